@@ -66,7 +66,8 @@ qel::Surface* LoadImageFile(qel::Display* display, const char* name, COLORREF ke
     const bool covers = image->Opaque();
     if (!covers) surface->Fill(nullptr, ColorMatch(surface.get(), key));
     SetSurfaceColorKey(surface.get(), key);
-    image->DrawInto(*surface, 0, 0, covers ? qel::InvalidColor : key);
+    // A map read from its file as it is drawn fails if the file was cut short meanwhile.
+    if (!image->DrawInto(*surface, 0, 0, covers ? qel::InvalidColor : key)) return nullptr;
     if (opaque) *opaque = covers;
     return surface.release();
 }

@@ -1,8 +1,12 @@
 #include "platform/Image.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,15 +22,39 @@
 namespace qel {
 
 // The decoded picture, kept as the decoder made it (a level map is a large
-// picture: no whole copy of it is made in another format).
+// picture: no whole copy of it is made in another format). A plain BMP read
+// as it is drawn has no pixels in memory: `file` is open on it, and `rows`
+// says where they lie.
 struct Image::Decoded {
     DecodedPixels pixels;
+    int file = -1;
+    PlainBmpLayout rows;
+
+    Decoded() = default;
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+    ~Decoded() {
+        if (file >= 0) close(file);
+    }
 };
 
 namespace {
 
 // No picture within the image limits needs a file much larger than its pixels.
 constexpr std::int64_t MaxFileBytes = MaxImagePixelBytes + (std::int64_t(1) << 20);
+
+// `size` bytes of the file from `at`; false if the file ends before them.
+bool ReadAt(int file, std::uint8_t* into, std::size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t got = pread(file, into, size, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        size -= std::size_t(got);
+        at += got;
+    }
+    return true;
+}
 
 std::uint8_t Blend(std::uint32_t over, std::uint32_t under, std::uint32_t alpha) {
     return std::uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
@@ -89,7 +117,7 @@ Image::Image(std::unique_ptr<Decoded> decoded)
 Image::~Image() = default;
 
 std::unique_ptr<Image> Image::Made(std::unique_ptr<Decoded> decoded) {
-    if (decoded->pixels.pixels == nullptr) return nullptr;
+    if (decoded->pixels.pixels == nullptr && decoded->file < 0) return nullptr;
     return std::unique_ptr<Image>(new Image(std::move(decoded)));
 }
 
@@ -121,17 +149,70 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path) {
     return Made(std::move(decoded));
 }
 
-void Image::ArgbRow(std::int32_t y, std::uint32_t* out) const {
-    const DecodedPixels& p = decoded_->pixels;
-    const std::uint8_t* row = p.pixels + std::ptrdiff_t(y) * p.pitch;
+std::unique_ptr<Image> Image::Streamed(const std::string& path) {
+    // Not blocking on a pipe: only a regular file is a picture.
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) return nullptr;
+    auto decoded = std::make_unique<Decoded>();
+    decoded->file = file;
+    struct stat info {};
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    std::uint8_t head[PlainBmpHeadBytes];
+    if (!ReadAt(file, head, sizeof head, 0) ||
+        !FindPlainBmpRows(head, sizeof head, std::uint64_t(info.st_size), decoded->rows))
+        return FromFile(path);
+    DecodedPixels& pixels = decoded->pixels;
+    pixels.width = decoded->rows.width;
+    pixels.height = decoded->rows.height;
+    pixels.pitch = decoded->rows.pitch;
+    pixels.format = SDL_PIXELFORMAT_BGR24;
+    return Made(std::move(decoded));
+}
+
+// Rows first to first + count - 1 of a picture read from its file, as they
+// lie there (bottom up, most often).
+struct Image::RowBand {
+    std::vector<std::uint8_t> bytes;
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    std::int64_t start = 0;  // where `bytes` starts in the file
+
+    // Row y, reading the band that starts there when y is not in this one.
+    const std::uint8_t* Row(const Decoded& d, std::int32_t y) {
+        const std::int64_t stride = d.rows.pitch < 0 ? -std::int64_t(d.rows.pitch) : d.rows.pitch;
+        if (y < first || y >= first + count) {
+            // About 256 KB a read: a level's map is a few dozen reads, not a system call a row.
+            constexpr std::int64_t BandBytes = 256 << 10;
+            first = y;
+            count = std::int32_t(std::clamp<std::int64_t>(BandBytes / stride, 1, d.rows.height - y));
+            start = std::min(Offset(d, first), Offset(d, first + count - 1));
+            bytes.resize(std::size_t(stride * count));
+            if (!ReadAt(d.file, bytes.data(), bytes.size(), off_t(start))) {
+                count = 0;
+                return nullptr;
+            }
+        }
+        return bytes.data() + (Offset(d, y) - start);
+    }
+
+    static std::int64_t Offset(const Decoded& d, std::int32_t y) { return d.rows.top + std::int64_t(y) * d.rows.pitch; }
+};
+
+bool Image::ArgbRow(std::int32_t y, std::uint32_t* out, RowBand& band) const {
+    const Decoded& d = *decoded_;
+    const DecodedPixels& p = d.pixels;
+    const std::uint8_t* row = d.file >= 0 ? band.Row(d, y) : p.pixels + std::ptrdiff_t(y) * p.pitch;
     const int rowBytes = p.pitch < 0 ? -p.pitch : p.pitch;
-    if (SDL_ConvertPixels(width_, 1, p.format, row, rowBytes, SDL_PIXELFORMAT_ARGB8888, out, width_ * 4) != 0)
-        std::fill(out, out + width_, 0u);  // no conversion: nothing is drawn from this row
+    if (row && SDL_ConvertPixels(width_, 1, p.format, row, rowBytes, SDL_PIXELFORMAT_ARGB8888, out, width_ * 4) == 0)
+        return true;
+    std::fill(out, out + width_, 0u);  // nothing is drawn from this row
+    return false;
 }
 
 std::uint32_t Image::Pixel(std::int32_t x, std::int32_t y) const {
     std::vector<std::uint32_t> row(std::size_t(width_), 0);
-    ArgbRow(y, row.data());
+    RowBand band;
+    ArgbRow(y, row.data(), band);
     return row[std::size_t(x)];
 }
 
@@ -139,15 +220,16 @@ std::unique_ptr<Image> Image::Load(const char* name, const std::string& folder) 
     if (!name) return nullptr;
     if (const ResourceEntry* entry = FindProgramResource(ResourceType, name))
         if (auto image = FromMemory(entry->data, entry->size)) return image;
-    return FromFile(NativePath((folder + name).c_str()));
+    return Streamed(NativePath((folder + name).c_str()));
 }
 
 bool Image::Opaque() const {
     // Without an alpha channel (and keyed formats were converted) every pixel is.
     if (!SDL_ISPIXELFORMAT_ALPHA(decoded_->pixels.format)) return true;
     std::vector<std::uint32_t> row(std::size_t(width_), 0);
+    RowBand band;
     for (std::int32_t y = 0; y < height_; ++y) {
-        ArgbRow(y, row.data());
+        ArgbRow(y, row.data(), band);
         if (!std::all_of(row.begin(), row.end(), [](std::uint32_t p) { return p >> 24 == 0xFF; })) return false;
     }
     return true;
@@ -187,12 +269,12 @@ void DrawRow(Surface& target, const std::uint32_t* source, std::int64_t x0, std:
 
 }  // namespace
 
-void Image::DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF key) const {
+bool Image::DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF key) const {
     const std::int64_t x0 = std::max<std::int64_t>(0, -std::int64_t(x)),
                        y0 = std::max<std::int64_t>(0, -std::int64_t(y));
     const std::int64_t x1 = std::min<std::int64_t>(width_, std::int64_t(target.Width()) - x);
     const std::int64_t y1 = std::min<std::int64_t>(height_, std::int64_t(target.Height()) - y);
-    if (x0 >= x1 || y0 >= y1) return;
+    if (x0 >= x1 || y0 >= y1) return true;
     // The key compares against opaque pixels of exactly that colour.
     const bool keyed = key != InvalidColor;
     const std::uint32_t keyArgb =
@@ -200,14 +282,16 @@ void Image::DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF k
     OpaqueToRaw toRaw(target);
     const bool xrgb32 = target.BitsPerPixel() == 32;
     std::vector<std::uint32_t> argb(std::size_t(width_), 0);
+    RowBand band;
     for (std::int64_t iy = y0; iy < y1; ++iy) {
-        ArgbRow(std::int32_t(iy), argb.data());
+        if (!ArgbRow(std::int32_t(iy), argb.data(), band)) return false;
         const std::int32_t ty = std::int32_t(y + iy);
         if (xrgb32)
             DrawRow<true>(target, argb.data(), x0, x1, x, ty, keyed, keyArgb, toRaw);
         else
             DrawRow<false>(target, argb.data(), x0, x1, x, ty, keyed, keyArgb, toRaw);
     }
+    return true;
 }
 
 }  // namespace qel

@@ -20,9 +20,13 @@ public:
     static constexpr const char* ResourceType = "BITMAP";
 
     // The program's bitmap resource of that name, else the file folder + name
-    // (a path in the engine's "\" form). Null when neither decodes.
+    // (a path in the engine's "\" form). Null when neither decodes. A plain
+    // BMP file (24 bits, uncompressed: a level's map) is not copied whole: its
+    // rows are read from the file as they are drawn, so DrawInto fails if the
+    // file is cut short before then.
     static std::unique_ptr<Image> Load(const char* name, const std::string& folder);
     static std::unique_ptr<Image> FromMemory(const void* data, std::size_t size);
+    // The picture as the file holds it now, kept whatever becomes of the file.
     static std::unique_ptr<Image> FromFile(const std::string& path);
     ~Image();
 
@@ -38,15 +42,22 @@ public:
     // Draws the image with its top-left at (x, y), clipped to the surface.
     // Pixels whose colour is exactly `key` (InvalidColor: none) are skipped and
     // keep what the surface holds; partly transparent pixels are blended over it.
-    void DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF key) const;
+    // False when rows could not be read from the image's file: the surface
+    // then holds part of the picture.
+    bool DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF key) const;
 
 private:
     struct Decoded;
     explicit Image(std::unique_ptr<Decoded> decoded);
     // Null when the decoder gave no picture.
     static std::unique_ptr<Image> Made(std::unique_ptr<Decoded> decoded);
-    // One row as 0xAARRGGBB pixels, width of them.
-    void ArgbRow(std::int32_t y, std::uint32_t* out) const;
+    // A plain BMP file to read as it is drawn, else as FromFile.
+    static std::unique_ptr<Image> Streamed(const std::string& path);
+    // Rows read from the image's file, several at a time.
+    struct RowBand;
+    // One row as 0xAARRGGBB pixels, width of them. False, and the row
+    // transparent, when it cannot be had.
+    bool ArgbRow(std::int32_t y, std::uint32_t* out, RowBand& band) const;
 
     std::int32_t width_;
     std::int32_t height_;

@@ -118,32 +118,17 @@ std::uint32_t LittleEndian32(const std::uint8_t* at) {
     return SDL_SwapLE32(v);
 }
 
-// The rows of a BMP with an information header (or a later one), 24 bits a
-// pixel, no compression and every row inside the file, where they lie: each
-// row is the picture's BGR bytes, padded to 4 bytes, bottom row first unless
-// the height is negative. Null pixels for any other BMP.
+// The rows of a plain BMP where they lie in its bytes; null pixels for any
+// other picture.
 DecodedPixels PlainBmpRows(const std::uint8_t* data, std::size_t size) {
     DecodedPixels rows;
-    constexpr std::size_t FileHeader = 14, InfoHeader = 40;
-    if (size < FileHeader + InfoHeader || data[0] != 'B' || data[1] != 'M') return rows;
-    const std::uint32_t offset = LittleEndian32(data + 10);
-    const std::uint32_t header = LittleEndian32(data + 14);
-    const std::int32_t width = std::int32_t(LittleEndian32(data + 18));
-    const std::int32_t height = std::int32_t(LittleEndian32(data + 22));
-    const std::uint32_t planesAndBits = LittleEndian32(data + 26);
-    const std::uint32_t compression = LittleEndian32(data + 30);
-    if (header < InfoHeader || header > size || offset < FileHeader + header) return rows;
-    if (planesAndBits != (1u | 24u << 16) || compression != 0) return rows;
-    if (width <= 0 || height == 0 || height == INT_MIN || !ImageSizeAllowed(width, height)) return rows;
-    const std::int64_t stride = (std::int64_t(width) * 3 + 3) & ~std::int64_t(3);
-    const std::int64_t count = height < 0 ? -std::int64_t(height) : height;
-    if (std::int64_t(offset) + stride * count > std::int64_t(size)) return rows;
-    rows.width = width;
-    rows.height = std::int32_t(count);
+    PlainBmpLayout layout;
+    if (!FindPlainBmpRows(data, size, size, layout)) return rows;
+    rows.width = layout.width;
+    rows.height = layout.height;
     rows.format = SDL_PIXELFORMAT_BGR24;
-    const bool bottomUp = height > 0;
-    rows.pitch = std::int32_t(bottomUp ? -stride : stride);
-    rows.pixels = data + offset + (bottomUp ? stride * (count - 1) : 0);
+    rows.pitch = layout.pitch;
+    rows.pixels = data + layout.top;
     return rows;
 }
 
@@ -217,6 +202,30 @@ DecodedPixels DecodeJpeg(const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+bool FindPlainBmpRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, PlainBmpLayout& layout) {
+    constexpr std::size_t FileHeader = 14, InfoHeader = 40;
+    static_assert(FileHeader + InfoHeader == PlainBmpHeadBytes);
+    if (headSize < PlainBmpHeadBytes || head[0] != 'B' || head[1] != 'M') return false;
+    const std::uint32_t offset = LittleEndian32(head + 10);
+    const std::uint32_t header = LittleEndian32(head + 14);
+    const std::int32_t width = std::int32_t(LittleEndian32(head + 18));
+    const std::int32_t height = std::int32_t(LittleEndian32(head + 22));
+    const std::uint32_t planesAndBits = LittleEndian32(head + 26);
+    const std::uint32_t compression = LittleEndian32(head + 30);
+    if (header < InfoHeader || header > fileSize || offset < FileHeader + header) return false;
+    if (planesAndBits != (1u | 24u << 16) || compression != 0) return false;
+    if (width <= 0 || height == 0 || height == INT_MIN || !ImageSizeAllowed(width, height)) return false;
+    const std::int64_t stride = (std::int64_t(width) * 3 + 3) & ~std::int64_t(3);
+    const std::int64_t count = height < 0 ? -std::int64_t(height) : height;
+    if (std::uint64_t(offset) + std::uint64_t(stride * count) > fileSize) return false;
+    const bool bottomUp = height > 0;
+    layout.width = width;
+    layout.height = std::int32_t(count);
+    layout.pitch = std::int32_t(bottomUp ? -stride : stride);
+    layout.top = std::int64_t(offset) + (bottomUp ? stride * (count - 1) : 0);
+    return true;
+}
 
 DecodedPixels RowsFromSdlAllocator(std::uint8_t* rows, std::int32_t width, std::int32_t height, std::int32_t pitch,
                                    std::uint32_t format) {

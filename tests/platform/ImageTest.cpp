@@ -84,6 +84,56 @@ TEST_F(ImageFixture, ALoadedImageOutlivesItsFileBeingCutShortOrRemoved) {
     }
 }
 
+// A plain 24-bit BMP file is not read whole: its rows are read as they are
+// drawn, a band of them at a time. Drawn, it is the picture the whole file
+// holds, stored bottom up or top down, with padded rows and over several bands.
+TEST_F(ImageFixture, PlainBmpsReadAsTheyAreDrawnAreTheWholeFilesPicture) {
+    const struct {
+        int width, height;
+        bool topDown;
+    } cases[] = {{1, 1, false}, {5, 3, true}, {7, 9, false}, {700, 300, false}, {700, 300, true}, {4099, 70, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.topDown ? " top down" : " bottom up"));
+        auto pixel = [](int x, int y) {
+            return (std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u) & 0xFFFFFF;
+        };
+        std::vector<unsigned char> bytes = bmp24::Encode(c.width, c.height, pixel);
+        if (c.topDown) {
+            const std::size_t stride = std::size_t(c.width * 3 + 3) & ~std::size_t(3);
+            std::vector<unsigned char> rows(bytes.begin() + 54, bytes.end());
+            for (int y = 0; y < c.height; ++y)
+                std::copy_n(rows.begin() + std::ptrdiff_t(stride * std::size_t(c.height - 1 - y)), stride,
+                            bytes.begin() + 54 + std::ptrdiff_t(stride * std::size_t(y)));
+            const std::uint32_t negative = std::uint32_t(-c.height);
+            for (int i = 0; i < 4; ++i) bytes[std::size_t(22 + i)] = static_cast<unsigned char>(negative >> (8 * i));
+        }
+        std::ofstream(Path("plain.bmp"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        auto image = Image::Load("plain.bmp", dir + "\\");
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->Width(), c.width);
+        ASSERT_EQ(image->Height(), c.height);
+        auto s = Surface::Create(c.width, c.height, 32);
+        ASSERT_TRUE(image->DrawInto(*s, 0, 0, qel::InvalidColor));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) ASSERT_EQ(s->GetRawPixel(x, y), pixel(x, y)) << x << "," << y;
+    }
+}
+
+// Cut short between loading and drawing, such a file fails the drawing, and
+// nothing is read from beyond its end.
+TEST_F(ImageFixture, APlainBmpCutShortBeforeItIsDrawnFailsTheDrawing) {
+    for (std::uintmax_t left : {std::uintmax_t(0), std::uintmax_t(54), std::uintmax_t(54 + 2100 * 200)}) {
+        SCOPED_TRACE(left);
+        bmp24::WriteSolid(Path("cut.bmp"), 700, 300, 0x00336699);
+        auto image = Image::Load("cut.bmp", dir + "\\");
+        ASSERT_NE(image, nullptr);
+        fs::resize_file(Path("cut.bmp"), left);
+        auto s = Surface::Create(700, 300, 32);
+        EXPECT_FALSE(image->DrawInto(*s, 0, 0, qel::InvalidColor));
+    }
+}
+
 TEST_F(ImageFixture, EveryDepthGivesATwentyFourBitScreenshotOfItsSize) {
     qel::PaletteEntries palette{};
     palette[7] = {0, 0, 255, 0};
