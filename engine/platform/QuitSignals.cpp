@@ -1,12 +1,16 @@
 #include "platform/QuitSignalsInternal.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 #include "platform/WindowInternal.h"
@@ -24,6 +28,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
               std::atomic<pid_t>::is_always_lock_free);
 // Set in the copy of the process that shows SDL's box: it has no game to end.
 volatile sig_atomic_t inBoxCopy = 0;
+// The handler writes a byte here, which wakes a thread waiting for the signal
+// without its polling for one. -1 before the handlers are installed.
+std::atomic<int> wakeRead{-1};
+std::atomic<int> wakeWrite{-1};
 
 // The thread inside SDL's box, and whether a thread that would wait for it
 // left it to the process's end.
@@ -40,6 +48,13 @@ void OnQuitSignal(int signal) {
     quitSignal.store(signal);
     quitUnread.store(true);
     if (interfaceInSystemBox.load()) _exit(SignalStatusBase + signal);
+    const int saved = errno;
+    // The pipe is never read, so it holds this byte for every later wait; a
+    // full pipe means some byte is there already.
+    if (const int wake = wakeWrite.load(); wake >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(wake, "q", 1);
+    }
+    errno = saved;
 }
 
 // Runs in every forked child; only the box's own copy acts.
@@ -69,6 +84,10 @@ void InstallQuitSignals() {
     static std::once_flag once;
     std::call_once(once, [] {
         SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+        if (int ends[2]; ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            wakeRead.store(ends[0]);
+            wakeWrite.store(ends[1]);
+        }
         InstallWhereDefault(SIGTERM);
         InstallWhereDefault(SIGINT);
         ::pthread_atfork(nullptr, nullptr, InBoxCopy);
@@ -78,6 +97,22 @@ void InstallQuitSignals() {
 bool QuitSignalled() { return quitSignal.load() != 0; }
 
 bool TakeQuitRequest() { return quitUnread.exchange(false); }
+
+void WaitForQuitSignalUntil(std::chrono::steady_clock::time_point end) {
+    while (!QuitSignalled()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) return;
+        const int wake = wakeRead.load();
+        if (wake < 0) {
+            std::this_thread::sleep_until(end);  // no handler: a signal ends the process itself
+            return;
+        }
+        // Rounded up, so that the wait does not end a little early and go round again.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        pollfd signalled{wake, POLLIN, 0};
+        ::poll(&signalled, 1, int(std::min<std::int64_t>(left, 0x7FFFFFFF)));
+    }
+}
 
 bool EnterSystemBox() {
     {
@@ -113,6 +148,9 @@ bool LeaveSystemBoxToProcessEnd(std::thread::id thread) {
 void ForgetQuitSignalForTests() {
     quitSignal.store(0);
     quitUnread.store(false);
+    char bytes[64];
+    while (wakeRead.load() >= 0 && ::read(wakeRead.load(), bytes, sizeof bytes) > 0) {
+    }
 }
 
 }  // namespace qel

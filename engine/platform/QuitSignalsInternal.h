@@ -4,6 +4,7 @@
 // the interface thread, where no loop of ours would read the request.
 // Never included outside engine/platform.
 #pragma once
+#include <chrono>
 #include <thread>
 
 namespace qel {
@@ -17,6 +18,9 @@ void InstallQuitSignals();
 bool QuitSignalled();
 // True once per request: the request still to be handed to the game's window.
 bool TakeQuitRequest();
+// Waits until `end`, or less when a signal asks the process to end (one came
+// already, or it comes meanwhile). The thread wakes once, not to look.
+void WaitForQuitSignalUntil(std::chrono::steady_clock::time_point end);
 
 // Around SDL's own message box on the calling thread (one box at a time).
 // Enter is false, and nothing is to be shown, when a signal asked the process

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/DialogModalInternal.h"
@@ -229,6 +231,32 @@ TEST_F(ModalDialogFixture, ASignalClosesTheDialogAndAsksTheWindowToClose) {
         while (qel::PeekMessage(message)) closes += message.window == window && message.message == qel::Msg::Close;
         EXPECT_EQ(closes, 1);
         qel::ForgetQuitSignalForTests();
+    }
+}
+
+// The game's pause (a second at start-up) sleeps through: each wake-up costs
+// the process CPU time. A signal that comes during it still ends it.
+TEST_F(ModalDialogFixture, APauseWakesOnceYetASignalDuringItEndsIt) {
+    auto switches = [] {
+        rusage use{};
+        getrusage(RUSAGE_THREAD, &use);
+        return use.ru_nvcsw;
+    };
+    const long before = switches();
+    qel::Sleep(300);
+    EXPECT_LE(switches() - before, 3) << "times the pausing thread went to sleep";
+
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto pauseStart = std::chrono::steady_clock::now();
+    qel::Sleep(20000);
+    EXPECT_LT(std::chrono::steady_clock::now() - pauseStart, std::chrono::seconds(10));
+    signaller.join();
+    EXPECT_TRUE(qel::QuitSignalled());
+    qel::Message message;
+    while (qel::PeekMessage(message)) {
     }
 }
 
