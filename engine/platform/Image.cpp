@@ -198,10 +198,14 @@ struct Image::RowBand {
     static std::int64_t Offset(const Decoded& d, std::int32_t y) { return d.rows.top + std::int64_t(y) * d.rows.pitch; }
 };
 
-bool Image::ArgbRow(std::int32_t y, std::uint32_t* out, RowBand& band) const {
+const std::uint8_t* Image::RowBytes(std::int32_t y, RowBand& band) const {
     const Decoded& d = *decoded_;
-    const DecodedPixels& p = d.pixels;
-    const std::uint8_t* row = d.file >= 0 ? band.Row(d, y) : p.pixels + std::ptrdiff_t(y) * p.pitch;
+    return d.file >= 0 ? band.Row(d, y) : d.pixels.pixels + std::ptrdiff_t(y) * d.pixels.pitch;
+}
+
+bool Image::ArgbRow(std::int32_t y, std::uint32_t* out, RowBand& band) const {
+    const DecodedPixels& p = decoded_->pixels;
+    const std::uint8_t* row = RowBytes(y, band);
     const int rowBytes = p.pitch < 0 ? -p.pitch : p.pitch;
     if (row && SDL_ConvertPixels(width_, 1, p.format, row, rowBytes, SDL_PIXELFORMAT_ARGB8888, out, width_ * 4) == 0)
         return true;
@@ -267,6 +271,14 @@ void DrawRow(Surface& target, const std::uint32_t* source, std::int64_t x0, std:
     }
 }
 
+// Plain 24-bit pixels (blue, green, red) as a 32-bit surface stores them.
+void BgrToXrgb(const std::uint8_t* from, std::uint8_t* to, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i, from += 3, to += 4) {
+        const std::uint32_t raw = std::uint32_t(from[0]) | std::uint32_t(from[1]) << 8 | std::uint32_t(from[2]) << 16;
+        std::memcpy(to, &raw, 4);
+    }
+}
+
 }  // namespace
 
 bool Image::DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF key) const {
@@ -279,10 +291,19 @@ bool Image::DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF k
     const bool keyed = key != InvalidColor;
     const std::uint32_t keyArgb =
         keyed ? 0xFF000000u | std::uint32_t(RedOf(key)) << 16 | std::uint32_t(GreenOf(key)) << 8 | BlueOf(key) : 0;
-    OpaqueToRaw toRaw(target);
     const bool xrgb32 = target.BitsPerPixel() == 32;
-    std::vector<std::uint32_t> argb(std::size_t(width_), 0);
     RowBand band;
+    // A level's map: every pixel lands as it is, with no pass through 0xAARRGGBB.
+    if (xrgb32 && !keyed && decoded_->pixels.format == SDL_PIXELFORMAT_BGR24) {
+        for (std::int64_t iy = y0; iy < y1; ++iy) {
+            const std::uint8_t* row = RowBytes(std::int32_t(iy), band);
+            if (!row) return false;
+            BgrToXrgb(row + x0 * 3, target.Row(std::int32_t(y + iy)) + (x + x0) * 4, x1 - x0);
+        }
+        return true;
+    }
+    OpaqueToRaw toRaw(target);
+    std::vector<std::uint32_t> argb(std::size_t(width_), 0);
     for (std::int64_t iy = y0; iy < y1; ++iy) {
         if (!ArgbRow(std::int32_t(iy), argb.data(), band)) return false;
         const std::int32_t ty = std::int32_t(y + iy);

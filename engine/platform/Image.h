@@ -55,6 +55,8 @@ private:
     static std::unique_ptr<Image> Streamed(const std::string& path);
     // Rows read from the image's file, several at a time.
     struct RowBand;
+    // Row y as the decoder or the file holds it; null when it cannot be read.
+    const std::uint8_t* RowBytes(std::int32_t y, RowBand& band) const;
     // One row as 0xAARRGGBB pixels, width of them. False, and the row
     // transparent, when it cannot be had.
     bool ArgbRow(std::int32_t y, std::uint32_t* out, RowBand& band) const;
