@@ -123,7 +123,7 @@ void Variable::Init() {
     m_LocalVariableIndex = -1;
     m_LogFont = QelLogFont{};
     m_FontHandle = nullptr;
-    std::memset(m_CharSizes, 0, sizeof m_CharSizes);
+    m_CharSizes = {};
 
     TextEffectGenerator().Seed(static_cast<unsigned int>(std::time(nullptr)));
 }

@@ -2,6 +2,7 @@
 // operators the game's behaviour code uses, and a text that can be displayed.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include "QelExport.h"
 #include "foundation/Create.h"
 #include "foundation/Node.h"
@@ -457,7 +458,32 @@ public:
     struct CharSize {
         std::int32_t width;
         std::int32_t height;
-    } m_CharSizes[256];
+    };
+    // One font's cell for each byte, measured the first time it is asked for
+    // (measuring loads the glyph, and most texts use few of the 256); the text
+    // display makes one per font, shared by every text with that font.
+    class CharSizeTable {
+    public:
+        virtual ~CharSizeTable() = default;
+        CharSize Of(unsigned char c) {
+            if (!known_[c]) {
+                sizes_[c] = Measure(c);
+                known_[c] = true;
+            }
+            return sizes_[c];
+        }
+
+    private:
+        virtual CharSize Measure(unsigned char c) const = 0;
+        CharSize sizes_[256]{};
+        bool known_[256]{};
+    };
+    // The sizes of the text's font, indexed by the byte: zeros before the
+    // first font.
+    struct CharSizes {
+        CharSize operator[](unsigned char c) const { return table ? table->Of(c) : CharSize{0, 0}; }
+        std::shared_ptr<CharSizeTable> table;
+    } m_CharSizes;
 
     node* LocalVariable() const { return localVariable; }
     void LocalVariable(node* n) { localVariable = n; }

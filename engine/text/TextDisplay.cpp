@@ -62,11 +62,25 @@ bool TextDisplay::DrawContextReady() { return pBackBuffer != nullptr; }
 
 namespace {
 
+// A font and its character sizes. A text that keeps the sizes after its font
+// was let go (a new font failed) keeps the font too, to measure them with.
+class FontSizes final : public Variable::CharSizeTable {
+public:
+    explicit FontSizes(std::unique_ptr<qel::Font> made) : font(std::move(made)) {}
+    const std::unique_ptr<qel::Font> font;
+
+private:
+    Variable::CharSize Measure(unsigned char c) const override {
+        const char byte = static_cast<char>(c);
+        const qel::TextSize size = font->Measure(&byte, 1);
+        return {size.width, size.height};
+    }
+};
+
 // Fonts are shared by every text with the same description, so that copies of
 // a displayed variable (the arithmetic makes many) cost no font loading.
 struct SharedFont {
-    std::unique_ptr<qel::Font> font;
-    Variable::CharSize sizes[256];
+    std::shared_ptr<FontSizes> sizes;
     int users = 0;
 };
 
@@ -99,7 +113,7 @@ void TextDisplay::ReleaseFont(Variable& v) {
     FontCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.lock);
     for (auto it = cache.fonts.begin(); it != cache.fonts.end(); ++it) {
-        if (it->second.font.get() != v.m_FontHandle) continue;
+        if (it->second.sizes->font.get() != v.m_FontHandle) continue;
         if (--it->second.users == 0) cache.fonts.erase(it);
         break;
     }
@@ -115,16 +129,9 @@ void TextDisplay::BuildFont(Variable& v) {
     if (found == cache.fonts.end()) {
         std::unique_ptr<qel::Font> font = MakeFont(v.m_LogFont);
         if (!font) return;
-        SharedFont& shared = cache.fonts[key];
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            const qel::TextSize size = font->Measure(&c, 1);
-            shared.sizes[b] = {size.width, size.height};
-        }
-        shared.font = std::move(font);
-        found = cache.fonts.find(key);
+        found = cache.fonts.emplace(key, SharedFont{std::make_shared<FontSizes>(std::move(font)), 0}).first;
     }
     ++found->second.users;
-    std::copy(found->second.sizes, found->second.sizes + 256, v.m_CharSizes);
-    v.m_FontHandle = found->second.font.get();
+    v.m_CharSizes.table = found->second.sizes;
+    v.m_FontHandle = found->second.sizes->font.get();
 }

@@ -19,8 +19,8 @@ public:
     // The font of v.m_LogFont, shared with every text of the same description;
     // a face that cannot be served is drawn with the default face, as the
     // system's font mapper would. On success
-    // m_CharSizes holds each byte's cell; on failure m_FontHandle stays null
-    // and m_CharSizes is left as it was.
+    // m_CharSizes answers each byte's cell in it; on failure m_FontHandle stays
+    // null and m_CharSizes is left as it was.
     static void BuildFont(Variable& v);
     static void ReleaseFont(Variable& v);
     static bool DrawContextReady();

@@ -101,7 +101,15 @@ protected:
 
     // Every byte 10 pixels wide and 10 high: rows of 10, columns of 10.
     static void FixedSizes(Variable& v, int width = 10, int height = 10) {
-        for (auto& s : v.m_CharSizes) s = {width, height};
+        class Fixed final : public Variable::CharSizeTable {
+        public:
+            explicit Fixed(Variable::CharSize size) : size_(size) {}
+
+        private:
+            Variable::CharSize Measure(unsigned char) const override { return size_; }
+            Variable::CharSize size_;
+        };
+        v.m_CharSizes.table = std::make_shared<Fixed>(Variable::CharSize{width, height});
     }
 
     // A text of display type `type` in frame (0, 0, 101, 100): nine 10-pixel

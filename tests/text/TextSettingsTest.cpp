@@ -391,6 +391,24 @@ TEST_F(TextFontSharingTest, CopiesShareTheFontAndOutliveTheOriginal) {
     EXPECT_GT(copy.m_CharSizes['x'].height, 20);
 }
 
+// A text whose new font is refused keeps the sizes of its last font, even
+// characters it never asked for and once no text uses that font any more.
+TEST_F(TextFontSharingTest, ALoneTextsRefusedFontKeepsMeasuringInTheLastOne) {
+    Variable lone("lone");
+    lone.Height(13.0f);
+    ASSERT_NE(lone.m_FontHandle, nullptr);
+    EXPECT_GT(lone.m_CharSizes['x'].width, 0);
+    lone.Height(1.0e6f);
+    ASSERT_EQ(lone.m_FontHandle, nullptr);
+    Variable fresh("fresh");
+    fresh.Height(13.0f);
+    ASSERT_NE(fresh.m_FontHandle, nullptr);
+    for (unsigned char c : {'x', 'W', 'i', ' ', '\xE9', '\0'}) {
+        EXPECT_EQ(lone.m_CharSizes[c].width, fresh.m_CharSizes[c].width) << int(c);
+        EXPECT_EQ(lone.m_CharSizes[c].height, fresh.m_CharSizes[c].height) << int(c);
+    }
+}
+
 // The glyphs of a clipped line stay left of the frame's right edge.
 TEST_F(TextFontSharingTest, InkStaysInsideTheFrameWidth) {
     Variable v;
