@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <unordered_map>
 
 #include "platform/ByteBlock.h"
@@ -43,17 +41,31 @@ namespace {
 // No picture within the image limits needs a file much larger than its pixels.
 constexpr std::int64_t MaxFileBytes = MaxImagePixelBytes + (std::int64_t(1) << 20);
 
-// `size` bytes of the file from `at`; false if the file ends before them.
-bool ReadAt(int file, std::uint8_t* into, std::size_t size, off_t at) {
-    while (size > 0) {
-        const ssize_t got = pread(file, into, size, at);
+// Up to `size` bytes of the file from `at`: how many there were before its end.
+std::size_t ReadAt(int file, std::uint8_t* into, std::size_t size, off_t at) {
+    std::size_t read = 0;
+    while (read < size) {
+        const ssize_t got = pread(file, into + read, size - read, at + off_t(read));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        into += got;
-        size -= std::size_t(got);
-        at += got;
+        if (got <= 0) break;
+        read += std::size_t(got);
     }
-    return true;
+    return read;
+}
+
+// The path opened for reading when it is a regular file, with its size; -1
+// for anything else. A folder or a device never ends, and a pipe is not
+// waited on: it is opened without blocking and refused.
+int OpenRegularFile(const std::string& path, std::uint64_t& size) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) return -1;
+    struct stat info {};
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(file);
+        return -1;
+    }
+    size = std::uint64_t(info.st_size);
+    return file;
 }
 
 std::uint8_t Blend(std::uint32_t over, std::uint32_t under, std::uint32_t alpha) {
@@ -128,19 +140,21 @@ std::unique_ptr<Image> Image::FromMemory(const void* data, std::size_t size) {
 }
 
 std::unique_ptr<Image> Image::FromFile(const std::string& path) {
-    // Only a regular file is a picture (a folder or a device never ends).
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    std::uint64_t length = 0;
+    const int file = OpenRegularFile(path, length);
+    if (file < 0) return nullptr;
+    std::unique_ptr<Image> image = FromOpenFile(file, length);
+    close(file);
+    return image;
+}
+
+std::unique_ptr<Image> Image::FromOpenFile(int file, std::uint64_t length) {
     // Read into a block of the image's own, not mapped: the image keeps its
     // pixels when the file is cut short or replaced while it lives.
-    const std::uintmax_t length = std::filesystem::file_size(path, error);
-    if (error || length == 0 || length > std::uintmax_t(MaxFileBytes)) return nullptr;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    // The file as it is now: it may have changed length since it was measured.
+    if (length == 0 || length > std::uint64_t(MaxFileBytes)) return nullptr;
     ByteBlock bytes(static_cast<std::size_t>(length));
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    // The file as it is now: it may have changed length since it was measured.
+    const std::size_t got = ReadAt(file, bytes.data(), bytes.size(), 0);
     if (got != bytes.size()) return FromMemory(bytes.data(), got);
     const std::uint8_t* data = bytes.data();
     auto decoded = std::make_unique<Decoded>();
@@ -150,17 +164,15 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path) {
 }
 
 std::unique_ptr<Image> Image::Streamed(const std::string& path) {
-    // Not blocking on a pipe: only a regular file is a picture.
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::uint64_t length = 0;
+    const int file = OpenRegularFile(path, length);
     if (file < 0) return nullptr;
     auto decoded = std::make_unique<Decoded>();
     decoded->file = file;
-    struct stat info {};
-    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     std::uint8_t head[PlainBmpHeadBytes];
-    if (!ReadAt(file, head, sizeof head, 0) ||
-        !FindPlainBmpRows(head, sizeof head, std::uint64_t(info.st_size), decoded->rows))
-        return FromFile(path);
+    if (ReadAt(file, head, sizeof head, 0) != sizeof head ||
+        !FindPlainBmpRows(head, sizeof head, length, decoded->rows))
+        return FromOpenFile(file, length);
     DecodedPixels& pixels = decoded->pixels;
     pixels.width = decoded->rows.width;
     pixels.height = decoded->rows.height;
@@ -187,7 +199,7 @@ struct Image::RowBand {
             count = std::int32_t(std::clamp<std::int64_t>(BandBytes / stride, 1, d.rows.height - y));
             start = std::min(Offset(d, first), Offset(d, first + count - 1));
             bytes.resize(std::size_t(stride * count));
-            if (!ReadAt(d.file, bytes.data(), bytes.size(), off_t(start))) {
+            if (ReadAt(d.file, bytes.data(), bytes.size(), off_t(start)) != bytes.size()) {
                 count = 0;
                 return nullptr;
             }

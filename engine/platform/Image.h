@@ -53,6 +53,8 @@ private:
     static std::unique_ptr<Image> Made(std::unique_ptr<Decoded> decoded);
     // A plain BMP file to read as it is drawn, else as FromFile.
     static std::unique_ptr<Image> Streamed(const std::string& path);
+    // The picture an open file of `length` bytes holds now, read whole.
+    static std::unique_ptr<Image> FromOpenFile(int file, std::uint64_t length);
     // Rows read from the image's file, several at a time.
     struct RowBand;
     // Row y as the decoder or the file holds it; null when it cannot be read.

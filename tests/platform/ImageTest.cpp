@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +133,18 @@ TEST_F(ImageFixture, APlainBmpCutShortBeforeItIsDrawnFailsTheDrawing) {
         auto s = Surface::Create(700, 300, 32);
         EXPECT_FALSE(image->DrawInto(*s, 0, 0, qel::InvalidColor));
     }
+}
+
+// A pipe with no writer, a folder or a device is refused at once, by name
+// and by asset path alike: none of them ever ends.
+TEST_F(ImageFixture, OnlyARegularFileIsAPicture) {
+    ASSERT_EQ(::mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
+    fs::create_directory(Path("folder.bmp"));
+    for (const char* name : {"pipe.bmp", "folder.bmp"}) {
+        EXPECT_EQ(Image::FromFile(Path(name)), nullptr) << name;
+        EXPECT_EQ(Image::Load(name, dir + "\\"), nullptr) << name;
+    }
+    EXPECT_EQ(Image::FromFile("/dev/zero"), nullptr);
 }
 
 TEST_F(ImageFixture, EveryDepthGivesATwentyFourBitScreenshotOfItsSize) {
