@@ -163,6 +163,10 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     std::map<std::uint32_t, Player> players;
     std::uint32_t self = 0;
     bool hosting = false;
+    // Other threads post work to the session thread only while it holds the
+    // mutex and this is set: once Close has cleared it nothing more comes, so
+    // no work (which holds the peer, whose io_context holds the work) is left
+    // behind after Close has drained the io_context.
     bool open = false;
     bool terminated = false;
     std::string lastError;
@@ -773,27 +777,25 @@ void NetPeer::Close(bool connectionLost) {
 }
 
 void NetPeer::Dismiss(std::uint32_t player) {
-    if (!IsOpen()) return;
+    std::lock_guard<std::mutex> hold(impl_->mutex);
+    if (!impl_->open) return;
     asio::post(impl_->io, [self = impl_, player] { self->DismissPlayer(player); });
 }
 
 void NetPeer::Seat(std::uint32_t player) {
-    if (!IsOpen()) return;
+    std::lock_guard<std::mutex> hold(impl_->mutex);
+    if (!impl_->open) return;
     asio::post(impl_->io, [self = impl_, player] { self->SeatPlayer(player); });
 }
 
 bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback) {
     Impl& m = *impl_;
     if (data == nullptr || size == 0 || size > MaxPacket) return false;
-    std::uint32_t self;
-    bool hosting;
-    {
-        std::lock_guard<std::mutex> hold(m.mutex);
-        if (!m.open || (to != AllPlayers && m.players.count(to) == 0)) return false;
-        self = m.self;
-        hosting = m.hosting;
-    }
     std::vector<std::uint8_t> packet(data, data + size);
+    std::lock_guard<std::mutex> hold(m.mutex);
+    if (!m.open || (to != AllPlayers && m.players.count(to) == 0)) return false;
+    const std::uint32_t self = m.self;
+    const bool hosting = m.hosting;
     asio::post(m.io, [s = impl_, to, self, hosting, loopback, packet = std::move(packet)]() mutable {
         const bool toSelfToo = to == self || (to == AllPlayers && loopback);
         if (hosting) {
