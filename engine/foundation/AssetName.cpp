@@ -1,9 +1,11 @@
 #include "foundation/AssetName.h"
 
+#include <unistd.h>
+
 #include <cctype>
-#include <cstdio>
-#include <filesystem>
 #include <string_view>
+
+#include "platform/RegularFileInternal.h"
 
 bool IsConfinedAssetName(const char* name) {
     if (name == nullptr) return true;
@@ -23,16 +25,14 @@ bool IsConfinedAssetName(const char* name) {
 
 bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes) {
     bytes.clear();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > maxBytes) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    // A file that shrank meanwhile gives what it held.
-    bytes.resize(got);
-    return true;
+    std::uint64_t size = 0;
+    const int file = qel::OpenRegularFile(path, size);
+    if (file < 0) return false;
+    if (size <= maxBytes) {
+        bytes.resize(static_cast<std::size_t>(size));
+        // A file that shrank meanwhile gives what it held.
+        bytes.resize(qel::ReadAt(file, bytes.data(), bytes.size(), 0));
+    }
+    ::close(file);
+    return size <= maxBytes;
 }

@@ -1,12 +1,9 @@
 #include "platform/Image.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
@@ -14,6 +11,7 @@
 #include "platform/ImageDecoderInternal.h"
 #include "platform/ImageLimitsInternal.h"
 #include "platform/Paths.h"
+#include "platform/RegularFileInternal.h"
 #include "platform/Resources.h"
 #include "platform/Surface.h"
 
@@ -21,12 +19,12 @@ namespace qel {
 
 // The decoded picture, kept as the decoder made it (a level map is a large
 // picture: no whole copy of it is made in another format). A plain BMP read
-// as it is drawn has no pixels in memory: `file` is open on it, and `rows`
-// says where they lie.
+// as it is drawn has no pixels in memory: `file` is open on it, and its top
+// row lies at `top`.
 struct Image::Decoded {
     DecodedPixels pixels;
     int file = -1;
-    PlainBmpLayout rows;
+    std::int64_t top = 0;
 
     Decoded() = default;
     Decoded(const Decoded&) = delete;
@@ -40,33 +38,6 @@ namespace {
 
 // No picture within the image limits needs a file much larger than its pixels.
 constexpr std::int64_t MaxFileBytes = MaxImagePixelBytes + (std::int64_t(1) << 20);
-
-// Up to `size` bytes of the file from `at`: how many there were before its end.
-std::size_t ReadAt(int file, std::uint8_t* into, std::size_t size, off_t at) {
-    std::size_t read = 0;
-    while (read < size) {
-        const ssize_t got = pread(file, into + read, size - read, at + off_t(read));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        read += std::size_t(got);
-    }
-    return read;
-}
-
-// The path opened for reading when it is a regular file, with its size; -1
-// for anything else. A folder or a device never ends, and a pipe is not
-// waited on: it is opened without blocking and refused.
-int OpenRegularFile(const std::string& path, std::uint64_t& size) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0) return -1;
-    struct stat info {};
-    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(file);
-        return -1;
-    }
-    size = std::uint64_t(info.st_size);
-    return file;
-}
 
 std::uint8_t Blend(std::uint32_t over, std::uint32_t under, std::uint32_t alpha) {
     return std::uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
@@ -170,14 +141,9 @@ std::unique_ptr<Image> Image::Streamed(const std::string& path) {
     auto decoded = std::make_unique<Decoded>();
     decoded->file = file;
     std::uint8_t head[PlainBmpHeadBytes];
-    if (ReadAt(file, head, sizeof head, 0) != sizeof head ||
-        !FindPlainBmpRows(head, sizeof head, length, decoded->rows))
-        return FromOpenFile(file, length);
-    DecodedPixels& pixels = decoded->pixels;
-    pixels.width = decoded->rows.width;
-    pixels.height = decoded->rows.height;
-    pixels.pitch = decoded->rows.pitch;
-    pixels.format = SDL_PIXELFORMAT_BGR24;
+    const std::size_t got = ReadAt(file, head, sizeof head, 0);
+    decoded->top = FindPlainBmpRows(head, got, length, decoded->pixels);
+    if (decoded->top < 0) return FromOpenFile(file, length);
     return Made(std::move(decoded));
 }
 
@@ -191,15 +157,15 @@ struct Image::RowBand {
 
     // Row y, reading the band that starts there when y is not in this one.
     const std::uint8_t* Row(const Decoded& d, std::int32_t y) {
-        const std::int64_t stride = d.rows.pitch < 0 ? -std::int64_t(d.rows.pitch) : d.rows.pitch;
+        const std::int64_t stride = d.pixels.pitch < 0 ? -std::int64_t(d.pixels.pitch) : d.pixels.pitch;
         if (y < first || y >= first + count) {
             // About 256 KB a read: a level's map is a few dozen reads, not a system call a row.
             constexpr std::int64_t BandBytes = 256 << 10;
             first = y;
-            count = std::int32_t(std::clamp<std::int64_t>(BandBytes / stride, 1, d.rows.height - y));
+            count = std::int32_t(std::clamp<std::int64_t>(BandBytes / stride, 1, d.pixels.height - y));
             start = std::min(Offset(d, first), Offset(d, first + count - 1));
             bytes.resize(std::size_t(stride * count));
-            if (ReadAt(d.file, bytes.data(), bytes.size(), off_t(start)) != bytes.size()) {
+            if (ReadAt(d.file, bytes.data(), bytes.size(), std::uint64_t(start)) != bytes.size()) {
                 count = 0;
                 return nullptr;
             }
@@ -207,7 +173,7 @@ struct Image::RowBand {
         return bytes.data() + (Offset(d, y) - start);
     }
 
-    static std::int64_t Offset(const Decoded& d, std::int32_t y) { return d.rows.top + std::int64_t(y) * d.rows.pitch; }
+    static std::int64_t Offset(const Decoded& d, std::int32_t y) { return d.top + std::int64_t(y) * d.pixels.pitch; }
 };
 
 const std::uint8_t* Image::RowBytes(std::int32_t y, RowBand& band) const {

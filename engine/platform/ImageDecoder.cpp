@@ -122,13 +122,8 @@ std::uint32_t LittleEndian32(const std::uint8_t* at) {
 // other picture.
 DecodedPixels PlainBmpRows(const std::uint8_t* data, std::size_t size) {
     DecodedPixels rows;
-    PlainBmpLayout layout;
-    if (!FindPlainBmpRows(data, size, size, layout)) return rows;
-    rows.width = layout.width;
-    rows.height = layout.height;
-    rows.format = SDL_PIXELFORMAT_BGR24;
-    rows.pitch = layout.pitch;
-    rows.pixels = data + layout.top;
+    const std::int64_t top = FindPlainBmpRows(data, size, size, rows);
+    if (top >= 0) rows.pixels = data + top;
     return rows;
 }
 
@@ -203,28 +198,29 @@ DecodedPixels DecodeJpeg(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-bool FindPlainBmpRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, PlainBmpLayout& layout) {
+std::int64_t FindPlainBmpRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
+                              DecodedPixels& rows) {
     constexpr std::size_t FileHeader = 14, InfoHeader = 40;
     static_assert(FileHeader + InfoHeader == PlainBmpHeadBytes);
-    if (headSize < PlainBmpHeadBytes || head[0] != 'B' || head[1] != 'M') return false;
+    if (headSize < PlainBmpHeadBytes || head[0] != 'B' || head[1] != 'M') return -1;
     const std::uint32_t offset = LittleEndian32(head + 10);
     const std::uint32_t header = LittleEndian32(head + 14);
     const std::int32_t width = std::int32_t(LittleEndian32(head + 18));
     const std::int32_t height = std::int32_t(LittleEndian32(head + 22));
     const std::uint32_t planesAndBits = LittleEndian32(head + 26);
     const std::uint32_t compression = LittleEndian32(head + 30);
-    if (header < InfoHeader || header > fileSize || offset < FileHeader + header) return false;
-    if (planesAndBits != (1u | 24u << 16) || compression != 0) return false;
-    if (width <= 0 || height == 0 || height == INT_MIN || !ImageSizeAllowed(width, height)) return false;
+    if (header < InfoHeader || header > fileSize || offset < FileHeader + header) return -1;
+    if (planesAndBits != (1u | 24u << 16) || compression != 0) return -1;
+    if (width <= 0 || height == 0 || height == INT_MIN || !ImageSizeAllowed(width, height)) return -1;
     const std::int64_t stride = (std::int64_t(width) * 3 + 3) & ~std::int64_t(3);
     const std::int64_t count = height < 0 ? -std::int64_t(height) : height;
-    if (std::uint64_t(offset) + std::uint64_t(stride * count) > fileSize) return false;
+    if (std::uint64_t(offset) + std::uint64_t(stride * count) > fileSize) return -1;
     const bool bottomUp = height > 0;
-    layout.width = width;
-    layout.height = std::int32_t(count);
-    layout.pitch = std::int32_t(bottomUp ? -stride : stride);
-    layout.top = std::int64_t(offset) + (bottomUp ? stride * (count - 1) : 0);
-    return true;
+    rows.width = width;
+    rows.height = std::int32_t(count);
+    rows.pitch = std::int32_t(bottomUp ? -stride : stride);
+    rows.format = SDL_PIXELFORMAT_BGR24;
+    return std::int64_t(offset) + (bottomUp ? stride * (count - 1) : 0);
 }
 
 DecodedPixels RowsFromSdlAllocator(std::uint8_t* rows, std::int32_t width, std::int32_t height, std::int32_t pitch,

@@ -34,16 +34,11 @@ DecodedPixels DecodePicture(const std::uint8_t* data, std::size_t size);
 
 // Where the rows of a plain BMP (an information header or a later one, 24
 // bits a pixel, no compression, every row inside the file) lie in a file of
-// `fileSize` bytes that starts with `head`: the picture's size, the offset of
-// its top row and the bytes from a row to the one below it (negative: stored
-// bottom up). False for any other file.
-struct PlainBmpLayout {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int64_t top = 0;
-    std::int32_t pitch = 0;
-};
-bool FindPlainBmpRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, PlainBmpLayout& layout);
+// `fileSize` bytes that starts with `head`: the offset of its top row, with
+// the picture's size, pitch and format set in `rows` (its pixels left as they
+// are). -1, and `rows` untouched, for any other file.
+std::int64_t FindPlainBmpRows(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize,
+                              DecodedPixels& rows);
 
 // The bytes of a BMP's headers that FindPlainBmpRows reads.
 constexpr std::size_t PlainBmpHeadBytes = 54;

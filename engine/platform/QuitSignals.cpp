@@ -49,8 +49,8 @@ void OnQuitSignal(int signal) {
     quitUnread.store(true);
     if (interfaceInSystemBox.load()) _exit(SignalStatusBase + signal);
     const int saved = errno;
-    // The pipe is never read, so it holds this byte for every later wait; a
-    // full pipe means some byte is there already.
+    // The game never reads the pipe, so this byte wakes every later wait too;
+    // a full pipe means some byte is there already.
     if (const int wake = wakeWrite.load(); wake >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(wake, "q", 1);
     }
