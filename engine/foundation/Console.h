@@ -19,8 +19,11 @@ struct ConsoleLinks {
 class QEL_API Console : public Variable {
 public:
     static constexpr const char* LogFileName = "Qel.log";
+    // Where the log is: in a named game's state folder (made when asked), else
+    // in the current directory.
+    static std::string LogPath();
 
-    // Empties the log of an earlier run.
+    // Starts an empty log; the earlier run's is kept as "Qel.log.1".
     Console();
     // Writes the log a last time.
     ~Console() override;

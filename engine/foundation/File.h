@@ -26,6 +26,9 @@ public:
     // file, whatever the mode; such a File can only be read. A disk file that
     // cannot be opened ends the program.
     File(const char* name, Mode mode);
+    // Reads bytes already in memory, which the caller keeps while the File
+    // lives (at most 2 GiB - 1 are seen); such a File can only be read.
+    File(const unsigned char* bytes, std::size_t size);
     // Deletes every object it made inside a read that no owner took, so a
     // refused or partial read leaks nothing. The object a top-level
     // Read(node*&) returns is the caller's, claimed or not.
@@ -136,7 +139,7 @@ private:
     void SeekTo(long long position, int whence);
 
     std::FILE* stream = nullptr;
-    bool fromResource = false;
+    bool inMemory = false;  // a resource's or a caller's bytes
     bool writing = false;
     bool failed = false;
     const unsigned char* base = nullptr;

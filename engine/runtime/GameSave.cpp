@@ -27,6 +27,7 @@
 #include "runtime/GameNode.h"
 #include "runtime/LevelRecordInternal.h"
 #include "runtime/ReplayFileInternal.h"
+#include "runtime/SaveFolderInternal.h"
 #include "runtime/WholeFileInternal.h"
 #include "sprites/SpriteListInternal.h"
 
@@ -49,9 +50,6 @@ bool SaveTo(const char* name, const char* magic) {
     if (gNode == nullptr) return false;
     return WriteWholeFile(name, [magic](File& file) { WriteSave(file, magic); });
 }
-
-// A file that is there but does not start as a replay file does.
-bool IsNoReplayFile(const char* name) { return CanOpenForReading(name) && !ReplayFile::HasMagic(name); }
 
 // The state file of a pair loaded by LoadReplay.
 bool IsStateOfReplay(const char* state, const char* replay) { return StateFileOfReplay(replay) == state; }
@@ -174,8 +172,16 @@ void Game::RealSaveGame() {
     if (!saveFileName.empty()) {
         // A save that cannot be written whole leaves the old file as it was.
         // A replay does not start without the state it is to return to.
-        if (!SaveTo(saveFileName, SavedByName)) {
-            ErrorBox(MsgErrorSaving);
+        const std::string path = SavePath(saveFileName);
+        if (SaveTo(path.c_str(), SavedByName)) {
+            if (InDataFolder(path)) DataFolderWritten();
+        } else {
+            // The game saves by itself, often: a data folder it cannot write
+            // is said once, not in a box at every save.
+            if (InDataFolder(path))
+                DataFolderWriteFailed();
+            else
+                ErrorBox(MsgErrorSaving);
             if (replayStarting) CancelLoad();
         }
     } else {
@@ -189,7 +195,7 @@ void Game::RealSaveGame() {
 void Game::SaveGameDialog() {
     qel::ShowCursor(true);
     std::string name;
-    if (ChooseFileName({true, {{"Saved Files (*.sav)", "*.sav"}}, "sav"}, name)) {
+    if (ChooseFileName({true, {{"Saved Files (*.sav)", "*.sav"}}, "sav", SaveDialogFolder()}, name)) {
         if (!HasExtension(name, ".sav") || !SaveTo(name.c_str(), SavedThroughDialog)) ErrorBox(MsgErrorSaving);
     }
     qel::ShowCursor(false);
@@ -210,15 +216,18 @@ void Game::RealLoadGame() {
     // with it loads all the same, and the replay, with nothing to play, ends.
     ReplayFile replay;
     bool good = true, saidSo = false;
+    const std::string path = SavePath(loadFileName);
     if (inputDataRequested) {
-        if (IsNoReplayFile(inputDataFileName)) {
+        // A file that is there but does not start as a replay file does.
+        std::vector<unsigned char> bytes;
+        if (ReadWholeFile(SavePath(inputDataFileName).c_str(), bytes) && !ReplayFile::HasMagic(bytes)) {
             ErrorBox(MsgErrorLoadingReplay);
             saidSo = true;
         } else {
-            good = replay.Read(inputDataFileName);
+            good = replay.Read(bytes);
         }
     }
-    if (good) good = LoadSaveFile(loadFileName);
+    if (good) good = LoadSaveFile(path.c_str());
     if (!good) {
         // A game that cannot be loaded is not a replay: only a replay's load
         // says so, and a bad replay is reported once.
@@ -228,7 +237,7 @@ void Game::RealLoadGame() {
     }
     // A later replay of the same input starts from the same state.
     if (inputDataRequested && IsStateOfReplay(loadFileName, inputDataFileName))
-        CopyWholeFile(loadFileName, StartRecordingState());
+        CopyWholeFile(path.c_str(), StartRecordingState());
     loadRequested = false;
     loadFileName = "";
     replayStarting = false;
@@ -245,7 +254,7 @@ void Game::RealLoadGame() {
 void Game::LoadGameDialog() {
     qel::ShowCursor(true);
     std::string name;
-    if (ChooseFileName({false, {{"Load Files (*.sav)", "*.sav"}}, "sav"}, name)) {
+    if (ChooseFileName({false, {{"Load Files (*.sav)", "*.sav"}}, "sav", SaveDialogFolder()}, name)) {
         // The dialog leaves no trace on the screen.
         ClearBackBuffer();
         if (gNode != nullptr) gNode->UpdateScreen();
@@ -269,8 +278,11 @@ void Game::CancelLoad() {
 }
 
 bool Game::LoadSaveFile(const char* name) {
-    if (!CanOpenForReading(name)) return false;
-    File file(name, File::Reading);
+    // Checked and read through one descriptor: nothing put in the file's
+    // place meanwhile (a pipe that would never end) is read instead.
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(name, bytes)) return false;
+    File file(bytes.data(), bytes.size());
     char magic[MagicSize] = {};
     file.Read(magic, MagicSize);
     if (file.HasError() || !KnownMagic(magic)) return false;

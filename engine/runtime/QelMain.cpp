@@ -28,6 +28,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/Process.h"
 #include "platform/Resources.h"
 #include "platform/Window.h"
 #include "runtime/EngineGlobalsInternal.h"
@@ -218,6 +219,7 @@ int ShutDown(int quitCode) {
 int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     qel::TuneHeap();  // before the game's first pictures
     ResetRunState();
+    workingDirectory = qel::CurrentDirectory().c_str();
     // A save past the file-size limit fails and says so; the game goes on.
     qel::WritesPastFileSizeLimitFail();
     qel::SetProgramResources(instance);

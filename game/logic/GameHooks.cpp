@@ -5,7 +5,8 @@
 #include "runtime/EngineGlobals.h"
 
 void SetDataPath() {
-    // Empty roots: the asset and data folders lie under the working directory.
+    // Empty roots: the engine finds the asset and data folders from the
+    // program's folder (or, for a game that names none, the working directory).
     ArtAssetsPath = "";
     RTDPath = "";
 }

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "../support/ChildProcess.h"
+#include "../support/OpenCounter.h"
 #include "../support/VirtualDisplay.h"
 
 namespace {
@@ -53,26 +55,29 @@ std::optional<Rectangle> BoxInWindow(const VirtualDisplay::Picture& picture) {
     return box;
 }
 
-// A fresh home and data folder for each run. The save on entering a level
-// cannot be written there: the folder is read-only, and a folder stands where
-// the save would go, which stops a privileged user as well.
+// A fresh home, data folder and working directory for each run. The save on
+// entering a level cannot be written: the game's data folder is read-only, and
+// a folder stands where the save would go, which stops a privileged user as
+// well. The working directory is read-only too: the game writes nothing there.
 class ProgramProcess : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/nolt-process-XXXXXX";
         root = mkdtemp(pattern);
-        for (const char* sub : {"run", "home", "runtime"}) fs::create_directory(root / sub);
+        for (const char* sub : {"run", "home", "runtime", "data/nolt", "state"}) fs::create_directories(root / sub);
         fs::permissions(root / "runtime", fs::perms::owner_all);
-        fs::create_directory_symlink(fs::path(QEL_NOLT_PROGRAM).parent_path() / "Art Assets", Run() / "Art Assets");
-        fs::create_directory(Run() / "nolt.sav");
-        fs::permissions(Run(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(root / "data" / "nolt" / "nolt.sav");
+        for (const fs::path& folder : {Run(), root / "data" / "nolt"}) fs::permissions(folder, ReadOnly);
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::permissions(Run(), fs::perms::owner_all, ignored);
+        for (const fs::path& folder : {Run(), root / "data" / "nolt"})
+            fs::permissions(folder, fs::perms::owner_all, ignored);
         fs::remove_all(root, ignored);
     }
+
+    static constexpr fs::perms ReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 
     fs::path Run() const { return root / "run"; }
 
@@ -82,6 +87,8 @@ protected:
             {"SDL_AUDIODRIVER", "dummy"},
             {"HOME", (root / "home").string()},
             {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+            {"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_STATE_HOME", (root / "state").string()},
             {"LSAN_OPTIONS", "suppressions=" QEL_LSAN_SUPPRESSIONS},
         };
         if (display.empty()) {
@@ -90,8 +97,20 @@ protected:
             variables["SDL_VIDEODRIVER"] = "x11";
             variables["DISPLAY"] = display;
         }
+        for (const auto& [name, value] : moreVariables) variables[name] = value;
         return std::make_unique<ChildProcess>(
-            ChildProcess::Options{{QEL_NOLT_PROGRAM}, variables, Run().string(), (root / errorName).string(), false});
+            ChildProcess::Options{{program}, variables, Run().string(), (root / errorName).string(), false});
+    }
+
+    // Waits for the menu to fade in; its colour at (20, 20), 0 when it did not show.
+    static std::uint32_t WaitForTheMenu(VirtualDisplay& x, Window window) {
+        std::uint32_t menu = 0;
+        const bool menuShown = VirtualDisplay::WaitUntil(Patience, [&] {
+            const std::uint32_t before = x.Grab(window).At(20, 20);
+            std::this_thread::sleep_for(300ms);
+            return before != 0 && (menu = x.Grab(window).At(20, 20)) == before;
+        });
+        return menuShown ? menu : 0;
     }
 
     // True while some process holds the single-instance lock.
@@ -109,13 +128,8 @@ protected:
     // that no press reaches the box.
     std::optional<Rectangle> PlayUntilTheSaveFails(VirtualDisplay& x, Window window) {
         // The menu fades in: its colour is the one that stays.
-        std::uint32_t menu = 0;
-        const bool menuShown = VirtualDisplay::WaitUntil(Patience, [&] {
-            const std::uint32_t before = x.Grab(window).At(20, 20);
-            std::this_thread::sleep_for(300ms);
-            return before != 0 && (menu = x.Grab(window).At(20, 20)) == before;
-        });
-        if (!menuShown) return std::nullopt;
+        const std::uint32_t menu = WaitForTheMenu(x, window);
+        if (menu == 0) return std::nullopt;
         std::optional<Rectangle> box;
         auto lastPress = std::chrono::steady_clock::now() - 1h;
         VirtualDisplay::WaitUntil(Patience, [&] {
@@ -131,14 +145,16 @@ protected:
     }
 
     fs::path root;
+    std::string program = QEL_NOLT_PROGRAM;
+    std::map<std::string, std::string> moreVariables;
 };
 
-// The run folder holds what the test put there, and nothing half written.
+// What the game left in a folder.
 std::vector<std::string> LeftInFolder(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name != "Art Assets" && name != "nolt.sav" && name != "Qel.log") names.push_back(name);
+        names.push_back(name);
     }
     return names;
 }
@@ -204,6 +220,76 @@ TEST_F(ProgramProcess, ASecondCopyEndsWithANonZeroStatusAndSaysWhy) {
 
     first->Signal(SIGTERM);
     EXPECT_EQ(first->WaitFor(PromptEnd), std::optional<int>(0)) << "a signal's end is the game's normal end";
+}
+
+// Every file under a folder, by its path in it.
+std::set<std::string> FilesUnder(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) files.insert(fs::relative(entry.path(), folder).string());
+    return files;
+}
+
+// Started from another folder, as a menu entry starts it, the game finds its
+// art beside the program (as built) or under <prefix>/share/nolt (as
+// installed), keeps its save and log in the player's own folders, and
+// writes nothing else: not in its working directory, its install tree or the
+// rest of HOME. The next run loads the save and keeps the earlier log.
+TEST_F(ProgramProcess, TheGameKeepsItsFilesInThePlayersFoldersWhereverItStarts) {
+    const fs::path home = root / "home", prefix = root / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "nolt");
+    fs::copy_file(QEL_NOLT_PROGRAM, prefix / "bin" / "nolt");
+    fs::create_directory_symlink(fs::path(QEL_NOLT_PROGRAM).parent_path() / "Art Assets",
+                                 prefix / "share" / "nolt" / "Art Assets");
+    for (const fs::path& folder : {prefix / "share" / "nolt", prefix / "share", prefix / "bin", prefix})
+        fs::permissions(folder, ReadOnly);
+    const std::set<std::string> installed = FilesUnder(prefix);
+    // HOME's own defaults: empty values count as unset.
+    // The system libraries' caches go elsewhere, and no session bus is
+    // started (its address would be kept under HOME).
+    moreVariables = {{"XDG_DATA_HOME", ""},
+                     {"XDG_STATE_HOME", ""},
+                     {"XDG_CONFIG_HOME", ""},
+                     {"XDG_CACHE_HOME", (root / "cache").string()},
+                     {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}};
+    const fs::path save = home / ".local/share/nolt/nolt.sav";
+
+    for (const bool asInstalled : {false, true}) {
+        SCOPED_TRACE(asInstalled ? "installed" : "as built");
+        program = asInstalled ? (prefix / "bin" / "nolt").string() : QEL_NOLT_PROGRAM;
+        VirtualDisplay x;
+        REQUIRE_VIRTUAL_DISPLAY(x);
+        auto game = StartGame(x.Name(), "game.err");
+        const Window window = x.WaitForWindow("NOLT", Patience);
+        ASSERT_NE(window, 0u) << game->ErrorText();
+        const std::uint32_t menu = WaitForTheMenu(x, window);
+        ASSERT_NE(menu, 0u) << game->ErrorText();
+        OpenCounter opened((home / ".local/share/nolt").string());
+        // The first run starts a new game, whose level saves on entry; the
+        // second loads that save from the menu's second row. Return is pressed
+        // again while the menu still shows.
+        if (asInstalled) x.PressKey(XK_Down);
+        auto lastPress = std::chrono::steady_clock::now() - 1h;
+        EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] {
+            if (asInstalled ? opened.Opens("nolt.sav") > 0 : fs::is_regular_file(save)) return true;
+            if (x.Grab(window).At(20, 20) == menu && std::chrono::steady_clock::now() - lastPress > 1s) {
+                x.PressKey(XK_Return);
+                lastPress = std::chrono::steady_clock::now();
+            }
+            return false;
+        })) << game->ErrorText();
+        game->Signal(SIGTERM);
+        EXPECT_EQ(game->WaitFor(Patience), std::optional<int>(0)) << game->ErrorText();
+    }
+    const std::set<std::string> expected = {".local/share/nolt/nolt.sav", ".local/state/nolt/Qel.log",
+                                            ".local/state/nolt/Qel.log.1"};
+    EXPECT_EQ(FilesUnder(home), expected);
+    EXPECT_EQ(FilesUnder(prefix), installed);
+    EXPECT_EQ(LeftInFolder(Run()), std::vector<std::string>{});
+    std::error_code ignored;
+    for (const fs::path& folder : {prefix, prefix / "bin", prefix / "share", prefix / "share" / "nolt"})
+        fs::permissions(folder, fs::perms::owner_all, ignored);
 }
 
 // Without a game window the box is the system's own, whose loop is SDL's.
