@@ -29,12 +29,7 @@ while(queue)
 endwhile()
 set(ENV{PKG_CONFIG_LIBDIR} ${modules})
 unset(ENV{PKG_CONFIG_PATH})
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 # Unoptimized: the build only has to succeed.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0
   -DQEL_BUILD_GAME=OFF -DQEL_BUILD_TESTS=OFF -DCMAKE_CXX_COMPILER=${CXX} ${LAUNCHER})
