@@ -1,13 +1,14 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
-#include <imgui_impl_sdlrenderer.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/AudioDevice.h"
 #include "platform/DialogModalInternal.h"
+#include "platform/DialogRendererInternal.h"
 #include "platform/DisplayInternal.h"
 #include "platform/EventsInternal.h"
 #include "platform/QuitSignalsInternal.h"
@@ -57,7 +58,7 @@ public:
         UseDialogFont(io);
         ImGui::StyleColorsLight();
         ImGui_ImplSDL2_InitForSDLRenderer(window);
-        ImGui_ImplSDLRenderer_Init(renderer);
+        renderer_.emplace(renderer);
         cursorShown_ = SDL_ShowCursor(SDL_QUERY);
         SDL_ShowCursor(SDL_ENABLE);
         textInput_ = SDL_IsTextInputActive();
@@ -66,15 +67,18 @@ public:
     ~ImGuiSession() {
         if (!textInput_) SDL_StopTextInput();
         SDL_ShowCursor(cursorShown_);
-        ImGui_ImplSDLRenderer_Shutdown();
+        renderer_.reset();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(context_);
     }
     ImGuiSession(const ImGuiSession&) = delete;
     ImGuiSession& operator=(const ImGuiSession&) = delete;
 
+    const DialogRenderer& Renderer() const { return *renderer_; }
+
 private:
     ImGuiContext* context_ = nullptr;
+    std::optional<DialogRenderer> renderer_;
     int cursorShown_ = SDL_ENABLE;
     SDL_bool textInput_ = SDL_TRUE;
 };
@@ -133,13 +137,13 @@ void DrawDialogWindow(ModalDialog& dialog) {
     ImGui::End();
 }
 
-void PresentFrame(HWND owner, SDL_Renderer* renderer) {
+void PresentFrame(HWND owner, SDL_Renderer* renderer, const DialogRenderer& dialogRenderer) {
     ImGui::Render();
     if (!DrawDisplayFrame(owner)) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
     }
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    dialogRenderer.Draw(ImGui::GetDrawData());
     SDL_RenderPresent(renderer);
 }
 
@@ -165,11 +169,10 @@ bool RunModalDialog(HWND owner, ModalDialog& dialog) {
                 break;
             }
             const DialogKey key = ReadEvents(owner, kept);
-            ImGui_ImplSDLRenderer_NewFrame();
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
             DrawDialogWindow(dialog);
-            PresentFrame(owner, renderer);
+            PresentFrame(owner, renderer, session.Renderer());
             // The keys act after the frame, which took the text typed before them.
             if (key == DialogKey::Enter) dialog.OnEnter();
             if (key == DialogKey::Escape) dialog.OnEscape();
