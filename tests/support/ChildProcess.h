@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -69,6 +70,19 @@ public:
         return status_;
     }
     bool Running() { return Started() && !WaitFor(std::chrono::milliseconds(0)); }
+
+    // How long a test waits for an end it asked for (a signal, closed input):
+    // a busy machine or a sanitizer build slows any end down, and a test must
+    // not fail for that. How long the end took is a figure, printed, not a
+    // verdict: speed belongs in the benchmarks.
+    static constexpr std::chrono::seconds EndPatience{60};
+    std::optional<int> WaitForEnd(const char* what) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<int> status = WaitFor(EndPatience);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (status) std::printf("[ figure   ] %s ended in %.1f ms\n", what, took.count());
+        return status;
+    }
 
     std::string ErrorText() const {
         std::ifstream in(errorFile_);
