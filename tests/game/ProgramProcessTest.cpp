@@ -76,7 +76,9 @@ protected:
     fs::path Run() const { return root / "run"; }
 
     // A display name runs the game under that X server; empty: headless.
-    std::unique_ptr<ChildProcess> StartGame(const std::string& display, const std::string& errorName) {
+    std::unique_ptr<ChildProcess> StartGame(const std::string& display, const std::string& errorName,
+                                            std::map<std::string, std::string> changed = {},
+                                            std::vector<std::string> unset = {}) {
         std::map<std::string, std::string> variables = {
             {"SDL_AUDIODRIVER", "dummy"},
             {"HOME", (root / "home").string()},
@@ -89,8 +91,10 @@ protected:
             variables["SDL_VIDEODRIVER"] = "x11";
             variables["DISPLAY"] = display;
         }
-        return std::make_unique<ChildProcess>(
-            ChildProcess::Options{{QEL_NOLT_PROGRAM}, variables, Run().string(), (root / errorName).string(), false});
+        for (const auto& [name, value] : changed) variables[name] = value;
+        for (const std::string& name : unset) variables.erase(name);
+        return std::make_unique<ChildProcess>(ChildProcess::Options{
+            {QEL_NOLT_PROGRAM}, variables, Run().string(), (root / errorName).string(), false, -1, unset});
     }
 
     // True while some process holds the single-instance lock.
@@ -204,6 +208,33 @@ TEST_F(ProgramProcess, ASecondCopyEndsWithANonZeroStatusAndSaysWhy) {
     first->Signal(SIGTERM);
     EXPECT_EQ(first->WaitForEnd("the first copy, on SIGTERM"), std::optional<int>(0))
         << "a signal's end is the game's normal end";
+}
+
+// A start that cannot run the game says why and ends with a status a launcher
+// can tell from success; with no display at all the game must not run unseen
+// on a stand-in display for ever.
+TEST_F(ProgramProcess, AStartThatCannotRunTheGameEndsWithANonZeroStatus) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> changed;
+        std::vector<std::string> unset;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no display", {}, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}, "Exit error.: Internal error!\n"},
+        {"no sound device",
+         {{"SDL_AUDIODRIVER", "no-such-driver"}},
+         {},
+         "Exit error.: There is an error in the sound device or no driver was found.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto game = StartGame("", "game.err", c.changed, c.unset);
+        const std::optional<int> status = game->WaitForEnd(c.what);
+        ASSERT_TRUE(status) << "still running a minute later; " << game->ErrorText();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+        EXPECT_NE(game->ErrorText().find(c.says), std::string::npos) << game->ErrorText();
+    }
 }
 
 // Without a game window the box is the system's own, whose loop is SDL's.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -30,6 +31,7 @@ public:
         std::string errorFile;                         // empty: the test's standard error
         bool pipedInput = false;                       // else /dev/null
         int keptDescriptor = -1;                       // one more descriptor the program gets
+        std::vector<std::string> unset = {};           // taken out of the test's environment
     };
 
     explicit ChildProcess(const Options& options) : errorFile_(options.errorFile) { Start(options); }
@@ -92,11 +94,13 @@ public:
     }
 
 private:
-    static std::vector<std::string> Environment(const std::map<std::string, std::string>& added) {
+    static std::vector<std::string> Environment(const std::map<std::string, std::string>& added,
+                                                const std::vector<std::string>& unset) {
         std::vector<std::string> all;
         for (char** v = environ; *v != nullptr; ++v) {
-            const std::string entry = *v;
-            if (added.count(entry.substr(0, entry.find('='))) == 0) all.push_back(entry);
+            const std::string entry = *v, name = entry.substr(0, entry.find('='));
+            if (added.count(name) == 0 && std::find(unset.begin(), unset.end(), name) == unset.end())
+                all.push_back(entry);
         }
         for (const auto& [name, value] : added) all.push_back(name + "=" + value);
         return all;
@@ -110,7 +114,8 @@ private:
     }
 
     void Start(const Options& options) {
-        std::vector<std::string> arguments = options.arguments, environment = Environment(options.variables);
+        std::vector<std::string> arguments = options.arguments,
+                                 environment = Environment(options.variables, options.unset);
         std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
         int pipeEnds[2] = {-1, -1};
         if (options.pipedInput && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
