@@ -45,6 +45,20 @@ void Translate(const SDL_Event& event) {
 }
 }  // namespace
 
+namespace {
+
+// SDL falls back to its offscreen driver when no display can be reached: a
+// game started that way would run unseen for ever. That driver serves only
+// whoever asks for it by name.
+bool DriverAcceptable() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") != 0) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && std::strstr(asked, "offscreen") != nullptr;
+}
+
+}  // namespace
+
 bool EnsureVideo() {
     // Once per process, whichever thread asks first (a message box may come
     // from a worker thread).
@@ -55,6 +69,10 @@ bool EnsureVideo() {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
         InstallQuitSignals();
         videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (videoUp && !DriverAcceptable()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            videoUp = false;
+        }
     });
     return videoUp;
 }

@@ -29,6 +29,8 @@
 #include "runtime/ReplayFileInternal.h"
 #include "runtime/SaveFolderInternal.h"
 #include "runtime/WholeFileInternal.h"
+#include "sound/LevelSounds.h"
+#include "sound/MidiFile.h"
 #include "sprites/SpriteListInternal.h"
 
 using namespace gamefiles;
@@ -307,6 +309,9 @@ bool Game::LoadSaveFile(const char* name) {
     GameNode* running = gNode;
     GameNode* staged = new GameNode();
     MakeCurrent(staged);
+    // The running level's music still plays while the record is read: the
+    // loaded music makes its performances once that level has gone.
+    const MidiFile::DeferPerformances deferMusic;
     LevelRecord record;
     // Every byte belongs to the record: a longer file was not written for it.
     const bool good = record.Read(file, *staged, *target) && file.BytesLeft() == 0;
@@ -331,6 +336,7 @@ bool Game::LoadSaveFile(const char* name) {
     ShowCursor(false);
     LevelRecord::MoveContents(*staged, *target);
     delete staged;
+    sound::StartLoadedMidiFiles(*target);
     record.Apply(*target);
     // As after a level switch: what the level left held goes back.
     qel::GiveBackFreeHeap();

@@ -132,4 +132,9 @@ void RestartWantedMidiFiles(GameNode& level) {
     }
 }
 
+void StartLoadedMidiFiles(GameNode& level) {
+    List& files = level.MidiFiles();
+    for (node* p = files.Head(); p && !p->EOList(); p = p->Next()) static_cast<MidiFile*>(p)->StartLoaded();
+}
+
 }  // namespace sound

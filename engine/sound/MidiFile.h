@@ -60,16 +60,33 @@ public:
     bool HasPerformance() const;
     qel::MidiPlayer* Performance() const { return performance.get(); }
 
+    // While one lives, a loaded MidiFile waits for StartLoaded before it makes
+    // its performance: a save's level is read while the level it replaces
+    // still holds its own, and only the music that lives on may count
+    // against the bound on performances.
+    class QEL_API DeferPerformances {
+    public:
+        DeferPerformances();
+        ~DeferPerformances();
+        DeferPerformances(const DeferPerformances&) = delete;
+        DeferPerformances& operator=(const DeferPerformances&) = delete;
+    };
+    // A loaded file that waits: its performance is made and, if it was
+    // playing, started where it was; nothing for any other.
+    void StartLoaded();
+
 private:
     // Makes the performance and loads the file; false when the file is
     // missing or not a standard MIDI file.
     bool Build();
+    void ReportSilent() const;
     void SetRepeats();
 
     std::unique_ptr<qel::MidiPlayer> performance;
     bool loop = false;
     bool pausedByCard = false;
     bool playing = false;
+    bool awaitingPerformance = false;  // loaded, its performance not yet made
     std::int32_t id = 0;
     std::int32_t volume = 0;
     std::int32_t resumePoint = 0;

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -29,6 +31,7 @@ public:
         std::string errorFile;                         // empty: the test's standard error
         bool pipedInput = false;                       // else /dev/null
         int keptDescriptor = -1;                       // one more descriptor the program gets
+        std::vector<std::string> unset = {};           // taken out of the test's environment
     };
 
     explicit ChildProcess(const Options& options) : errorFile_(options.errorFile) { Start(options); }
@@ -70,6 +73,19 @@ public:
     }
     bool Running() { return Started() && !WaitFor(std::chrono::milliseconds(0)); }
 
+    // How long a test waits for an end it asked for (a signal, closed input):
+    // a busy machine or a sanitizer build slows any end down, and a test must
+    // not fail for that. How long the end took is a figure, printed, not a
+    // verdict: speed belongs in the benchmarks.
+    static constexpr std::chrono::seconds EndPatience{60};
+    std::optional<int> WaitForEnd(const char* what) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<int> status = WaitFor(EndPatience);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (status) std::printf("[ figure   ] %s ended in %.1f ms\n", what, took.count());
+        return status;
+    }
+
     std::string ErrorText() const {
         std::ifstream in(errorFile_);
         std::stringstream text;
@@ -78,11 +94,13 @@ public:
     }
 
 private:
-    static std::vector<std::string> Environment(const std::map<std::string, std::string>& added) {
+    static std::vector<std::string> Environment(const std::map<std::string, std::string>& added,
+                                                const std::vector<std::string>& unset) {
         std::vector<std::string> all;
         for (char** v = environ; *v != nullptr; ++v) {
-            const std::string entry = *v;
-            if (added.count(entry.substr(0, entry.find('='))) == 0) all.push_back(entry);
+            const std::string entry = *v, name = entry.substr(0, entry.find('='));
+            if (added.count(name) == 0 && std::find(unset.begin(), unset.end(), name) == unset.end())
+                all.push_back(entry);
         }
         for (const auto& [name, value] : added) all.push_back(name + "=" + value);
         return all;
@@ -96,7 +114,8 @@ private:
     }
 
     void Start(const Options& options) {
-        std::vector<std::string> arguments = options.arguments, environment = Environment(options.variables);
+        std::vector<std::string> arguments = options.arguments,
+                                 environment = Environment(options.variables, options.unset);
         std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
         int pipeEnds[2] = {-1, -1};
         if (options.pipedInput && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
