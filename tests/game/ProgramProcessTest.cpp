@@ -3,6 +3,7 @@
 // with a status a script can tell; and its message box works on an X server
 // without a window manager, where the keyboard stays on the game's window.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -116,6 +117,48 @@ protected:
         return menuShown ? menu : 0;
     }
 
+    // HOME's own defaults: empty values count as unset. The system libraries'
+    // caches go elsewhere, and no session bus is started (its address would
+    // be kept under HOME).
+    void UseHomesOwnFolders() {
+        moreVariables = {{"XDG_DATA_HOME", ""},
+                         {"XDG_STATE_HOME", ""},
+                         {"XDG_CONFIG_HOME", ""},
+                         {"XDG_CACHE_HOME", (root / "cache").string()},
+                         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}};
+    }
+
+    enum class Start { NewGame, LoadTheSave };
+
+    // Runs `program` under an X server of its own until the Menu's choice has
+    // reached the save in HOME's data folder (a new game's level writes it on
+    // entry; LOAD reads it), then ends it with SIGTERM: status 0.
+    void PlayOnce(Start start, const fs::path& home) {
+        const fs::path save = home / ".local/share/nolt/nolt.sav";
+        VirtualDisplay x;
+        REQUIRE_VIRTUAL_DISPLAY(x);
+        auto game = StartGame(x.Name(), "game.err");
+        const Window window = x.WaitForWindow("NOLT", Patience);
+        ASSERT_NE(window, 0u) << game->ErrorText();
+        const std::uint32_t menu = WaitForTheMenu(x, window);
+        ASSERT_NE(menu, 0u) << game->ErrorText();
+        OpenCounter opened((home / ".local/share/nolt").string());
+        // LOAD is the menu's second row. Return is pressed again while the
+        // menu still shows.
+        if (start == Start::LoadTheSave) x.PressKey(XK_Down);
+        auto lastPress = std::chrono::steady_clock::now() - 1h;
+        EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] {
+            if (start == Start::LoadTheSave ? opened.Opens("nolt.sav") > 0 : fs::is_regular_file(save)) return true;
+            if (x.Grab(window).At(20, 20) == menu && std::chrono::steady_clock::now() - lastPress > 1s) {
+                x.PressKey(XK_Return);
+                lastPress = std::chrono::steady_clock::now();
+            }
+            return false;
+        })) << game->ErrorText();
+        game->Signal(SIGTERM);
+        EXPECT_EQ(game->WaitForEnd("the game, on SIGTERM"), std::optional<int>(0)) << game->ErrorText();
+    }
+
     // True while some process holds the single-instance lock.
     bool LockHeld() const {
         const std::string path = (root / "runtime" / "QEL.lock").string();
@@ -150,6 +193,8 @@ protected:
     fs::path root;
     std::string program = QEL_NOLT_PROGRAM;
     std::map<std::string, std::string> moreVariables;
+    uid_t user = 0;  // the game runs as this user; 0: as the test
+    gid_t group = 0;
 };
 
 // What the game left in a folder.
@@ -276,42 +321,12 @@ TEST_F(ProgramProcess, TheGameKeepsItsFilesInThePlayersFoldersWhereverItStarts) 
     for (const fs::path& folder : {prefix / "share" / "nolt", prefix / "share", prefix / "bin", prefix})
         fs::permissions(folder, ReadOnly);
     const std::set<std::string> installed = FilesUnder(prefix);
-    // HOME's own defaults: empty values count as unset.
-    // The system libraries' caches go elsewhere, and no session bus is
-    // started (its address would be kept under HOME).
-    moreVariables = {{"XDG_DATA_HOME", ""},
-                     {"XDG_STATE_HOME", ""},
-                     {"XDG_CONFIG_HOME", ""},
-                     {"XDG_CACHE_HOME", (root / "cache").string()},
-                     {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}};
-    const fs::path save = home / ".local/share/nolt/nolt.sav";
+    UseHomesOwnFolders();
 
     for (const bool asInstalled : {false, true}) {
         SCOPED_TRACE(asInstalled ? "installed" : "as built");
         program = asInstalled ? (prefix / "bin" / "nolt").string() : QEL_NOLT_PROGRAM;
-        VirtualDisplay x;
-        REQUIRE_VIRTUAL_DISPLAY(x);
-        auto game = StartGame(x.Name(), "game.err");
-        const Window window = x.WaitForWindow("NOLT", Patience);
-        ASSERT_NE(window, 0u) << game->ErrorText();
-        const std::uint32_t menu = WaitForTheMenu(x, window);
-        ASSERT_NE(menu, 0u) << game->ErrorText();
-        OpenCounter opened((home / ".local/share/nolt").string());
-        // The first run starts a new game, whose level saves on entry; the
-        // second loads that save from the menu's second row. Return is pressed
-        // again while the menu still shows.
-        if (asInstalled) x.PressKey(XK_Down);
-        auto lastPress = std::chrono::steady_clock::now() - 1h;
-        EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] {
-            if (asInstalled ? opened.Opens("nolt.sav") > 0 : fs::is_regular_file(save)) return true;
-            if (x.Grab(window).At(20, 20) == menu && std::chrono::steady_clock::now() - lastPress > 1s) {
-                x.PressKey(XK_Return);
-                lastPress = std::chrono::steady_clock::now();
-            }
-            return false;
-        })) << game->ErrorText();
-        game->Signal(SIGTERM);
-        EXPECT_EQ(game->WaitFor(Patience), std::optional<int>(0)) << game->ErrorText();
+        PlayOnce(asInstalled ? Start::LoadTheSave : Start::NewGame, home);
     }
     const std::set<std::string> expected = {".local/share/nolt/nolt.sav", ".local/state/nolt/Qel.log",
                                             ".local/state/nolt/Qel.log.1"};
@@ -321,6 +336,51 @@ TEST_F(ProgramProcess, TheGameKeepsItsFilesInThePlayersFoldersWhereverItStarts) 
     std::error_code ignored;
     for (const fs::path& folder : {prefix, prefix / "bin", prefix / "share", prefix / "share" / "nolt"})
         fs::permissions(folder, fs::perms::owner_all, ignored);
+}
+
+// An installed game, as a player's system holds it: QEL_INSTALLED_NOLT names
+// its program in a tree from `cmake --install` or from the Debian packages
+// (the install tests run this test so). Its tree read-only and owned by
+// another user, it runs as an unprivileged user (nobody, when the test runs
+// as root) from a folder of its own with a fresh HOME; a new game saves into
+// HOME's data folder, and the next run loads that save. Nothing else changes.
+TEST_F(ProgramProcess, AnInstalledGameRunsFromItsReadOnlyTreeAsAnUnprivilegedUser) {
+    const char* installed = std::getenv("QEL_INSTALLED_NOLT");
+    if (!installed) GTEST_SKIP() << "the install tests run this with QEL_INSTALLED_NOLT naming an installed nolt";
+    const fs::path tree = fs::path(installed).parent_path().parent_path();
+    const fs::path home = root / "home";
+    std::vector<fs::path> writable;
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+        if (entry.is_directory() && !entry.is_symlink()) writable.push_back(entry.path());
+    writable.push_back(tree);
+    for (const fs::path& folder : writable)
+        fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        user = nobody->pw_uid;
+        group = nobody->pw_gid;
+        fs::permissions(root, ReadOnly);
+        for (const char* owned : {"home", "runtime", "cache"}) {
+            fs::create_directories(root / owned);
+            ASSERT_EQ(::chown((root / owned).c_str(), user, group), 0);
+        }
+    }
+    const std::set<std::string> before = FilesUnder(tree);
+    program = installed;
+    UseHomesOwnFolders();
+    PlayOnce(Start::NewGame, home);
+    PlayOnce(Start::LoadTheSave, home);
+    const std::set<std::string> expected = {".local/share/nolt/nolt.sav", ".local/state/nolt/Qel.log",
+                                            ".local/state/nolt/Qel.log.1"};
+    EXPECT_EQ(FilesUnder(home), expected);
+    EXPECT_EQ(FilesUnder(tree), before);
+    EXPECT_EQ(LeftInFolder(Run()), std::vector<std::string>{});
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all, ignored);
+    for (const fs::path& folder : writable)
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
 }
 
 // Without a game window the box is the system's own, whose loop is SDL's.

@@ -33,3 +33,5 @@ execute_process(COMMAND readelf -d ${prefix}/bin/nolt OUTPUT_VARIABLE dynamic CO
 if(NOT dynamic MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN/\\.\\./${LIBDIR}\\]")
   message(FATAL_ERROR "nolt does not find the engine relative to itself:\n${dynamic}")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/run-installed-game.cmake)
+run_installed_game(${prefix}/bin/nolt)

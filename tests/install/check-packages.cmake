@@ -27,3 +27,10 @@ execute_process(COMMAND lintian --allow-root ${packages} OUTPUT_VARIABLE report 
 if(report MATCHES "(^|\n)E: ")
   message(FATAL_ERROR "lintian reports errors:\n${report}")
 endif()
+# The packages' contents, as dpkg would lay them out, play as installed.
+foreach(name libqelengine1 nolt)
+  file(GLOB package ${WORK_DIR}/${name}_*.deb)
+  execute_process(COMMAND dpkg-deb -x ${package} ${WORK_DIR}/root COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/run-installed-game.cmake)
+run_installed_game(${WORK_DIR}/root/usr/bin/nolt)

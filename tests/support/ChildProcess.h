@@ -4,6 +4,7 @@
 // the test program ends, is killed.
 #pragma once
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -32,6 +33,8 @@ public:
         bool pipedInput = false;                       // else /dev/null
         int keptDescriptor = -1;                       // one more descriptor the program gets
         std::vector<std::string> unset = {};           // taken out of the test's environment
+        uid_t user = 0;                                // another user to run as (a test run by root); 0: the test's
+        gid_t group = 0;                               // that user's group
     };
 
     explicit ChildProcess(const Options& options) : errorFile_(options.errorFile) { Start(options); }
@@ -135,6 +138,9 @@ private:
             if (error >= 0) ::dup2(error, STDERR_FILENO);
             for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
                 if (fd != options.keptDescriptor) ::close(fd);
+            if (options.user != 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0 || ::setuid(options.user) != 0))
+                ::_exit(127);
             if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) ::_exit(126);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
