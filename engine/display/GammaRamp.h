@@ -1,6 +1,7 @@
-// The gamma-ramp screen transition: a colour filter, a fade in from black and a
-// fade out to black, done with the display's gamma ramp (full screen only) and
-// stepped once per frame by Update().
+/// \file
+/// The gamma-ramp screen transition: a colour filter, a fade in from black and a
+/// fade out to black, done with the display's gamma ramp (full screen only) and
+/// stepped once per frame by Update().
 #pragma once
 #include <cstdint>
 #include "QelExport.h"
@@ -21,18 +22,18 @@ public:
     void Load(File& file) override;
     void Save(File& file) override;
 
-    // Tints the screen with a COLORREF for a number of frames.
+    /// Tints the screen with a COLORREF for a number of frames.
     void Filter(unsigned long colour, int frames);
     void FadeIn(int frames);
-    // Fades to dark, holds the delay, then restores the normal ramp or leaves
-    // the screen dark.
+    /// Fades to dark, holds the delay, then restores the normal ramp or leaves
+    /// the screen dark.
     void FadeOut(int frames, int delay, bool restore);
 
     void Update();
     bool IsRunning() const { return running; }
     void Stop();
 
-    // State, for tests and the level's save data.
+    /// State, for tests and the level's save data.
     GammaRampKind Kind() const { return kind; }
     std::int32_t Counter() const { return counter; }
     const qel::GammaRamp& WorkingRamp() const { return working; }
@@ -40,7 +41,7 @@ public:
 private:
     void ResetFields();
     void SetRamp();
-    // Every channel's entry i := trunc(i x factor), held within uint16.
+    /// Every channel's entry i := trunc(i x factor), held within uint16.
     void FillScaled(long double factor);
 
     qel::GammaRamp identity;

@@ -1,6 +1,7 @@
-// The wipe screen transition: a solid colour closing in from the edges (bars,
-// a shrinking rectangle or circle) or opening out from the centre, drawn over
-// the back buffer once per frame by Update(), in windowed and full-screen mode.
+/// \file
+/// The wipe screen transition: a solid colour closing in from the edges (bars,
+/// a shrinking rectangle or circle) or opening out from the centre, drawn over
+/// the back buffer once per frame by Update(), in windowed and full-screen mode.
 #pragma once
 #include <cstdint>
 #include "QelExport.h"

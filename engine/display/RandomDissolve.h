@@ -1,6 +1,7 @@
-// The dissolve screen transition: every frame more 5 x 5-pixel blocks are
-// marked at random, and every marked block is painted (one colour, random
-// colours, or black, white and greys) straight into the back buffer.
+/// \file
+/// The dissolve screen transition: every frame more 5 x 5-pixel blocks are
+/// marked at random, and every marked block is painted (one colour, random
+/// colours, or black, white and greys) straight into the back buffer.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -16,7 +17,7 @@ public:
     static constexpr int BlockSize = 5;
     static constexpr int MarkingTries = 50;
 
-    // The grid covers the display (displayWidth x displayHeight) as it is now.
+    /// The grid covers the display (displayWidth x displayHeight) as it is now.
     RandomDissolve();
     ~RandomDissolve() override;
 
@@ -53,7 +54,7 @@ private:
     std::int32_t columns = 0;
     std::int32_t rows = 0;
     std::int32_t blocksPerFrame = 0;
-    // Column after column, rows bytes each; 1 = marked.
+    /// Column after column, rows bytes each; 1 = marked.
     std::vector<std::uint8_t> grid;
     COLORREF colour = 0;
     std::int32_t counter = 0;

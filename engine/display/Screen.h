@@ -1,6 +1,7 @@
-// Pixel access to the back buffer in whatever depth the display runs: single
-// pixels and filled rectangles written straight into the locked surface.
-// Calls go between Start() and Stop(); every write is clipped to the surface.
+/// \file
+/// Pixel access to the back buffer in whatever depth the display runs: single
+/// pixels and filled rectangles written straight into the locked surface.
+/// Calls go between Start() and Stop(); every write is clipped to the surface.
 #pragma once
 #include <cstdint>
 #include "QelExport.h"
@@ -13,9 +14,9 @@ class Surface;
 
 class QEL_API Screen {
 public:
-    // Pixel access to the back buffer.
+    /// Pixel access to the back buffer.
     Screen();
-    // Pixel access to another surface of a display format.
+    /// Pixel access to another surface of a display format.
     explicit Screen(qel::Surface& surface);
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
@@ -23,21 +24,21 @@ public:
     void Start();
     void Stop();
 
-    // The current colour; at 8 bits also the nearest palette index.
+    /// The current colour; at 8 bits also the nearest palette index.
     void Color(COLORREF colour);
     void PaletteColor(unsigned char index);
 
-    // The colour's packing for the depth; at 8 bits the colour's low byte.
+    /// The colour's packing for the depth; at 8 bits the colour's low byte.
     void SetPixel(int x, int y, COLORREF colour);
-    // The current colour (the current palette index at 8 bits).
+    /// The current colour (the current palette index at 8 bits).
     void SetPixel(int x, int y);
     void Rect(int x, int y, int width, int height, COLORREF colour);
     void PaletteRect(int x, int y, int width, int height, unsigned char index);
-    // Always 0.
+    /// Always 0.
     COLORREF GetPixel(int x, int y) const;
 
     unsigned char CurrentPaletteIndex() const { return paletteIndex; }
-    // The nearest entry of the palette this Screen read (lowest index on ties).
+    /// The nearest entry of the palette this Screen read (lowest index on ties).
     unsigned char NearestIndex(COLORREF colour) const;
 
 private:

@@ -1,7 +1,8 @@
-// Growable array of values that only grows or is emptied whole; copies are
-// deep. The capacity starts at 10 and grows by half, so that long recordings
-// cost little per element and little room is left unused; elements are
-// constructed as they are added and moved, not copied, when the array grows.
+/// \file
+/// Growable array of values that only grows or is emptied whole; copies are
+/// deep. The capacity starts at 10 and grows by half, so that long recordings
+/// cost little per element and little room is left unused; elements are
+/// constructed as they are added and moved, not copied, when the array grows.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,8 @@
 template <class T>
 class Array;
 
-// Element types whose objects may change address by a plain copy of their
-// bytes: nothing points into them, so growing copies them as one block.
+/// Element types whose objects may change address by a plain copy of their
+/// bytes: nothing points into them, so growing copies them as one block.
 template <class T>
 struct MovesByBytes : std::is_trivially_copyable<T> {};
 template <class U>
@@ -44,7 +45,7 @@ public:
         return *this;
     }
 
-    // The source is left freed: a later Add starts it afresh.
+    /// The source is left freed: a later Add starts it afresh.
     Array& operator=(Array&& other) noexcept {
         if (this != &other) {
             Free();
@@ -57,16 +58,16 @@ public:
 
     void Add(const T& x) { Append(x); }
 
-    // A value the caller gives up is moved in rather than copied.
+    /// A value the caller gives up is moved in rather than copied.
     void Add(T&& x) { Append(std::move(x)); }
 
     unsigned int Size() const { return count; }
 
-    // Not bounded: i must be below Size().
+    /// Not bounded: i must be below Size().
     T& operator[](unsigned int i) { return data[i]; }
     const T& operator[](unsigned int i) const { return data[i]; }
 
-    // Destroys every element and gives the memory back; a later Add starts afresh.
+    /// Destroys every element and gives the memory back; a later Add starts afresh.
     void Free() {
         for (unsigned int i = 0; i < count; ++i) data[i].~T();
         Deallocate(data, capacity);
@@ -75,7 +76,7 @@ public:
         count = 0;
     }
 
-    // Makes room for n elements in all at once, so that adding them moves nothing.
+    /// Makes room for n elements in all at once, so that adding them moves nothing.
     void Reserve(unsigned int n) {
         if (n <= capacity) return;
         T* bigger = Allocate(n);
@@ -85,8 +86,8 @@ public:
         capacity = n;
     }
 
-    // Empties the array back to its initial capacity; a block of that
-    // capacity is kept rather than freed and made again.
+    /// Empties the array back to its initial capacity; a block of that
+    /// capacity is kept rather than freed and made again.
     void Clear() {
         if (data && capacity == initialCapacity) {
             for (unsigned int i = 0; i < count; ++i) data[i].~T();
@@ -106,8 +107,8 @@ private:
         if (count < capacity) {
             new (data + count) T(std::forward<U>(x));
         } else {
-            // x may live in the old block, so the new element is made before
-            // the old ones move out of it.
+            /// x may live in the old block, so the new element is made before
+            /// the old ones move out of it.
             const unsigned int grown = capacity < initialCapacity ? initialCapacity : capacity + capacity / 2;
             T* bigger = Allocate(grown);
             new (bigger + count) T(std::forward<U>(x));

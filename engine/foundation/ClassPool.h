@@ -1,8 +1,9 @@
-// Class-level allocation of a frequently created class: one immortal
-// MemoryPool of 128 blocks per chunk. Only blocks of exactly sizeof(T) come
-// from the pool (a derived class gets the general heap). Under
-// AddressSanitizer every block comes from the general heap instead, so that a
-// use after free of a pooled object is caught.
+/// \file
+/// Class-level allocation of a frequently created class: one immortal
+/// MemoryPool of 128 blocks per chunk. Only blocks of exactly sizeof(T) come
+/// from the pool (a derived class gets the general heap). Under
+/// AddressSanitizer every block comes from the general heap instead, so that a
+/// use after free of a pooled object is caught.
 #pragma once
 #include <cstddef>
 #include <new>
@@ -43,8 +44,8 @@ public:
 #endif
     }
 
-    // The pool, made at first use and never destroyed: objects held by static
-    // objects may be freed after this module's exit code has run.
+    /// The pool, made at first use and never destroyed: objects held by static
+    /// objects may be freed after this module's exit code has run.
     static MemoryPool& Pool() {
         static MemoryPool* pool = new MemoryPool(sizeof(T), 128, false);
         return *pool;

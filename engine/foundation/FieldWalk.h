@@ -1,12 +1,13 @@
-// One list of a class's saved fields, walked three ways: written to a file,
-// read back from one, or copied from another object of the class. A class
-// lists its fields once, in file order, in a static template
-//     template <class Walk, class... Self> static void Fields(Walk& walk, Self&... self);
-// that names each field as `walk(self.field...)`: writing and reading pass one
-// object, copying passes the destination and then the source. Whatever needs
-// more than a plain field (an owned object, a checked count, a pointer saved as
-// a name) is a `walk.Step(write, read, copy, self...)` whose three lambdas stand
-// side by side, so a field is never added to one walk and forgotten in another.
+/// \file
+/// One list of a class's saved fields, walked three ways: written to a file,
+/// read back from one, or copied from another object of the class. A class
+/// lists its fields once, in file order, in a static template
+///     template <class Walk, class... Self> static void Fields(Walk& walk, Self&... self);
+/// that names each field as `walk(self.field...)`: writing and reading pass one
+/// object, copying passes the destination and then the source. Whatever needs
+/// more than a plain field (an owned object, a checked count, a pointer saved as
+/// a name) is a `walk.Step(write, read, copy, self...)` whose three lambdas stand
+/// side by side, so a field is never added to one walk and forgotten in another.
 #pragma once
 #include <cstddef>
 #include <type_traits>
@@ -16,7 +17,7 @@
 
 namespace qel {
 
-// Objects that write and read themselves (strings, behaviours, segments).
+/// Objects that write and read themselves (strings, behaviours, segments).
 template <class T>
 concept SavesItself = requires(T& t, File& f) {
     t.Save(f);
@@ -28,8 +29,8 @@ First& FirstOf(First& first, Rest&...) {
     return first;
 }
 
-// What writing and reading share: arrays go field by field, a field a copy
-// does not take is still in the file, and a field kept in memory only is not.
+/// What writing and reading share: arrays go field by field, a field a copy
+/// does not take is still in the file, and a field kept in memory only is not.
 template <class Walk>
 class FieldFileWalk {
 public:
@@ -48,7 +49,7 @@ private:
     Walk& Self() { return static_cast<Walk&>(*this); }
 };
 
-// Writes each field as the file stores it.
+/// Writes each field as the file stores it.
 class FieldWriter : public FieldFileWalk<FieldWriter> {
 public:
     explicit FieldWriter(File& file) : file_(file) {}
@@ -64,17 +65,17 @@ public:
     void Step(W&& write, R&&, C&&, Self& self) {
         write(file_, self);
     }
-    // Reading stops at the first check that fails; the other walks go on.
+    /// Reading stops at the first check that fails; the other walks go on.
     bool Check(bool) const { return true; }
-    // Reading marks the file corrupt and goes on; the other walks ignore it.
+    /// Reading marks the file corrupt and goes on; the other walks ignore it.
     void Corrupt(bool) const {}
 
 private:
     File& file_;
 };
 
-// Reads the fields back. A failed check stops the walk and marks it refused;
-// the class decides what a refused record leaves behind.
+/// Reads the fields back. A failed check stops the walk and marks it refused;
+/// the class decides what a refused record leaves behind.
 class FieldReader : public FieldFileWalk<FieldReader> {
 public:
     explicit FieldReader(File& file) : file_(file) {}
@@ -98,7 +99,7 @@ public:
     void Corrupt(bool corrupt) {
         if (corrupt) file_.SetError();
     }
-    // True when every check held and the file read whole.
+    /// True when every check held and the file read whole.
     bool Accepted() const { return going_ && !file_.HasError(); }
 
 private:
@@ -106,7 +107,7 @@ private:
     bool going_ = true;
 };
 
-// Copies every field from a source object; fresh fields take their start value.
+/// Copies every field from a source object; fresh fields take their start value.
 class FieldCopier {
 public:
     template <class T>

@@ -1,9 +1,10 @@
-// Plain value types of the engine's interface: rectangles, points and colours.
-// Sizes are fixed (16-byte rectangles, 8-byte points) whatever the host.
+/// \file
+/// Plain value types of the engine's interface: rectangles, points and colours.
+/// Sizes are fixed (16-byte rectangles, 8-byte points) whatever the host.
 #pragma once
 #include <cstdint>
 
-// Integer rectangle; right and bottom are exclusive.
+/// Integer rectangle; right and bottom are exclusive.
 struct QelRect {
     std::int32_t left = 0;
     std::int32_t top = 0;
@@ -11,7 +12,7 @@ struct QelRect {
     std::int32_t bottom = 0;
 };
 
-// The same four int32 under the name some records use.
+/// The same four int32 under the name some records use.
 struct tagRECT {
     std::int32_t left = 0;
     std::int32_t top = 0;
@@ -19,7 +20,7 @@ struct tagRECT {
     std::int32_t bottom = 0;
 };
 
-// Float rectangle, laid out and stored as top, left, bottom, right.
+/// Float rectangle, laid out and stored as top, left, bottom, right.
 struct FRECT {
     float top = 0;
     float left = 0;
@@ -32,7 +33,7 @@ struct QelPoint {
     std::int32_t y = 0;
 };
 
-// A colour as 0x00BBGGRR.
+/// A colour as 0x00BBGGRR.
 using COLORREF = std::uint32_t;
 
 constexpr COLORREF QelRGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -1,5 +1,6 @@
-// A wide copy of a text in the system's ANSI code page (Windows-1252), for
-// interfaces that take wide file names.
+/// \file
+/// A wide copy of a text in the system's ANSI code page (Windows-1252), for
+/// interfaces that take wide file names.
 #pragma once
 #include "QelExport.h"
 

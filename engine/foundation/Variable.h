@@ -1,5 +1,6 @@
-// The engine's dynamically typed value (a number, a pointer or a text) with the
-// operators the game's behaviour code uses, and a text that can be displayed.
+/// \file
+/// The engine's dynamically typed value (a number, a pointer or a text) with the
+/// operators the game's behaviour code uses, and a text that can be displayed.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -23,37 +24,37 @@ namespace qel {
 class DrawContext;
 }
 
-// What a Variable needs from the level, the world, the sound and the text
-// display, which sit above the foundation and fill these in when they start.
-// An unset entry means "not found" or "nothing to do".
+/// What a Variable needs from the level, the world, the sound and the text
+/// display, which sit above the foundation and fill these in when they start.
+/// An unset entry means "not found" or "nothing to do".
 struct VariableLinks {
-    // The current level's variables (null without a level).
+    /// The current level's variables (null without a level).
     List* (*levelVariables)() = nullptr;
-    // Adds the variable to the current level, which then owns it; false: refused.
+    /// Adds the variable to the current level, which then owns it; false: refused.
     bool (*addToLevel)(Variable* v) = nullptr;
     Map* (*findMap)(const char* name) = nullptr;
     const char* (*mapName)(const Map* map) = nullptr;
-    // Appends to the map's text-variable array (not owning).
+    /// Appends to the map's text-variable array (not owning).
     void (*addToMapTexts)(Map* map, Variable* v) = nullptr;
-    // Takes the variable out of every map's text-variable array.
+    /// Takes the variable out of every map's text-variable array.
     void (*dropFromMapTexts)(const Variable* v) = nullptr;
     SoundBase* (*findSound)(const char* name) = nullptr;
     const char* (*soundName)(const SoundBase* sound) = nullptr;
-    // The text display: restart the effect, lay out and draw, (re)build the
-    // font from the font fields and measure CharSizes, delete the font.
+    /// The text display: restart the effect, lay out and draw, (re)build the
+    /// font from the font fields and measure CharSizes, delete the font.
     void (*initEffects)(Variable& v) = nullptr;
     void (*displayText)(Variable& v) = nullptr;
-    // buildFont makes the font from m_LogFont; when that fails m_FontHandle
-    // stays null and m_CharSizes keeps the sizes of the last good font.
+    /// buildFont makes the font from m_LogFont; when that fails m_FontHandle
+    /// stays null and m_CharSizes keeps the sizes of the last good font.
     void (*buildFont)(Variable& v) = nullptr;
     void (*releaseFont)(Variable& v) = nullptr;
-    // True when the back buffer can be drawn on (fonts are only rebuilt then).
+    /// True when the back buffer can be drawn on (fonts are only rebuilt then).
     bool (*drawContextReady)() = nullptr;
-    // Plays a letter sound (the sound's own Play).
+    /// Plays a letter sound (the sound's own Play).
     void (*playSound)(SoundBase* sound) = nullptr;
 };
 
-// The font description the text display builds its font from.
+/// The font description the text display builds its font from.
 struct QelLogFont {
     std::int32_t height = 0;
     std::int32_t width = 0;
@@ -110,7 +111,7 @@ public:
     void Save(File& file) override;
     const char* ClassName() const override;
 
-    // Value and display text only; name, behaviour and text settings stay.
+    /// Value and display text only; name, behaviour and text settings stay.
     Variable& operator=(const Variable& o);
     Variable& operator=(double x);
     Variable& operator=(float x);
@@ -119,8 +120,8 @@ public:
     Variable& operator=(const char* s);
     Variable& operator=(void* p);
 
-    // Copies every member of src (value, behaviour, texts, local variable, and
-    // the text-display fields when src is displayed).
+    /// Copies every member of src (value, behaviour, texts, local variable, and
+    /// the text-display fields when src is displayed).
     void ObjectCopy(const Variable& src);
     void ObjectCopy(const Variable* src);
 
@@ -207,14 +208,14 @@ public:
     bool Pause() const { return m_Pause; }
     std::uint32_t GetTag() const { return m_Tag; }
 
-    // The value as text: a number ("%.0f" or "%f"), a pointer ("%p") or the text.
+    /// The value as text: a number ("%.0f" or "%f"), a pointer ("%p") or the text.
     const char* AsciiValue();
 
     // --- named variables of the current level ---
     static Variable* Search(const char* name);
     static void Use(const char* name);
-    // A copy of this variable added to the current level (and to its map's
-    // texts); null when the level refuses it.
+    /// A copy of this variable added to the current level (and to its map's
+    /// texts); null when the level refuses it.
     Variable* CreateVariable();
     Variable* CreateText() { return CreateVariable(); }
 
@@ -235,13 +236,13 @@ public:
     bool Unused() const { return m_Unused; }
     Behavior& GetBehavior() { return *m_Behavior; }
 
-    // Text-display services (provided by the text display through links).
+    /// Text-display services (provided by the text display through links).
     void InitEffects();
     void DisplayText();
     void RebuildFont();
 
     // --- text settings ---
-    // The members of m_LogFont that a font setting updates.
+    /// The members of m_LogFont that a font setting updates.
     enum FontMember : unsigned int {
         FontHeight = 1,
         FontWidth = 2,
@@ -279,11 +280,11 @@ public:
     unsigned long FrameColor() const { return m_FrameColor; }
     void ArrowsColor(unsigned long colour) { m_ArrowsColor = COLORREF(colour); }
     unsigned long ArrowsColor() const { return m_ArrowsColor; }
-    // Rounded down to a multiple of 4.
+    /// Rounded down to a multiple of 4.
     void ArrowsSize(unsigned int size) { m_ArrowsSize = size / 4 * 4; }
     unsigned int ArrowsSize() const { return m_ArrowsSize; }
 
-    // The font settings rebuild the font; a refused font is reported.
+    /// The font settings rebuild the font; a refused font is reported.
     void Color(unsigned long colour);
     unsigned long Color() const { return m_Color; }
     void FontName(const char* name);  // null is "Arial"
@@ -291,7 +292,7 @@ public:
     unsigned int Width() const { return m_Width; }
     void Height(float points);
     float Height() const { return m_Height; }
-    // Rounded down to a multiple of 100, at most 900.
+    /// Rounded down to a multiple of 100, at most 900.
     void Weight(unsigned int weight);
     unsigned int Weight() const { return m_Weight; }
     void Italic(bool on);
@@ -300,24 +301,24 @@ public:
     bool StrikeOut() const { return m_StrikeOut != 0; }
     void Underline(bool on);
     bool Underline() const { return m_Underline != 0; }
-    // Values above 4 are reported and stored all the same (no text is drawn).
+    /// Values above 4 are reported and stored all the same (no text is drawn).
     void DisplayType(DisplayTypes type);
     DisplayTypes DisplayType() const { return m_DisplayType; }
-    // On a map the frame is cut to the map's rectangle.
+    /// On a map the frame is cut to the map's rectangle.
     void Frame(QelRect r);
     QelRect Frame() const { return m_Frame; }
     void Move(float dx, float dy);
-    // Puts the frame's top-left corner on the sprite's hot spot n (once).
+    /// Puts the frame's top-left corner on the sprite's hot spot n (once).
     void Follow(Sprite* sprite, int hotSpot);
     void Follow(const char* spriteName, int hotSpot);
     void BelongToMap(const char* mapName);
-    // Centres the frame of a text without a map on the screen.
+    /// Centres the frame of a text without a map on the screen.
     void CenterViewport();
-    // m_LogFont's chosen members from the settings (sizes at 96 pixels per inch).
+    /// m_LogFont's chosen members from the settings (sizes at 96 pixels per inch).
     void UpdateLogFont(unsigned int members);
 
     // --- drawing ---
-    // Draw the text when it is shown: on a map / without a map.
+    /// Draw the text when it is shown: on a map / without a map.
     void DisplayTextMap();
     void DisplayTextNoMap();
     void DisplayRespectingWords(qel::DrawContext* dc);
@@ -349,7 +350,7 @@ public:
     void ChrChrEffect();
     void LnLnEffect();
     void AsciiEffect();
-    // One frame of effects 4 and 5 (the enumerators bear the effects' names).
+    /// One frame of effects 4 and 5 (the enumerators bear the effects' names).
     void RandomDecodingStep();
     void SequentialDecodingStep();
     bool IndexInIndexArray(int position) const;
@@ -367,7 +368,7 @@ public:
     void AddLocalVariable(unsigned int index);
 
     static VariableLinks links;
-    // The text-effect random generator, reseeded by every construction.
+    /// The text-effect random generator, reseeded by every construction.
     static Random& TextEffectGenerator();
     static CREATE cr;
     static node* CreateObject();
@@ -452,16 +453,16 @@ public:
     std::int32_t m_FrameHeight;
     std::int32_t m_PenX;
     std::int32_t m_LocalVariableIndex;
-    // Not saved: rebuilt from the fields above.
+    /// Not saved: rebuilt from the fields above.
     QelLogFont m_LogFont;
     qel::Font* m_FontHandle;  // owned by the text display's font service
     struct CharSize {
         std::int32_t width;
         std::int32_t height;
     };
-    // One font's cell for each byte, measured the first time it is asked for
-    // (measuring loads the glyph, and most texts use few of the 256); the text
-    // display makes one per font, shared by every text with that font.
+    /// One font's cell for each byte, measured the first time it is asked for
+    /// (measuring loads the glyph, and most texts use few of the 256); the text
+    /// display makes one per font, shared by every text with that font.
     class CharSizeTable {
     public:
         virtual ~CharSizeTable() = default;
@@ -478,8 +479,8 @@ public:
         CharSize sizes_[256]{};
         bool known_[256]{};
     };
-    // The sizes of the text's font, indexed by the byte: zeros before the
-    // first font.
+    /// The sizes of the text's font, indexed by the byte: zeros before the
+    /// first font.
     struct CharSizes {
         CharSize operator[](unsigned char c) const { return table ? table->Of(c) : CharSize{0, 0}; }
         std::shared_ptr<CharSizeTable> table;
@@ -500,8 +501,8 @@ private:
     void Changed();  // rebuild, then display reset
     double NumberOrZero() const { return m_Tag == Number ? m_Value.number : 0.0; }
     void CopyTextFields(const Variable& src);
-    // The saved record, in file order, for saving, loading and copying alike
-    // (see foundation/FieldWalk.h): the value, the text display, the local data.
+    /// The saved record, in file order, for saving, loading and copying alike
+    /// (see foundation/FieldWalk.h): the value, the text display, the local data.
     template <class Walk, class... Self>
     static void ValueFields(Walk& walk, Self&... self);
     template <class Walk, class... Self>
@@ -512,8 +513,8 @@ private:
     bool ReadValue(File& file);
     void RebuildLoadedTexts(bool keptText);
     void RebuildIndexArray();
-    // Updates the chosen m_LogFont members and rebuilds the font when the back
-    // buffer can be drawn on; false when the font could not be made.
+    /// Updates the chosen m_LogFont members and rebuilds the font when the back
+    /// buffer can be drawn on; false when the font could not be made.
     bool ApplyFont(unsigned int members);
 };
 

@@ -1,5 +1,6 @@
-// A named handle to a Variable of the current level: never null, it holds the
-// dummy Variable when the name is unknown.
+/// \file
+/// A named handle to a Variable of the current level: never null, it holds the
+/// dummy Variable when the name is unknown.
 #pragma once
 #include "QelExport.h"
 
@@ -17,7 +18,7 @@ public:
     Variable& operator*() const { return *held; }
     operator Variable*() const { return held; }
 
-    // The one stand-in for every missing variable.
+    /// The one stand-in for every missing variable.
     static Variable* dummyVariablePtr;
 
 private:

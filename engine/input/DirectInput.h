@@ -1,5 +1,6 @@
-// Keeps the input system alive while any input device uses it, and reports
-// device result codes on the console by name and description.
+/// \file
+/// Keeps the input system alive while any input device uses it, and reports
+/// device result codes on the console by name and description.
 #pragma once
 #include <cstdint>
 #include "QelExport.h"
@@ -13,9 +14,9 @@ public:
     DirectInput(const DirectInput&) = delete;
     DirectInput& operator=(const DirectInput&) = delete;
 
-    // Console report of a device result; nothing for 0.
+    /// Console report of a device result; nothing for 0.
     static void DIError(const char* file, int line, std::int32_t hr);
-    // Whether the shared input system is running (devices can be made).
+    /// Whether the shared input system is running (devices can be made).
     static bool Ready();
 
     static std::int32_t References;  // live holders

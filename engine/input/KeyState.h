@@ -1,6 +1,7 @@
-// The state of one key or mouse button from frame to frame: pressed, triggered
-// for exactly the first frame of a press, and the frame counters behind taps
-// and holds. The keyboard, the mouse and remote players' sprites keep these.
+/// \file
+/// The state of one key or mouse button from frame to frame: pressed, triggered
+/// for exactly the first frame of a press, and the frame counters behind taps
+/// and holds. The keyboard, the mouse and remote players' sprites keep these.
 #pragma once
 #include <cstdint>
 #include "QelExport.h"
@@ -14,9 +15,9 @@ struct QEL_API KeyState {
     std::uint32_t tapGap = 0;  // released frames since TapCounter last read it during a press
     std::uint32_t holdFrames = 0;
 
-    // Once per frame, after `pressed` is final for the frame.
+    /// Once per frame, after `pressed` is final for the frame.
     void NextFrame();
-    // Pressed: the tap gap, which it clears. Released: the frames since release.
+    /// Pressed: the tap gap, which it clears. Released: the frames since release.
     std::uint32_t TapCounter();
     void Reset() { *this = KeyState(); }
 };

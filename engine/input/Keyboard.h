@@ -1,6 +1,7 @@
-// The keyboard, read once per frame: one KeyState per scan code, the frame's
-// key events for the network exchange, recording and playback of the keys held
-// in every frame, and simple text entry with a US layout.
+/// \file
+/// The keyboard, read once per frame: one KeyState per scan code, the frame's
+/// key events for the network exchange, recording and playback of the keys held
+/// in every frame, and simple text entry with a US layout.
 #pragma once
 #include <cstdint>
 #include "QelExport.h"
@@ -20,8 +21,8 @@ public:
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    // Once per frame. `out` points to room for 512 bytes: one (scan code, down)
-    // pair per event read, and stays pointing there. Returns the pairs written.
+    /// Once per frame. `out` points to room for 512 bytes: one (scan code, down)
+    /// pair per event read, and stays pointing there. Returns the pairs written.
     std::uint32_t Update(unsigned char*& out);
 
     bool IsPressed(unsigned char k) const { return keys[k].pressed != 0; }
@@ -32,18 +33,18 @@ public:
     std::uint32_t HoldCounter(unsigned char k) const { return keys[k].holdFrames; }
     bool Nothing() const;
     bool Any() const { return !Nothing(); }
-    // The lowest triggered scan code; false (k untouched) when none.
+    /// The lowest triggered scan code; false (k untouched) when none.
     bool GetKey(unsigned char& k) const;
     void Reset();
 
-    // Reset, then acquire: 0 when acquired (or already), else the device's result.
+    /// Reset, then acquire: 0 when acquired (or already), else the device's result.
     int StartReceivingData();
     void StopReceivingData();
 
-    // The character of the lowest triggered key, or "" (one shared buffer).
+    /// The character of the lowest triggered key, or "" (one shared buffer).
     const char* GetCharAsString();
-    // One frame of line editing on buf (room for max + 1 bytes): 1 on Enter,
-    // 2 when buf is full, else 0.
+    /// One frame of line editing on buf (room for max + 1 bytes): 1 on Enter,
+    /// 2 when buf is full, else 0.
     int GetString(char* buf, unsigned int max);
 
 private:

@@ -1,5 +1,6 @@
-// One mouse event as the frame hands it to the network exchange: kind, signed
-// value and, for motion, the cursor's world coordinate after the move.
+/// \file
+/// One mouse event as the frame hands it to the network exchange: kind, signed
+/// value and, for motion, the cursor's world coordinate after the move.
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
-// The mouse cursor of a level, drawn as a sprite: places the cursor sprite
-// into the current level, keeps it and the mouse in step, and answers whether
-// a button went down while the cursor touches a sprite or a map shape.
+/// \file
+/// The mouse cursor of a level, drawn as a sprite: places the cursor sprite
+/// into the current level, keeps it and the mouse in step, and answers whether
+/// a button went down while the cursor touches a sprite or a map shape.
 #pragma once
 #include <cstdint>
 
@@ -15,12 +16,12 @@ class Sprite;
 
 class QEL_API QelCursor : public node {
 public:
-    // The actor slot of the built-in cursor picture, and the actor number
-    // that selects it.
+    /// The actor slot of the built-in cursor picture, and the actor number
+    /// that selects it.
     static constexpr unsigned int BuiltInActor = 1000;
     static constexpr unsigned int BuiltInActorSelector = 2000;
 
-    // At the display's centre, with the built-in actor made.
+    /// At the display's centre, with the built-in actor made.
     QelCursor();
     ~QelCursor() override;
     QelCursor(const QelCursor&) = delete;
@@ -32,14 +33,14 @@ public:
     static node* CreateObject();
     static CREATE cr;
 
-    // Makes actor slot 1000 the built-in cursor picture ("TEXTSCURSOR").
+    /// Makes actor slot 1000 the built-in cursor picture ("TEXTSCURSOR").
     static void DefaultActor();
 
     const char* Name() const { return name; }
-    // Adds the cursor sprite to the current level (hidden until the game shows
-    // the cursor) and makes this the current cursor.
+    /// Adds the cursor sprite to the current level (hidden until the game shows
+    /// the cursor) and makes this the current cursor.
     void AddSpriteCursor(unsigned int actor, unsigned int animation, unsigned int frame, bool collisionType);
-    // The cursor sprite while it is still in the current level, else null.
+    /// The cursor sprite while it is still in the current level, else null.
     Sprite* CursorSprite() const;
 
     void Animation(unsigned int n);
@@ -59,14 +60,14 @@ public:
     bool IsPressedOnMap(int id, unsigned char button) const;
     bool InRect(QelRect r) const;
 
-    // Places the cursor at a viewport position (kept within the viewport) and
-    // asks the mouse to go there; the sprite takes the position as given.
+    /// Places the cursor at a viewport position (kept within the viewport) and
+    /// asks the mouse to go there; the sprite takes the position as given.
     void ViewportPositionX(unsigned int x, bool displacement);
     void ViewportPositionY(unsigned int y, bool displacement);
     void ViewportPosition(unsigned int x, unsigned int y, bool displacement);
     unsigned int ViewportPositionX() const { return viewportX; }
     unsigned int ViewportPositionY() const { return viewportY; }
-    // Once per frame: the cursor sprite goes to the mouse.
+    /// Once per frame: the cursor sprite goes to the mouse.
     void __InternalCursorFct();
 
     void AddLocalVariable(unsigned int index);
@@ -75,9 +76,9 @@ public:
     bool CollisionType() const { return collisionType; }
     unsigned int ActorIndex() const { return actorIndex; }
 
-    // Makes a loaded cursor the current one: it takes the cursor sprite
-    // already in the current level, else adds a new one. Loading alone
-    // changes nothing outside the cursor, so a refused save touches nothing.
+    /// Makes a loaded cursor the current one: it takes the cursor sprite
+    /// already in the current level, else adds a new one. Loading alone
+    /// changes nothing outside the cursor, so a refused save touches nothing.
     void AdoptOrAddSpriteCursor();
 
 private:
@@ -95,5 +96,5 @@ private:
     Behavior behavior;
 };
 
-// A new default cursor; the caller stores it in pQelCursor.
+/// A new default cursor; the caller stores it in pQelCursor.
 QEL_API QelCursor* NewQelCursor();

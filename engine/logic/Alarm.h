@@ -1,5 +1,6 @@
-// A named trigger zone on a map: segments and circles whose behaviour runs,
-// with the alarm as owner, when a sprite that adopted the alarm touches them.
+/// \file
+/// A named trigger zone on a map: segments and circles whose behaviour runs,
+/// with the alarm as owner, when a sprite that adopted the alarm touches them.
 #pragma once
 #include <cstdint>
 
@@ -18,12 +19,12 @@ class Sprite;
 
 class QEL_API Alarm : public node {
 public:
-    // Execute modes: every frame of contact, armed (fires on the next contact),
-    // fired (waits until the sprite that fired it is clear).
+    /// Execute modes: every frame of contact, armed (fires on the next contact),
+    /// fired (waits until the sprite that fired it is clear).
     enum ExecuteMode : std::int32_t { EveryFrame = 0, Armed = 1, Fired = 2 };
 
     Alarm();
-    // The heap copy a map stores; the copy has no trigger sprite.
+    /// The heap copy a map stores; the copy has no trigger sprite.
     explicit Alarm(Alarm* source);
     Alarm(const Alarm& other);
     Alarm& operator=(const Alarm& other);
@@ -42,19 +43,19 @@ public:
     int Id() const { return id; }
     void Active(bool on) { active = on; }
     bool Active() const { return active; }
-    // true arms the alarm (once per entry), false runs it every frame of contact.
+    /// true arms the alarm (once per entry), false runs it every frame of contact.
     void ExecuteOnce(bool once);
     bool ExecuteOnce() const { return executeMode != EveryFrame; }
     void ShowCollision(bool on) { showCollision = on; }
     bool ShowCollision() const { return showCollision; }
 
-    // A segment with both magnitudes 0 is dropped; shapes go to the front.
+    /// A segment with both magnitudes 0 is dropped; shapes go to the front.
     void AddCollisionData(CollisionSegment segment);
     void AddCollisionData(CollisionCircle circle);
     void ShowAlarmCollision(Map* map);
     void AddLocalVariable(unsigned int index);
 
-    // Only alarms adopted by a sprite of the current level are found.
+    /// Only alarms adopted by a sprite of the current level are found.
     static Alarm* Search(const char* name);
     static Alarm* Search(const char* name, const char* spriteName);
 
@@ -67,14 +68,14 @@ public:
     node* LocalData() const { return localVariable; }
     std::int32_t LocalDataIndex() const { return localDataIndex; }
 
-    // True when a shape counts for a box (map coordinates, edges included)
-    // moving along (dirX, dirY): a segment it crosses whose normal faces the
-    // motion, or a circle it meets.
+    /// True when a shape counts for a box (map coordinates, edges included)
+    /// moving along (dirX, dirY): a segment it crosses whose normal faces the
+    /// motion, or a circle it meets.
     bool Touches(const QelRect& box, float dirX, float dirY) const;
-    // One sprite's test of this frame: fires the behaviour as the mode says and
-    // re-arms a fired alarm once the sprite that fired it is clear.
+    /// One sprite's test of this frame: fires the behaviour as the mode says and
+    /// re-arms a fired alarm once the sprite that fired it is clear.
     void Watch(Sprite* sprite, const QelRect& box, float dirX, float dirY);
-    // A sprite about to be destroyed: no pointer to it is kept.
+    /// A sprite about to be destroyed: no pointer to it is kept.
     void ForgetSprite(const Sprite* sprite);
 
 private:
@@ -91,10 +92,10 @@ private:
     std::int32_t localDataIndex = -1;
     List shapes;
     Sprite* triggerSprite = nullptr;
-    // The sprite whose contact fired a once-only alarm: only its leaving
-    // re-arms it, so a second sprite standing clear cannot make it fire again
-    // for the first one. Not saved: after a load or a copy the first sprite
-    // tested decides (clear, it re-arms the alarm; touching, it becomes the firer).
+    /// The sprite whose contact fired a once-only alarm: only its leaving
+    /// re-arms it, so a second sprite standing clear cannot make it fire again
+    /// for the first one. Not saved: after a load or a copy the first sprite
+    /// tested decides (clear, it re-arms the alarm; touching, it becomes the firer).
     Sprite* firedBy = nullptr;
     Behavior behavior;
 };

@@ -1,4 +1,5 @@
-// An alarm reached by pointer or by name; the placeholder alarm when missing.
+/// \file
+/// An alarm reached by pointer or by name; the placeholder alarm when missing.
 #pragma once
 #include "QelExport.h"
 #include "world/NamedHandle.h"
@@ -13,7 +14,7 @@ public:
         return *this;
     }
 
-    // A default alarm: no shapes, so it never fires; calls through it are harmless.
+    /// A default alarm: no shapes, so it never fires; calls through it are harmless.
     static Alarm* dummyAlarmPtr;
     static Alarm* Placeholder() { return dummyAlarmPtr; }
 };

@@ -1,7 +1,8 @@
-// The list of numbered behaviours (functions, state machines and timers) that
-// one engine object runs once per frame with itself as the owner. Entries keep
-// their place for the life of the list; they are switched on and off, never
-// removed singly.
+/// \file
+/// The list of numbered behaviours (functions, state machines and timers) that
+/// one engine object runs once per frame with itself as the owner. Entries keep
+/// their place for the life of the list; they are switched on and off, never
+/// removed singly.
 #pragma once
 #include <concepts>
 #include <cstdint>
@@ -18,12 +19,12 @@ class Bnode;
 
 class QEL_API Behavior : public node {
 public:
-    // Empty, with one map slot per number of each logic table.
+    /// Empty, with one map slot per number of each logic table.
     Behavior();
     Behavior(const Behavior& other);
     ~Behavior() override;
-    // Refused while this list is updating; otherwise entries are copied deeply,
-    // maps with their sizes.
+    /// Refused while this list is updating; otherwise entries are copied deeply,
+    /// maps with their sizes.
     Behavior& operator=(const Behavior& other);
 
     void Load(File& file) override;
@@ -49,13 +50,13 @@ public:
     void ChangeState(unsigned int n, unsigned int state);
     int GetCurrentState(unsigned int index);
     unsigned int Count() const { return static_cast<unsigned int>(entries.size()); }
-    // Refused while updating.
+    /// Refused while updating.
     void Clear();
-    // Runs the active entries once, in list order; entries appended meanwhile
-    // run in the same pass.
+    /// Runs the active entries once, in list order; entries appended meanwhile
+    /// run in the same pass.
     void Update(void* owner);
-    // The same for an engine object, whose functions can then check what
-    // they were handed (qel::OwnerAs).
+    /// The same for an engine object, whose functions can then check what
+    /// they were handed (qel::OwnerAs).
     template <class Owner>
     requires std::derived_from<Owner, node>
     void Update(Owner& owner) {
@@ -64,20 +65,20 @@ public:
     }
 
 private:
-    // kind: 0 function, 1 state machine, 2 timer.
+    /// kind: 0 function, 1 state machine, 2 timer.
     std::vector<std::int32_t>& MapOf(int kind);
-    // The first check of every numbered operation: 0 <= n <= the table's bound
-    // and n within the map; reports and answers false otherwise.
+    /// The first check of every numbered operation: 0 <= n <= the table's bound
+    /// and n within the map; reports and answers false otherwise.
     bool NumberFound(int kind, unsigned int n, const char* target);
-    // Both checks of the Add operations.
+    /// Both checks of the Add operations.
     bool CanAdd(int kind, unsigned int n, const char* target);
-    // Both checks of the other operations: the entry of number n, or null after
-    // a report.
+    /// Both checks of the other operations: the entry of number n, or null after
+    /// a report.
     Bnode* AddedEntry(int kind, unsigned int n, const char* target);
     void Append(std::unique_ptr<Bnode> entry, unsigned int n);
-    // No entries; maps sized from the current tables, every slot -1.
+    /// No entries; maps sized from the current tables, every slot -1.
     void ResetToEmpty();
-    // Slots that do not lead to an entry of their own number and kind become -1.
+    /// Slots that do not lead to an entry of their own number and kind become -1.
     bool DropInconsistentSlots();
 
     std::vector<std::unique_ptr<Bnode>> entries;

@@ -1,5 +1,6 @@
-// One outgoing edge of a state: where it leads and what lets it fire. The path
-// fields are used only by path state machines.
+/// \file
+/// One outgoing edge of a state: where it leads and what lets it fire. The path
+/// fields are used only by path state machines.
 #pragma once
 #include <cstdint>
 
@@ -8,9 +9,9 @@
 
 class QEL_API Edge {
 public:
-    // A plain edge: the path fields keep their defaults.
+    /// A plain edge: the path fields keep their defaults.
     Edge(int target, EdgeCondition condition, bool unconditional);
-    // A path edge, every field given.
+    /// A path edge, every field given.
     Edge(int target, EdgeCondition condition, bool unconditional, bool entering2, unsigned char key,
          unsigned int tolerance, int station, int pathKind);
 

@@ -1,6 +1,7 @@
-// A fixed course of straight legs (a unit direction and a length in pixels
-// each) that steers a sprite leg after leg. The progress along it belongs to
-// each sprite, so one pattern can drive many sprites at once.
+/// \file
+/// A fixed course of straight legs (a unit direction and a length in pixels
+/// each) that steers a sprite leg after leg. The progress along it belongs to
+/// each sprite, so one pattern can drive many sprites at once.
 #pragma once
 #include <cstdint>
 
@@ -11,7 +12,7 @@
 
 class Sprite;
 
-// One leg: unit direction in map coordinates (y downward) and length.
+/// One leg: unit direction in map coordinates (y downward) and length.
 struct QEL_API PatternVector {
     float directionX = 0;
     float directionY = 0;
@@ -31,16 +32,16 @@ public:
     void Id(int n) { id = n; }
     void Name(const char* text);
     const char* Name() const { return name; }
-    // n legs, all zero until set; 0 (or a count no memory can hold) is ignored.
+    /// n legs, all zero until set; 0 (or a count no memory can hold) is ignored.
     void NumberOfVectors(unsigned int n);
     unsigned int NumberOfVectors() const { return static_cast<unsigned int>(count); }
-    // Leg i from a displacement in pixels: its length and unit direction.
+    /// Leg i from a displacement in pixels: its length and unit direction.
     void CalculateVectorPattern(int i, int dx, int dy);
-    // Leg i, or null outside the legs.
+    /// Leg i, or null outside the legs.
     const PatternVector* Vector(int i) const;
     Behavior& GetBehavior() { return behavior; }
 
-    // One frame of the sprite's progress along this pattern.
+    /// One frame of the sprite's progress along this pattern.
     void UpdateMovementPattern(Sprite* sprite);
 
 private:

@@ -1,6 +1,7 @@
-// One state of a state machine: the action run every frame while the machine is
-// in it, its outgoing edges (tried in the order added) and an optional nested
-// machine. The path fields are used only by path state machines.
+/// \file
+/// One state of a state machine: the action run every frame while the machine is
+/// in it, its outgoing edges (tried in the order added) and an optional nested
+/// machine. The path fields are used only by path state machines.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,10 +14,10 @@ class StateMachine;
 
 class QEL_API State {
 public:
-    // A plain state. The nested machine is shared, never owned: it must outlive
-    // every traverser that runs it.
+    /// A plain state. The nested machine is shared, never owned: it must outlive
+    /// every traverser that runs it.
     State(StateAction action = nullptr, StateMachine* nested = nullptr);
-    // A path state: no edges, no nested machine.
+    /// A path state: no edges, no nested machine.
     State(StateAction action, unsigned int speed, unsigned char key, int targetStation, bool stop, int pathKind);
 
     void AddEdge(const Edge& edge);

@@ -1,6 +1,7 @@
-// The window message queue: system window events become the messages a window
-// procedure reacts to (destroy, focus gained and lost, paint, minimise, close),
-// removed one per call as the main loop does. Input events bypass the queue.
+/// \file
+/// The window message queue: system window events become the messages a window
+/// procedure reacts to (destroy, focus gained and lost, paint, minimise, close),
+/// removed one per call as the main loop does. Input events bypass the queue.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -31,27 +32,27 @@ struct Message {
     std::int64_t lParam = 0;
 };
 
-// A window's procedure; DispatchMessage and DestroyWindow call it.
+/// A window's procedure; DispatchMessage and DestroyWindow call it.
 using WindowProcedure = std::function<std::int64_t(const Message&)>;
 
-// Runs the frame hook, turns pending system events into messages (and input
-// events into input), then removes the oldest message. False: queue empty.
+/// Runs the frame hook, turns pending system events into messages (and input
+/// events into input), then removes the oldest message. False: queue empty.
 QEL_API bool PeekMessage(Message& out);
-// Calls the procedure of the message's window; 0 when it has none or is gone.
+/// Calls the procedure of the message's window; 0 when it has none or is gone.
 QEL_API std::int64_t DispatchMessage(const Message& message);
-// What a window does by default: Close destroys the window; SysCommand
-// Minimize minimises it.
+/// What a window does by default: Close destroys the window; SysCommand
+/// Minimize minimises it.
 QEL_API std::int64_t DefWindowProc(const Message& message);
 QEL_API void PostMessage(const Message& message);
 QEL_API void PostQuitMessage(std::int32_t exitCode);
-// Drops every queued message (a new run in the same process, tests).
+/// Drops every queued message (a new run in the same process, tests).
 QEL_API void ClearMessageQueue();
 
-// Test hooks. A simulated event goes through the system's own event queue and
-// the same translation as a real one.
+/// Test hooks. A simulated event goes through the system's own event queue and
+/// the same translation as a real one.
 enum class SimulatedEvent { FocusGained, FocusLost, Minimized, Exposed, CloseRequested };
 QEL_API void SimulateWindowEvent(HWND window, SimulatedEvent event);
-// Called at the start of every PeekMessage, i.e. once per main-loop pass.
+/// Called at the start of every PeekMessage, i.e. once per main-loop pass.
 QEL_API void SetFrameHook(std::function<void()> hook);
 
 }  // namespace qel

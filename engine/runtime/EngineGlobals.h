@@ -1,6 +1,7 @@
-// The data through which the game program and the engine meet: the hooks the
-// engine calls, the asset roots, the engine's singletons and flags. The
-// runtime's own globals are in runtime/EngineGlobalsInternal.h.
+/// \file
+/// The data through which the game program and the engine meet: the hooks the
+/// engine calls, the asset roots, the engine's singletons and flags. The
+/// runtime's own globals are in runtime/EngineGlobalsInternal.h.
 #pragma once
 #include <cstdint>
 #include "QelExport.h"
@@ -22,9 +23,9 @@ class File;
 class StateMachine;
 class Timer;
 
-// A hook of the game program: no arguments, no result.
+/// A hook of the game program: no arguments, no result.
 typedef void (*GameHook)();
-// A hook given the open save file.
+/// A hook given the open save file.
 typedef void (*SaveLoadHook)(File&);
 
 // --- exported: set by the game program before QelMain ---
@@ -38,7 +39,7 @@ extern QEL_API GameHook OnGameEndP;
 extern QEL_API SaveLoadHook OnSaveP;
 extern QEL_API SaveLoadHook OnLoadP;
 
-// Roots of the "Art Assets" and "Data" folders; the working directory at load.
+/// Roots of the "Art Assets" and "Data" folders; the working directory at load.
 extern QEL_API String ArtAssetsPath;
 extern QEL_API String RTDPath;
 
@@ -49,7 +50,7 @@ extern QEL_API void* game;  // kept for the game program; the engine does not us
 extern QEL_API Keyboard* pKeyboard;
 extern QEL_API Mouse* pMouse;
 extern QEL_API QelCursor* pQelCursor;
-// pConsole is the console's own (foundation/Console.h).
+/// pConsole is the console's own (foundation/Console.h).
 extern QEL_API GeometricsDrawn* pDraw;
 extern QEL_API GammaRamp* Effect_GammaRamp;
 extern QEL_API OpenClose* Effect_OpenClose;
@@ -63,12 +64,12 @@ extern QEL_API QelRect zrect;
 
 // --- exported functions ---
 QEL_API GameNode* NewGameNode();
-// _GameFile := the game file opened for reading: the program's RCDATA resource
-// of that name, else the data folder + name.
+/// _GameFile := the game file opened for reading: the program's RCDATA resource
+/// of that name, else the data folder + name.
 QEL_API void CreateBinaryGameFile(const char* name);
 QEL_API HINSTANCE GetGameInstance();
 
-// Lookups in the logic tables: null outside a table.
+/// Lookups in the logic tables: null outside a table.
 QEL_API void* GetFunction(int i);
 QEL_API void* GetTimerFunction(int i);
 QEL_API StateMachine* GetStateMachine(int i);

@@ -1,7 +1,8 @@
-// The one object that stands for the whole game: its levels, the current level
-// number with a pending request to change it, the history of visited levels,
-// the game-wide behaviour and local data, and the game side of network play.
-// Requests are only recorded here; the main loop carries the switch out.
+/// \file
+/// The one object that stands for the whole game: its levels, the current level
+/// number with a pending request to change it, the history of visited levels,
+/// the game-wide behaviour and local data, and the game side of network play.
+/// Requests are only recorded here; the main loop carries the switch out.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,18 +29,18 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Every level; the newest first. Owns the levels.
+    /// Every level; the newest first. Owns the levels.
     static List gameNodeList;
 
     // --- levels ---
-    // Adds the level at the head unless one with its Id is listed (then the
-    // caller keeps it).
+    /// Adds the level at the head unless one with its Id is listed (then the
+    /// caller keeps it).
     void Add(GameNode* level);
-    // The same with a new copy of the level.
+    /// The same with a new copy of the level.
     void Add(const GameNode& level);
-    // The level of Id n + 1, or null.
+    /// The level of Id n + 1, or null.
     static GameNode* Search(int n);
-    // "" answers the Game itself; otherwise the level of that name, or null.
+    /// "" answers the Game itself; otherwise the level of that name, or null.
     static node* Search(const char* name);
 
     // --- level-change requests ---
@@ -57,7 +58,7 @@ public:
     // --- the game and the current level ---
     void Name(const char* name);
     const char* Name() const { return name; }
-    // The window's title (not stored).
+    /// The window's title (not stored).
     void Title(const char* text);
     bool IsFullScreen() const;
     void ShowCursor(bool show);
@@ -77,52 +78,52 @@ public:
 
     // --- network: the session of a networked level ---
     // -1 when a session exists already; otherwise hosting's (joining's) result,
-    // and a failed session is closed at once.
+    /// and a failed session is closed at once.
     int HostNetworkSession(_GUID application, unsigned long port, const char* session, const char* player);
     int JoinNetworkSession(_GUID application, const char* host, unsigned long port, const char* player);
     void CloseNetworkSession();
-    // The frame's input records for the other players, when there is a session.
+    /// The frame's input records for the other players, when there is a session.
     void AddToQOut(unsigned char type, unsigned char* data, unsigned int size);
     void SendQOut();
     void ClearQOut();
     void ReceivedFromPlayers(bool received);
     bool ReceivedFromPlayers();
-    // Worker threads started for network play; finished ones are reaped each frame.
+    /// Worker threads started for network play; finished ones are reaped each frame.
     void AddThread(std::unique_ptr<qel::WorkerThread> thread);
     void ReapFinishedThreads();
     std::size_t ThreadCount() const;
 
     // --- save games: requests run at the start of the next frame, save first ---
-    // With a name the file is written silently; without one the player picks
-    // it. Refused on a network level; recording stops.
+    /// With a name the file is written silently; without one the player picks
+    /// it. Refused on a network level; recording stops.
     void SaveGame(const char* fileName);
     void SaveGame();
     void LoadGame(const char* fileName);
     void LoadGame();
-    // What the frame step carries out.
+    /// What the frame step carries out.
     void RealSaveGame();
     void RealLoadGame();
     void SaveGameDialog();
     void LoadGameDialog();
-    // Asks for a .bmp or .jpg name and writes the back buffer there.
+    /// Asks for a .bmp or .jpg name and writes the back buffer there.
     void SaveScreenShot();
 
     // --- input recording and replay (nothing on a network level) ---
     void StartRecording();
     void StopRecording();
-    // Replays this level's recording from its starting state, then returns
-    // to the state of the moment it began; slow runs at a quarter speed.
+    /// Replays this level's recording from its starting state, then returns
+    /// to the state of the moment it began; slow runs at a quarter speed.
     void Replay(bool slow);
     bool ReplayMode() const { return replayMode; }
     void ReplayExitKey(int key) { replayExitKey = key; }
     int ReplayExitKey() const { return replayExitKey; }
-    // "name.rep" holds the input, "name.sar" the starting state.
+    /// "name.rep" holds the input, "name.sar" the starting state.
     void SaveReplay(const char* name);
     void SaveReplay();
     void LoadReplay(const char* name, bool slow);
     void LoadReplay(const char* name);
     void LoadReplay();
-    // The next load also reads the input of this replay file.
+    /// The next load also reads the input of this replay file.
     void LoadInputData(const char* name);
     void SaveReplayDialog();
     void LoadReplayDialog();
@@ -131,13 +132,13 @@ public:
     bool ChangePending() const { return changePending; }
     void ChangePending(bool pending) { changePending = pending; }
     int PreviousLevelNumber() const { return previousLevelNumber; }
-    // History step of a switch: drops forward entries and pushes the new level
-    // unless the change came from BackwardLevel/ForwardLevel.
+    /// History step of a switch: drops forward entries and pushes the new level
+    /// unless the change came from BackwardLevel/ForwardLevel.
     void RecordSwitchInHistory();
     const Array<std::int32_t>& History() const { return LevelHistory; }
     std::int32_t HistoryIndex() const { return historyIndex; }
 
-    // Fields read and written by input recording, replay and save games.
+    /// Fields read and written by input recording, replay and save games.
     std::int32_t replayExitKey = 62;
     std::uint32_t replayFrameRate = 0;
     bool recording = false;
@@ -153,18 +154,18 @@ public:
 private:
     friend class LevelRecord;
 
-    // Drops the entries after the history index.
+    /// Drops the entries after the history index.
     void DropForwardHistory();
-    // A load's history step: as a switch's, for the loaded level.
+    /// A load's history step: as a switch's, for the loaded level.
     void RecordLoadInHistory(std::int32_t loaded);
-    // Reads a save file whole and, only when all of it is sound, makes its
-    // level the current one; false (nothing changed) otherwise.
+    /// Reads a save file whole and, only when all of it is sound, makes its
+    /// level the current one; false (nothing changed) otherwise.
     bool LoadSaveFile(const char* name);
-    // A refused load leaves no request behind and starts no replay.
+    /// A refused load leaves no request behind and starts no replay.
     void CancelLoad();
     void StartReplayMode(bool slow);
 
-    // A replay was asked for and its starting state is not loaded yet.
+    /// A replay was asked for and its starting state is not loaded yet.
     bool replayStarting = false;
 
     bool cursorShown = false;
@@ -178,7 +179,7 @@ private:
     String name;
     Behavior behavior;
     bool receivedFromPlayers = false;
-    // Network workers add threads from the session's own thread.
+    /// Network workers add threads from the session's own thread.
     mutable std::mutex threadsLock;
     std::vector<std::unique_ptr<qel::WorkerThread>> threads;
 };

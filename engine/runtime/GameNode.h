@@ -1,6 +1,7 @@
-// One level of the game: its maps, its sprites in 16 display lists, its named
-// variables, sounds and particle systems, its behaviour and its frame rate. It
-// is emptied when left and rebuilt by its level functions when entered.
+/// \file
+/// One level of the game: its maps, its sprites in 16 display lists, its named
+/// variables, sounds and particle systems, its behaviour and its frame rate. It
+/// is emptied when left and rebuilt by its level functions when entered.
 #pragma once
 #include <cstdint>
 #include "QelExport.h"
@@ -22,10 +23,10 @@ class Sprite;
 class StreamedSound;
 class Variable;
 
-// A level function of the game program, given the level.
+/// A level function of the game program, given the level.
 typedef void (*LevelFunction)(GameNode*);
 
-// A 16-byte identifier of a networked level's session.
+/// A 16-byte identifier of a networked level's session.
 struct _GUID {
     std::uint32_t Data1 = 0;
     std::uint16_t Data2 = 0;
@@ -37,7 +38,7 @@ static_assert(sizeof(_GUID) == 16);
 class QEL_API GameNode : public node {
 public:
     static constexpr int DisplayListCount = 16;
-    // The id counters, in their stored order.
+    /// The id counters, in their stored order.
     enum Counter {
         SpriteIds,
         MapIds,
@@ -50,17 +51,17 @@ public:
     };
 
     GameNode();
-    // A level with the same settings and copies of the other's lists; its
-    // sound lists start empty (sounds hold devices and cannot be copied).
+    /// A level with the same settings and copies of the other's lists; its
+    /// sound lists start empty (sounds hold devices and cannot be copied).
     GameNode(const GameNode& other);
     GameNode& operator=(const GameNode&) = delete;
-    // The current level also clears the actor frames and the cursor, and
-    // leaves gNode null.
+    /// The current level also clears the actor frames and the cursor, and
+    /// leaves gNode null.
     ~GameNode() override;
 
     const char* ClassName() const override;
-    // The level's saved record, with the engine-wide state that travels with
-    // it; loading expects an emptied level that is the current one.
+    /// The level's saved record, with the engine-wide state that travels with
+    /// it; loading expects an emptied level that is the current one.
     void Load(File& file) override;
     void Save(File& file) override;
     static node* CreateObject();
@@ -83,11 +84,11 @@ public:
     void QuitOnEscape(bool quit) { quitOnEscape = quit; }
     Behavior& GetBehavior() { return behavior; }
     ViewPort& GetViewPort() { return viewPort; }
-    // The input recorded frame by frame in this level.
+    /// The input recorded frame by frame in this level.
     RecordedInput Recorded() { return {&keysPerFrame, &mouseFlags, &mouseMoves}; }
 
     // --- frame pacing ---
-    // A rate of 0 is refused (the rate stays); above 1000 the period is 0.
+    /// A rate of 0 is refused (the rate stays); above 1000 the period is 0.
     void FPStoMS(unsigned int fps);
     unsigned int FramesPerSecond() const { return framesPerSecond; }
     std::uint32_t Period() const { return period; }
@@ -95,38 +96,38 @@ public:
     float MeasuredRate() const { return measuredRate; }
     void StartTimer();
     void EndTimer();
-    // Spins on the millisecond clock until the period has passed.
+    /// Spins on the millisecond clock until the period has passed.
     void Idle();
     std::uint32_t FrameStart() const { return frameStart; }
     void FrameStart(std::uint32_t time) { frameStart = time; }
 
     // --- contents ---
-    // Maps are kept in ascending z-order, ahead of those of equal z-order.
+    /// Maps are kept in ascending z-order, ahead of those of equal z-order.
     bool Add(Map* map);
     bool Add(Map& map);
-    // A map of that bitmap at world (0, 0), z-order 0, with the default rectangle.
+    /// A map of that bitmap at world (0, 0), z-order 0, with the default rectangle.
     bool AddMap(const char* name, const char* file, Map::MapType type);
     bool Add(Variable* variable);
     bool Add(Variable& variable);
-    // A sprite goes to its display list (0 to 15) in front of the first
-    // sprite whose z-order is not below its own, with the next sprite id; a
-    // main character becomes the level's. Another list number is reported and
-    // the sprite deleted (false).
+    /// A sprite goes to its display list (0 to 15) in front of the first
+    /// sprite whose z-order is not below its own, with the next sprite id; a
+    /// main character becomes the level's. Another list number is reported and
+    /// the sprite deleted (false).
     bool Add(Sprite* sprite);
-    // Adds a copy (from the sprite pool).
+    /// Adds a copy (from the sprite pool).
     bool Add(Sprite& sprite);
-    // Sounds, streamed sounds, MIDI files and particle systems take the next id
-    // of their kind and go to the front of their list.
+    /// Sounds, streamed sounds, MIDI files and particle systems take the next id
+    /// of their kind and go to the front of their list.
     bool Add(Sound* sound);
     bool Add(StreamedSound* sound);
     bool Add(MidiFile* midi);
     bool Add(ParticleSystem* system);
-    // From the program's resource of that file name, else from the sound
-    // folders; a missing file is reported and adds nothing (false).
+    /// From the program's resource of that file name, else from the sound
+    /// folders; a missing file is reported and adds nothing (false).
     bool AddSFX(const char* soundName, const char* file, bool loop, int playPercentage);
     bool AddMusic(const char* soundName, const char* file, bool loop);
     bool AddMidiFile(const char* midiName, const char* file, bool loop);
-    // By name in the current level; a missing name is reported.
+    /// By name in the current level; a missing name is reported.
     void PlaySFX(const char* soundName);
     void PlayMusic(const char* soundName);
     void StopMusic(const char* soundName);
@@ -146,24 +147,24 @@ public:
     std::int32_t IdCounter(Counter c) const { return counters[c]; }
     void IdCounter(Counter c, std::int32_t value) { counters[c] = value; }
 
-    // The first level of that name; otherwise a user error and null.
+    /// The first level of that name; otherwise a user error and null.
     static GameNode* Search(const char* name);
 
     // --- entering and leaving ---
-    // Builds the level: level functions, actor surfaces, checks.
+    /// Builds the level: level functions, actor surfaces, checks.
     void Execute();
-    // Empties the level so that the next Execute rebuilds it from scratch;
-    // refused (a user error) while the frame step runs the level's texts,
-    // maps and sprites, whose callbacks would free what is running.
+    /// Empties the level so that the next Execute rebuilds it from scratch;
+    /// refused (a user error) while the frame step runs the level's texts,
+    /// maps and sprites, whose callbacks would free what is running.
     void Empty();
     void ContentsRunning(bool running) { contentsRunning = running; }
     bool LevelChangeCalled() const { return levelChangeCalled; }
     void LevelChangeCalled(bool called) { levelChangeCalled = called; }
-    // A network level's session: the session dialog, then hosting or
-    // joining; true when the session is open.
+    /// A network level's session: the session dialog, then hosting or
+    /// joining; true when the session is open.
     bool HostNetworkSession(_GUID application);
     bool JoinNetworkSession(_GUID application);
-    // On a network worker: the wait dialog through the main thread; its result.
+    /// On a network worker: the wait dialog through the main thread; its result.
     int WaitForOtherPlayers();
 
     // --- per frame ---
@@ -171,18 +172,18 @@ public:
     void DisplayTextNoMap();
     void UpdateCursor();
     void UpdateParticleSystem(Map* map);
-    // Moves the view so that its world position becomes (x, y).
+    /// Moves the view so that its world position becomes (x, y).
     void ViewPortPosition(unsigned int x, unsigned int y, bool moveMainCharacter);
     void NResetKM();
     void DeleteQelCursor();
-    // A new hidden "FPS" text variable.
+    /// A new hidden "FPS" text variable.
     void InitFPS();
-    // Presents the back buffer (nothing while suspended).
+    /// Presents the back buffer (nothing while suspended).
     void UpdateScreen();
-    // Sprites whose z-order changed this frame, re-sorted at its end.
+    /// Sprites whose z-order changed this frame, re-sorted at its end.
     ZOrderQueue& ZOrders() { return zOrders; }
 
-    // Level functions and network settings, set by the game program.
+    /// Level functions and network settings, set by the game program.
     LevelFunction BuildLevelP = nullptr;
     LevelFunction BuildActorsP = nullptr;
     LevelFunction OnLevelChangeP = nullptr;
@@ -196,7 +197,7 @@ public:
     _GUID ApplicationGUID;
 
 private:
-    // Deletes every sprite of the display lists.
+    /// Deletes every sprite of the display lists.
     void DeleteSprites();
     friend class LevelRecord;
 

@@ -1,6 +1,7 @@
-// A standard MIDI file played as level music: its own performance (a General
-// MIDI synthesizer) and the file, from a "midi" resource of the game program or
-// the music folder. Looping music repeats the whole file 100000 times.
+/// \file
+/// A standard MIDI file played as level music: its own performance (a General
+/// MIDI synthesizer) and the file, from a "midi" resource of the game program or
+/// the music folder. Looping music repeats the whole file 100000 times.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -19,9 +20,9 @@ public:
     static constexpr std::int32_t VolumeMax = 5000;
     static constexpr std::int32_t LoopRepeats = 100000;
 
-    // A file that is missing or not a standard MIDI file ends the program.
+    /// A file that is missing or not a standard MIDI file ends the program.
     MidiFile(const char* name, const char* file, bool loop);
-    // An empty, silent object for loading.
+    /// An empty, silent object for loading.
     MidiFile();
     ~MidiFile() override;
     MidiFile(const MidiFile&) = delete;
@@ -33,17 +34,17 @@ public:
     static node* CreateObject();
     static CREATE cr;
 
-    // Marks the music wanted and starts it unless it plays.
+    /// Marks the music wanted and starts it unless it plays.
     void Play();
-    // Stops and rewinds.
+    /// Stops and rewinds.
     void Stop();
-    // Stops where it is; the next Play resumes there.
+    /// Stops where it is; the next Play resumes there.
     void Pause();
     bool IsPlaying() const;
     void SetVolume(int volume);
     void SetLoopFlag(bool loop);
 
-    // The current level's MIDI file of that name; a misuse report and null when missing.
+    /// The current level's MIDI file of that name; a misuse report and null when missing.
     static MidiFile* Search(const char* name);
 
     int Id() const { return id; }
@@ -61,8 +62,8 @@ public:
     qel::MidiPlayer* Performance() const { return performance.get(); }
 
 private:
-    // Makes the performance and loads the file; false when the file is
-    // missing or not a standard MIDI file.
+    /// Makes the performance and loads the file; false when the file is
+    /// missing or not a standard MIDI file.
     bool Build();
     void SetRepeats();
 

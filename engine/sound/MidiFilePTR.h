@@ -1,4 +1,5 @@
-// A MIDI file of the current level reached by name; a silent placeholder when missing.
+/// \file
+/// A MIDI file of the current level reached by name; a silent placeholder when missing.
 #pragma once
 #include "QelExport.h"
 #include "world/NamedHandle.h"
@@ -13,7 +14,7 @@ public:
         return *this;
     }
 
-    // A default-constructed object with nothing to play: calls through it are harmless.
+    /// A default-constructed object with nothing to play: calls through it are harmless.
     static MidiFile* dummyMidiFilePtr;
     static MidiFile* Placeholder() { return dummyMidiFilePtr; }
 };

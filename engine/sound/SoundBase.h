@@ -1,6 +1,7 @@
-// One sound source of a level: a RIFF WAVE source (a "WAVE" resource of the
-// game program or a file of the sound folders) and the device buffer that
-// receives its samples. Sound and StreamedSound play it.
+/// \file
+/// One sound source of a level: a RIFF WAVE source (a "WAVE" resource of the
+/// game program or a file of the sound folders) and the device buffer that
+/// receives its samples. Sound and StreamedSound play it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,10 +22,10 @@ public:
     static constexpr std::int32_t PanMin = -10000;
     static constexpr std::int32_t PanMax = 10000;
 
-    // Opens the source and makes and fills its buffer; an unreadable source
-    // leaves the sound without a buffer, silent.
+    /// Opens the source and makes and fills its buffer; an unreadable source
+    /// leaves the sound without a buffer, silent.
     SoundBase(const char* name, const char* file, bool loop, bool streamed);
-    // An empty source for loading.
+    /// An empty source for loading.
     SoundBase();
     ~SoundBase() override;
     SoundBase(const SoundBase&) = delete;
@@ -39,27 +40,27 @@ public:
     virtual void Play() {}
     virtual void Stop() {}
 
-    // The "WAVE" resource of that name, else the file in the music (streamed)
-    // or sound-effect folder; then rewinds. 0 or the failing result.
+    /// The "WAVE" resource of that name, else the file in the music (streamed)
+    /// or sound-effect folder; then rewinds. 0 or the failing result.
     std::int32_t Open(const char* file);
-    // Rewinds to the start of the data; the streamed byte count goes to 0.
+    /// Rewinds to the start of the data; the streamed byte count goes to 0.
     std::int32_t Reset();
     std::int32_t Read(unsigned int n, unsigned char* destination, unsigned int* read);
     std::int32_t Advance(unsigned int n);
     std::int32_t Close();
 
     bool IsPlaying() const;
-    // Remembers where the buffer is and stops it.
+    /// Remembers where the buffer is and stops it.
     void Pause();
     void SetLoopFlag(bool loop);
     void SetVolume(int volume);
     void SetPan(int pan);
-    // Silence, then as much of the data as the buffer holds.
+    /// Silence, then as much of the data as the buffer holds.
     void FillBuffer();
-    // True without a buffer.
+    /// True without a buffer.
     bool IsBufferLost() const;
-    // Brings a lost buffer back (giving up after about a second); false
-    // without a buffer or when the device keeps refusing.
+    /// Brings a lost buffer back (giving up after about a second); false
+    /// without a buffer or when the device keeps refusing.
     bool RestoreBuffer();
 
     int Id() const { return id; }
@@ -83,9 +84,9 @@ public:
     std::uint32_t BufferSize() const;
 
 protected:
-    // The buffer for the open source: the whole data, or two seconds when streamed.
+    /// The buffer for the open source: the whole data, or two seconds when streamed.
     void CreateBuffer();
-    // Sets the buffer's cursor to the saved play position, which is used up.
+    /// Sets the buffer's cursor to the saved play position, which is used up.
     void MoveToSavedPlayPosition();
 
     WaveSource source;

@@ -1,4 +1,5 @@
-// A streamed sound of the current level reached by name; a silent placeholder when missing.
+/// \file
+/// A streamed sound of the current level reached by name; a silent placeholder when missing.
 #pragma once
 #include "QelExport.h"
 #include "world/NamedHandle.h"
@@ -13,7 +14,7 @@ public:
         return *this;
     }
 
-    // A default-constructed object with nothing to play: calls through it are harmless.
+    /// A default-constructed object with nothing to play: calls through it are harmless.
     static StreamedSound* dummyStreamedSoundPtr;
     static StreamedSound* Placeholder() { return dummyStreamedSoundPtr; }
 };

@@ -1,5 +1,6 @@
-// A RIFF WAVE source read chunk by chunk: a "WAVE" resource of the game
-// program or a file. Chunk sizes are never trusted beyond the data present.
+/// \file
+/// A RIFF WAVE source read chunk by chunk: a "WAVE" resource of the game
+/// program or a file. Chunk sizes are never trusted beyond the data present.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -7,8 +8,8 @@
 #include <vector>
 #include "QelExport.h"
 
-// The source's format as its "fmt " chunk gives it (18 bytes and the extra
-// bytes when stored).
+/// The source's format as its "fmt " chunk gives it (18 bytes and the extra
+/// bytes when stored).
 struct WaveFormat {
     std::uint16_t formatTag = 0;
     std::uint16_t channels = 0;
@@ -20,7 +21,7 @@ struct WaveFormat {
     std::vector<std::uint8_t> extra;
 
     std::uint32_t StoredSize() const { return 18u + extraSize; }
-    // 0x80 for 8-bit samples, else 0.
+    /// 0x80 for 8-bit samples, else 0.
     std::uint8_t Silence() const { return bitsPerSample == 8 ? 0x80 : 0; }
 };
 
@@ -34,20 +35,20 @@ public:
     WaveSource(const WaveSource&) = delete;
     WaveSource& operator=(const WaveSource&) = delete;
 
-    // A "WAVE" resource of the program with that name, else the file at that
-    // path; it must be RIFF "WAVE" with a "fmt " chunk of at least 16 bytes.
+    /// A "WAVE" resource of the program with that name, else the file at that
+    /// path; it must be RIFF "WAVE" with a "fmt " chunk of at least 16 bytes.
     std::int32_t Open(const std::string& path);
     void Close();
     bool IsOpen() const { return open; }
-    // Null until opened.
+    /// Null until opened.
     const WaveFormat* Format() const { return open ? &format : nullptr; }
 
-    // Rewinds to the start of the "data" chunk; Fail when there is none.
+    /// Rewinds to the start of the "data" chunk; Fail when there is none.
     std::int32_t SeekData();
-    // The whole data chunk (as far as the source holds it) and what is left.
+    /// The whole data chunk (as far as the source holds it) and what is left.
     std::uint32_t DataLength() const { return dataLength; }
     std::uint32_t DataLeft() const { return dataLeft; }
-    // Up to n bytes of the data chunk; `read` gets the count (0 on failure).
+    /// Up to n bytes of the data chunk; `read` gets the count (0 on failure).
     std::int32_t Read(std::uint32_t n, std::uint8_t* destination, std::uint32_t* read);
     std::int32_t Skip(std::uint32_t n);
 
@@ -59,7 +60,7 @@ private:
     };
 
     bool ReadAt(std::uint64_t offset, void* destination, std::uint32_t n);
-    // The first chunk of that id in [begin, end).
+    /// The first chunk of that id in [begin, end).
     bool FindChunk(const char* id, std::uint64_t begin, std::uint64_t end, Chunk& found);
     bool ReadFormat();
 

@@ -1,6 +1,7 @@
-// One frame of an actor's animation: its bitmap, size, colour key, delay, hot
-// points, bounding boxes, collision shapes and registration point, each kept for
-// the unflipped frame and its three mirrored variants.
+/// \file
+/// One frame of an actor's animation: its bitmap, size, colour key, delay, hot
+/// points, bounding boxes, collision shapes and registration point, each kept for
+/// the unflipped frame and its three mirrored variants.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +19,10 @@ class Surface;
 class QEL_API FrameElem {
 public:
     static constexpr int HotSpotCount = 5;
-    // The largest picture side a frame may have; coordinates within this
-    // distance of the frame keep every mirrored value inside int32.
+    /// The largest picture side a frame may have; coordinates within this
+    /// distance of the frame keep every mirrored value inside int32.
     static constexpr std::int32_t MaxSide = 16384;
-    // Order of the four surfaces in Surfaces.
+    /// Order of the four surfaces in Surfaces.
     enum SurfaceIndex { BothFlips = 0, HorizontalFlip = 1, VerticalFlip = 2, Unflipped = 3 };
 
     FrameElem();
@@ -29,23 +30,23 @@ public:
     FrameElem(const FrameElem&) = delete;
     FrameElem& operator=(const FrameElem&) = delete;
 
-    // Width and height between 0 and MaxSide, box and hot spots no further
-    // than MaxSide outside the picture: what a frame read from a file must
-    // meet before its mirrored variants are made.
+    /// Width and height between 0 and MaxSide, box and hot spots no further
+    /// than MaxSide outside the picture: what a frame read from a file must
+    /// meet before its mirrored variants are made.
     bool GeometryFits() const;
 
-    // Array allocation from the engine's heap: null, not an exception, when the
-    // heap is exhausted.
+    /// Array allocation from the engine's heap: null, not an exception, when the
+    /// heap is exhausted.
     static void* operator new[](std::size_t size) noexcept;
     static void operator delete[](void* p) noexcept;
 
-    // Adds a pooled copy at the head of Collisions; a segment whose magnitudes
-    // are both 0 is dropped.
+    /// Adds a pooled copy at the head of Collisions; a segment whose magnitudes
+    /// are both 0 is dropped.
     void AddCollisionData(CollisionSegment segment);
     void AddCollisionData(CollisionCircle circle);
 
-    // Fill one mirrored variant from the unflipped fields (the level-file loader's
-    // derivations).
+    /// Fill one mirrored variant from the unflipped fields (the level-file loader's
+    /// derivations).
     void hFCollisionList();
     void vFCollisionList();
     void hvFCollisionList();
@@ -67,8 +68,8 @@ public:
     float CannedX = 0;
     float CannedY = 0;
     std::uint32_t Delay = 0;
-    // Four surfaces (see SurfaceIndex), made and released by the actor surface
-    // loading; the frame does not release them.
+    /// Four surfaces (see SurfaceIndex), made and released by the actor surface
+    /// loading; the frame does not release them.
     qel::Surface** Surfaces;
     bool HasHFlip = false;
     bool HasVFlip = false;
@@ -77,7 +78,7 @@ public:
     QelPoint hFHotSpots[HotSpotCount];
     QelPoint vFHotSpots[HotSpotCount];
     QelPoint hvFHotSpots[HotSpotCount];
-    // Bounding boxes, right and bottom inclusive.
+    /// Bounding boxes, right and bottom inclusive.
     tagRECT Box{0, 0, 31, 31};
     tagRECT hFBox{0, 0, 31, 31};
     tagRECT vFBox{0, 0, 31, 31};

@@ -1,5 +1,6 @@
-// The flip variant of a frame: which box, hot points, registration point,
-// shapes and surface a frame presents under a pair of flips.
+/// \file
+/// The flip variant of a frame: which box, hot points, registration point,
+/// shapes and surface a frame presents under a pair of flips.
 #pragma once
 #include "foundation/List.h"
 #include "foundation/Types.h"
@@ -25,8 +26,8 @@ struct FrameVariant {
     const List& Collisions() const {
         return h ? (v ? frame.hvFCollisions : frame.hFCollisions) : (v ? frame.vFCollisions : frame.Collisions);
     }
-    // The surface drawn: a flip is honoured only when the frame has that
-    // mirrored image.
+    /// The surface drawn: a flip is honoured only when the frame has that
+    /// mirrored image.
     int SurfaceIndex() const {
         const bool useH = h && frame.HasHFlip;
         const bool useV = v && frame.HasVFlip;
@@ -37,7 +38,7 @@ struct FrameVariant {
     }
 };
 
-// The flip code: 0 none, 1 both, 2 horizontal only, 3 vertical only.
+/// The flip code: 0 none, 1 both, 2 horizontal only, 3 vertical only.
 inline int FlipCode(bool h, bool v) { return h ? (v ? 1 : 2) : (v ? 3 : 0); }
 
 }  // namespace sprites

@@ -1,5 +1,6 @@
-// A snapshot of the current level's sprites (the cursor left out) for which a
-// predicate answers true, in display-list order.
+/// \file
+/// A snapshot of the current level's sprites (the cursor left out) for which a
+/// predicate answers true, in display-list order.
 #pragma once
 #include <vector>
 #include "QelExport.h"
@@ -14,7 +15,7 @@ public:
     Query& operator=(const Query&) = delete;
 
     unsigned int Count() const { return static_cast<unsigned int>(kept.size()); }
-    // i must be below Count().
+    /// i must be below Count().
     Sprite* operator[](unsigned int i) const { return kept[i]; }
 
 private:

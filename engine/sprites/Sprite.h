@@ -1,6 +1,7 @@
-// The engine's game object: an instance of an actor placed on a map of the
-// current level, with its animation, position, motion, collision state,
-// behaviour, local variables and saved record.
+/// \file
+/// The engine's game object: an instance of an actor placed on a map of the
+/// current level, with its animation, position, motion, collision state,
+/// behaviour, local variables and saved record.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,8 @@ class Map;
 class MovementPattern;
 class PathStateMachineTraverser;
 
-// A queued network input record: type (8 frame marker, 9 keys, 10 mouse),
-// size of the data in bytes and the data, owned by the queue.
+/// A queued network input record: type (8 frame marker, 9 keys, 10 mouse),
+/// size of the data in bytes and the data, owned by the queue.
 struct QEL_API _NETMSGQ {
     std::uint8_t type = 0;
     std::uint32_t size = 0;
@@ -39,8 +40,8 @@ public:
     static constexpr int DisplayListCount = 16;
     static constexpr int ActorCount = 1001;
     static constexpr int HotSpotCount = 5;
-    // Local variables a sprite read from a file may have; real sprites have a
-    // handful, and each one costs a whole Variable.
+    /// Local variables a sprite read from a file may have; real sprites have a
+    /// handful, and each one costs a whole Variable.
     static constexpr std::int32_t MaxLocalVariables = 1024;
 
     // --- construction, copying, pooling ---
@@ -60,8 +61,8 @@ public:
     void Save(File& file) override;
     const char* ClassName() const override { return "Sprite"; }
 
-    // A copy added to the current level (not a main character); null when
-    // the level refuses it.
+    /// A copy added to the current level (not a main character); null when
+    /// the level refuses it.
     Sprite* CreateSprite();
 
     // --- lookup ---
@@ -77,10 +78,10 @@ public:
     std::int32_t LocalDataIndex() const { return localDataIndex; }
 
     // --- remote input: another player's keys and mouse, applied once a frame ---
-    // Network thread: appends the record; the queue takes over its data.
+    /// Network thread: appends the record; the queue takes over its data.
     void AddToQ(_NETMSGQ& message);
-    // Main thread, once a frame: applies and frees the queued records, then
-    // advances the key and button states.
+    /// Main thread, once a frame: applies and frees the queued records, then
+    /// advances the key and button states.
     void HandleQ();
     void ClearQ();
     bool IsActiveNetworkPlayer() const { return networkPlayer && networkActive; }
@@ -95,7 +96,7 @@ public:
     bool Keyboard_Nothing() const;
     bool Keyboard_Any() const;
     bool Keyboard_GetKey(unsigned char& key) const;
-    // Buttons 0 to 2; any other button is never pressed nor triggered.
+    /// Buttons 0 to 2; any other button is never pressed nor triggered.
     bool Mouse_IsPressed(unsigned char button) const;
     bool Mouse_IsNotPressed(unsigned char button) const;
     bool Mouse_IsTriggered(unsigned char button) const;
@@ -115,12 +116,12 @@ public:
     int Mouse_WorldX() const { return mouseWorldX; }
     int Mouse_WorldY() const { return mouseWorldY; }
     bool Mouse_InRect(QelRect* r) const;
-    // Records kept for a sprite whose queue is not being handled (a paused
-    // or parked player); beyond it the oldest go.
+    /// Records kept for a sprite whose queue is not being handled (a paused
+    /// or parked player); beyond it the oldest go.
     static constexpr std::size_t MaxQueuedRecords = 1024;
 
     // --- plain properties ---
-    // A reference, so that look-ups by name compare in place.
+    /// A reference, so that look-ups by name compare in place.
     const String& Name() const { return name; }
     void Name(const char* text);
     int Id() const { return id; }
@@ -317,7 +318,7 @@ public:
     const CollisionSegment& LastHitSegment() const { return lastHitSegment; }
     void LastHitSegment(const CollisionSegment& s) { lastHitSegment = s; }
 
-    // Steps of one frame, in the frame step's order.
+    /// Steps of one frame, in the frame step's order.
     void GetTranslation();
     void FrictionFactor();
     void GravityFactor();
@@ -385,42 +386,42 @@ public:
     void GhostCollisionWithSprite(bool on) { ghostCollisionWithSprite = on; }
     bool GhostCollisionWithMap() const { return ghostCollisionWithMap; }
     void GhostCollisionWithMap(bool on) { ghostCollisionWithMap = on; }
-    // Both ghost switches at once; true when either is set.
+    /// Both ghost switches at once; true when either is set.
     bool GhostCollision() const { return ghostCollisionWithMap || ghostCollisionWithSprite; }
     void GhostCollision(bool on) { ghostCollisionWithMap = ghostCollisionWithSprite = on; }
-    // Another name for the same-display-list switch, stored once.
+    /// Another name for the same-display-list switch, stored once.
     bool CheckSameType() const { return checkSameDisplayList; }
     void CheckSameType(bool on) { checkSameDisplayList = on; }
 
     // --- what the frame step uses besides the steps above ---
-    // The viewport position from the map position (parked and paused sprites).
+    /// The viewport position from the map position (parked and paused sprites).
     void UpdateViewportPosition();
-    // The per-frame collision state back to "nothing hit"; the hit lists only
-    // when hitLists is set (the cursor keeps them after its first map).
+    /// The per-frame collision state back to "nothing hit"; the hit lists only
+    /// when hitLists is set (the cursor keeps them after its first map).
     void ResetCollisionState(bool hitLists);
-    // After drawing: a pending one-frame displacement ends.
+    /// After drawing: a pending one-frame displacement ends.
     void EndDisplacement();
     bool DisplacementPending() const { return displacementPending; }
-    // Removes the sprite from the level's list that holds it and destroys it,
-    // after clearing every pointer to it that the level keeps (alarm
-    // triggers, other sprites' hit lists, the main character). Answers the
-    // node that followed it.
+    /// Removes the sprite from the level's list that holds it and destroys it,
+    /// after clearing every pointer to it that the level keeps (alarm
+    /// triggers, other sprites' hit lists, the main character). Answers the
+    /// node that followed it.
     node* RemoveFrom(List& displayList);
-    // Nulls every pointer to this sprite held by the level's other sprites
-    // and by the engine.
+    /// Nulls every pointer to this sprite held by the level's other sprites
+    /// and by the engine.
     void ForgetReferences();
 
-    // The frame shown (displayed animation) and the frame asked for
-    // (requested animation), or null when the actor has no such frame.
+    /// The frame shown (displayed animation) and the frame asked for
+    /// (requested animation), or null when the actor has no such frame.
     const FrameElem* DisplayedFrame() const;
     const FrameElem* RequestedFrame() const;
 
     // --- fields read and written by the game program and the engine's
-    // behaviours, patterns and collision code ---
+    /// behaviours, patterns and collision code ---
     Behavior behavior;
     Array<Variable> localVariables;
     Array<Alarm*> alarms;
-    // Per-frame collision state.
+    /// Per-frame collision state.
     Array<String> spriteNamesHit;
     Array<Sprite*> spritesHit;
     Array<CollisionData*> ownShapesHit;
@@ -430,7 +431,7 @@ public:
     float collisionFactor = 1.5f;
     bool collisionWithMap = false;
 
-    // Path following and path state machines.
+    /// Path following and path state machines.
     node* followedSegment = nullptr;
     std::int32_t followDirection = -1;
     PathStateMachineTraverser* traverser = nullptr;  // owned
@@ -438,7 +439,7 @@ public:
     bool collisionWithPath = false;
     std::int32_t psmCounter = 0;
 
-    // Movement pattern.
+    /// Movement pattern.
     std::int32_t patternIndex = -1;
     MovementPattern* pattern = nullptr;
     float patternValues[4] = {0, 0, 0, 0};
@@ -449,7 +450,7 @@ public:
     float patternStartX = 0;
     float patternStartY = 0;
 
-    // Remote-player input.
+    /// Remote-player input.
     bool networkPlayer = false;
     bool networkActive = false;
     KeyState keys[256];
@@ -462,15 +463,15 @@ public:
     std::uint32_t lastClick[3] = {0, 0, 0};  // frame of a first click, 0 = none
     std::deque<_NETMSGQ> inputQueue;
 
-    // Motion.
+    /// Motion.
     float mapX = 0, mapY = 0;
     std::int32_t viewportX = 0, viewportY = 0;
     float translationX = 0, translationY = 0;
     float speed = 0;
     float directionX = 0, directionY = 0;
 
-    // The sprite's entry in the collision grid (SpriteBroadPhase), -1 before
-    // the grid first lists it; the engine's own, never copied or saved.
+    /// The sprite's entry in the collision grid (SpriteBroadPhase), -1 before
+    /// the grid first lists it; the engine's own, never copied or saved.
     std::int32_t broadPhaseSlot = -1;
 
 private:
@@ -504,18 +505,18 @@ private:
     void FollowReporting(Sprite* target, unsigned int myHot, unsigned int targetHot, unsigned int smooth,
                          const char* where);
     void DrawFrame(const FrameElem& frame);
-    // Every field of the saved record, in file order, for saving, loading and
-    // copying alike (see foundation/FieldWalk.h).
+    /// Every field of the saved record, in file order, for saving, loading and
+    /// copying alike (see foundation/FieldWalk.h).
     template <class Walk, class... Self>
     static void Fields(Walk& walk, Self&... self);
     void SaveShapes(File& file, Array<CollisionData*>& shapes);
     bool LoadShapes(File& file, Array<CollisionData*>& shapes);
     bool LoadChecked(File& file);
-    // The shared body of the four path followers.
+    /// The shared body of the four path followers.
     struct Follower;
     void FollowPath(const Follower& how, unsigned int id, unsigned int ray, unsigned int hotPoint, bool show,
                     COLORREF colour);
-    // The ray's start: hot point n of the requested frame at the stored map position.
+    /// The ray's start: hot point n of the requested frame at the stored map position.
     bool RayStart(unsigned int n, float& hx, float& hy) const;
 
     std::int32_t id = 0;

@@ -1,4 +1,5 @@
-// The message-table entries the sprites report with.
+/// \file
+/// The message-table entries the sprites report with.
 #pragma once
 #include "foundation/MessageTable.h"
 

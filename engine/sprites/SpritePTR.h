@@ -1,5 +1,6 @@
-// A never-null handle to a sprite by pointer or by name: a missing sprite is
-// replaced by the module's placeholder sprite, bound to a placeholder map.
+/// \file
+/// A never-null handle to a sprite by pointer or by name: a missing sprite is
+/// replaced by the module's placeholder sprite, bound to a placeholder map.
 #pragma once
 #include "QelExport.h"
 
@@ -14,7 +15,7 @@ public:
     Sprite* operator->() const { return held; }
     Sprite& operator*() const { return *held; }
     operator Sprite*() const { return held; }
-    // Null is ignored: the handle keeps its sprite.
+    /// Null is ignored: the handle keeps its sprite.
     SpritePTR& operator=(Sprite* sprite);
 
     static Sprite* dummySpritePtr;

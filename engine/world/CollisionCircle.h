@@ -1,5 +1,6 @@
-// A circle collision shape with the sweep tests that move it against another
-// shape over one frame.
+/// \file
+/// A circle collision shape with the sweep tests that move it against another
+/// shape over one frame.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ public:
     static constexpr float kNoHit = 1.5f;
 
     CollisionCircle(float x, float y, float radius, int id, unsigned char type);
-    // Copies the shape's values only, never the list links.
+    /// Copies the shape's values only, never the list links.
     CollisionCircle(const CollisionCircle& other) : CollisionData(), d(other.d) {}
     CollisionCircle& operator=(const CollisionCircle& other) {
         d = other.d;
@@ -40,8 +41,8 @@ public:
     int Id() const { return d.id; }
     void Id(int v) { d.id = v; }
 
-    // What the sweep tests write: contact values (200.0 = none) when this circle
-    // was the target, hit time (1.5 = none) when it moved.
+    /// What the sweep tests write: contact values (200.0 = none) when this circle
+    /// was the target, hit time (1.5 = none) when it moved.
     float ContactX() const { return d.contactX; }
     float ContactY() const { return d.contactY; }
     void ContactX(float v) { d.contactX = v; }
@@ -50,8 +51,8 @@ public:
     void HitTime(float v) { d.hitTime = v; }
     unsigned char TypeByte() const { return d.type; }
 
-    // This circle, drawn at (x, y), moves by (vx, vy); the other shape is drawn at
-    // (ox, oy). True on contact; the hit time is written into this circle.
+    /// This circle, drawn at (x, y), moves by (vx, vy); the other shape is drawn at
+    /// (ox, oy). True on contact; the hit time is written into this circle.
     bool DetectCollision(CollisionSegment* other, float x, float y, float ox, float oy, float vx, float vy,
                          float steps);
     bool DetectCollision(CollisionCircle* other, float x, float y, float ox, float oy, float vx, float vy, float steps);

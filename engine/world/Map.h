@@ -1,7 +1,8 @@
-// One background layer of a level: a bitmap drawn behind or between the sprites
-// (master, standard or wrapped), carrying the level's collision shapes in a grid
-// of square cells, its trigger zones, a behaviour, local data and the texts shown
-// on it.
+/// \file
+/// One background layer of a level: a bitmap drawn behind or between the sprites
+/// (master, standard or wrapped), carrying the level's collision shapes in a grid
+/// of square cells, its trigger zones, a behaviour, local data and the texts shown
+/// on it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -31,15 +32,15 @@ public:
 
     static constexpr std::uint32_t BlitWait = 0x1000000;
     static constexpr std::uint32_t BlitKeySource = 0x8000;
-    // Bounds a loaded record must keep: larger ones are corrupt.
+    /// Bounds a loaded record must keep: larger ones are corrupt.
     static constexpr std::uint32_t MaxBitmapSide = 1u << 16;
-    // Enough cells for the largest bitmap at the smallest cell size.
+    /// Enough cells for the largest bitmap at the smallest cell size.
     static constexpr std::int64_t MaxGridCells = std::int64_t(MaxBitmapSide / 64 + 1) * (MaxBitmapSide / 64 + 1);
 
     Map();
     Map(const char* name, const char* file, MapType type, int zOrder, int worldX, int worldY, bool fixedToViewport,
         QelRect displayRect);
-    // A copy with its own grid and one more reference on the shared bitmap.
+    /// A copy with its own grid and one more reference on the shared bitmap.
     Map(const Map& other);
     Map& operator=(const Map&) = delete;
     ~Map() override;
@@ -67,7 +68,7 @@ public:
     float SpeedY() const { return speedY; }
     void SpeedX(float v) { speedX = v; }
     void SpeedY(float v) { speedY = v; }
-    // Takes effect at the next LoadMap.
+    /// Takes effect at the next LoadMap.
     unsigned long TransparencyColor() const { return transparencyColor; }
     void TransparencyColor(unsigned long colour) { transparencyColor = std::uint32_t(colour); }
     bool UseTransparency() const { return (blitFlags & BlitKeySource) != 0; }
@@ -101,7 +102,7 @@ public:
     void WorldPositionYDec(float d, float limit);
     int ViewPortX();
     int ViewPortY();
-    // The viewport offset as stored (no rounding, no report).
+    /// The viewport offset as stored (no rounding, no report).
     float ViewPortOffsetX() const { return viewportX; }
     float ViewPortOffsetY() const { return viewportY; }
 
@@ -132,24 +133,24 @@ public:
     void InitGrid();
     void AddCollisionData(CollisionSegment segment);
     void AddCollisionData(CollisionCircle circle);
-    // kind 0: segments and circles, 1: segments, 2: circles; others: nothing.
+    /// kind 0: segments and circles, 1: segments, 2: circles; others: nothing.
     void RemoveCollisionData(unsigned int id, unsigned int kind);
     void InitCollision();
     void ShowMapCollision(unsigned long colour);
     int GridColumns() const { return gridColumns; }
     int GridRows() const { return gridRows; }
-    // The map area the grid covers: the larger of the bitmap and the level's
-    // world when the grid was laid out, so a small bitmap under a wide, still
-    // level keeps its floors beyond the bitmap's edge.
+    /// The map area the grid covers: the larger of the bitmap and the level's
+    /// world when the grid was laid out, so a small bitmap under a wide, still
+    /// level keeps its floors beyond the bitmap's edge.
     unsigned int CollisionWidth() const { return collisionWidth; }
     unsigned int CollisionHeight() const { return collisionHeight; }
     bool HasGrid() const { return !grid.empty(); }
-    // The shapes of cell (i, j); null outside the grid or when there is none.
+    /// The shapes of cell (i, j); null outside the grid or when there is none.
     List* Cell(int i, int j);
 
-    // Called with every shape copy the map destroys while the level runs, so
-    // that whoever still points at it (a sprite's list of map shapes hit) can
-    // drop the pointer first.
+    /// Called with every shape copy the map destroys while the level runs, so
+    /// that whoever still points at it (a sprite's list of map shapes hit) can
+    /// drop the pointer first.
     using ShapeDestroyedHook = void (*)(const CollisionData* shape);
     static void SetShapeDestroyedHook(ShapeDestroyedHook hook);
 
@@ -171,10 +172,10 @@ private:
     void InitWrappedMap(const char* name, const char* file, int zOrder, int x, int y, bool fixed, QelRect rect);
     void LoadBitmapOrExit(const char* target);
     void ReadSurfaceSize();
-    // Sets the cell size and lays out cells over that map area.
+    /// Sets the cell size and lays out cells over that map area.
     void LayOutGrid(unsigned int size, std::uint32_t coveredWidth, std::uint32_t coveredHeight);
-    // Every field of the saved record, in file order, for saving, loading and
-    // copying alike (see foundation/FieldWalk.h).
+    /// Every field of the saved record, in file order, for saving, loading and
+    /// copying alike (see foundation/FieldWalk.h).
     template <class Walk, class... Self>
     static void Fields(Walk& walk, Self&... self);
     bool ReadGrid(File& file);
@@ -215,7 +216,7 @@ private:
     bool unused = false;
     List alarms;
     List shapes;
-    // grid[i][j]: column i, row j.
+    /// grid[i][j]: column i, row j.
     std::vector<std::vector<std::unique_ptr<List>>> grid;
     Array<Variable*> textVariables;
     Behavior behavior;

@@ -1,4 +1,5 @@
-// A map of the current level reached by name; the placeholder map when missing.
+/// \file
+/// A map of the current level reached by name; the placeholder map when missing.
 #pragma once
 #include "QelExport.h"
 #include "world/NamedHandle.h"
@@ -13,7 +14,7 @@ public:
         return *this;
     }
 
-    // A default-constructed map: no bitmap, no grid; calls through it are harmless.
+    /// A default-constructed map: no bitmap, no grid; calls through it are harmless.
     static Map* dummyMapPtr;
     static Map* Placeholder() { return dummyMapPtr; }
 };

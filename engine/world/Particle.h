@@ -1,7 +1,8 @@
-// One particle of a ParticleSystem: a point on a ballistic path (y up,
-// relative to its system's position) with an age, a colour fading from one
-// value to another and an optional bounce off its map's collision shapes.
-// Its saved record is a fixed 172-byte block.
+/// \file
+/// One particle of a ParticleSystem: a point on a ballistic path (y up,
+/// relative to its system's position) with an age, a colour fading from one
+/// value to another and an optional bounce off its map's collision shapes.
+/// Its saved record is a fixed 172-byte block.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -25,28 +26,28 @@ public:
     void Owner(ParticleSystem* system) { owner = system; }
 
     // --- motion ---
-    // Degrees counter-clockwise; restarts the path from the current position.
+    /// Degrees counter-clockwise; restarts the path from the current position.
     void Angle(float degrees);
     float Angle() const { return angle; }
-    // Restarts the path from the current position at this speed.
+    /// Restarts the path from the current position at this speed.
     void Velocity(float v);
     float Velocity() const { return speed; }
-    // The speed at time t under the owner's gravity.
+    /// The speed at time t under the owner's gravity.
     float VelocityT(float t) const;
-    // The time at which the path passes the point (x, y).
+    /// The time at which the path passes the point (x, y).
     float Txy(float x, float y) const;
     void Position(float x, float y);
     void PositionX(float x);
     void PositionY(float y);
     float PositionX() const { return x; }
     float PositionY() const { return y; }
-    // Frames since launch.
+    /// Frames since launch.
     float Time() const { return time; }
     void Friction(float f);
     float Friction() const { return friction; }
 
     // --- life ---
-    // Revives a dead particle (age and time 0) before taking the new maximum.
+    /// Revives a dead particle (age and time 0) before taking the new maximum.
     void MaximumAge(unsigned int n);
     unsigned int MaximumAge() const { return maximumAge; }
     unsigned int Age() const { return age; }
@@ -55,7 +56,7 @@ public:
     bool Dead() const { return age == maximumAge; }
 
     // --- look ---
-    // Fades from one COLORREF to the other over the maximum age.
+    /// Fades from one COLORREF to the other over the maximum age.
     void Color(unsigned long from, unsigned long to);
     unsigned long Color() const { return colour; }
     unsigned long FadeColor() const { return fadeTo; }
@@ -69,36 +70,36 @@ public:
     bool Reflection() const { return reflection; }
     void CheckCollisionWithMap(bool on);
     bool CheckCollisionWithMap() const { return checkCollision; }
-    // Whether the particle hit the map in its last step.
+    /// Whether the particle hit the map in its last step.
     bool CollisionWithMap() const { return collisionWithMap; }
-    // Sweeps the particle's box along its last displacement against the
-    // shapes of the map's grid cells around it; stops or bounces it on contact.
+    /// Sweeps the particle's box along its last displacement against the
+    /// shapes of the map's grid cells around it; stops or bounces it on contact.
     void CollisionWithMap(Map* map, float steps);
 
     // --- the system's step ---
-    // One frame of flight under gravity g (or a frame less of birth delay).
-    // Answers true when the particle is dead.
+    /// One frame of flight under gravity g (or a frame less of birth delay).
+    /// Answers true when the particle is dead.
     bool Step(float gravity);
-    // Displacement and the box on the map after a step; the system sits at
-    // (systemX, systemY) on its map.
+    /// Displacement and the box on the map after a step; the system sits at
+    /// (systemX, systemY) on its map.
     void AfterStep(float systemX, float systemY);
     const FRECT& Box() const { return box; }
     float DisplacementX() const { return displacementX; }
     float DisplacementY() const { return displacementY; }
 
-    // The 172-byte record; the owner is written as 0 and set by the system on load.
+    /// The 172-byte record; the owner is written as 0 and set by the system on load.
     void Save(File& file) const;
     void Load(File& file);
 
 private:
     void Encode(std::uint8_t* record) const;
     void Decode(const std::uint8_t* record);
-    // One sample of the sweep against one shape (map coordinates of the
-    // shape's map at worldX, worldY); true when the test is over.
+    /// One sample of the sweep against one shape (map coordinates of the
+    /// shape's map at worldX, worldY); true when the test is over.
     bool SweepSegment(const CollisionSegment& segment, float worldX, float worldY, float sample);
     bool SweepCircle(const CollisionCircle& circle, float worldX, float worldY, float sample, float dt);
-    // Sends the particle off along the mirror of its direction about the unit
-    // normal (nx, ny), given in map coordinates (y down).
+    /// Sends the particle off along the mirror of its direction about the unit
+    /// normal (nx, ny), given in map coordinates (y down).
     void Bounce(float nx, float ny);
 
     ParticleSystem* owner = nullptr;

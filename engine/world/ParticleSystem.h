@@ -1,7 +1,8 @@
-// A fixed set of particles (sparks, debris, rain) that fly, fade, age and die,
-// optionally bouncing off their map's collision shapes. The game supplies an
-// init and an update function from its function table; the level runs the
-// system once per frame after its map's sprites.
+/// \file
+/// A fixed set of particles (sparks, debris, rain) that fly, fade, age and die,
+/// optionally bouncing off their map's collision shapes. The game supplies an
+/// init and an update function from its function table; the level runs the
+/// system once per frame after its map's sprites.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,14 +18,14 @@ class Map;
 
 class QEL_API ParticleSystem : public node {
 public:
-    // A function of the game's function table: like every entry there it
-    // takes its subject untyped, here one particle.
+    /// A function of the game's function table: like every entry there it
+    /// takes its subject untyped, here one particle.
     typedef BehaviorFunction ParticleFunction;
 
-    // count default particles; a function number above the table's highest is
-    // reported and, like any negative number, means no function.
+    /// count default particles; a function number above the table's highest is
+    /// reported and, like any negative number, means no function.
     ParticleSystem(unsigned int count, int initFunction, int updateFunction);
-    // A copy whose particles belong to the copy.
+    /// A copy whose particles belong to the copy.
     ParticleSystem(const ParticleSystem& other);
     ParticleSystem& operator=(const ParticleSystem&) = delete;
     ~ParticleSystem() override;
@@ -39,9 +40,9 @@ public:
     void Save(File& file) override;
     const char* ClassName() const override;
 
-    // Gives every particle its owner and runs the init function on it.
+    /// Gives every particle its owner and runs the init function on it.
     void Init();
-    // One frame: moves the particles (unless paused), then draws them.
+    /// One frame: moves the particles (unless paused), then draws them.
     void Update();
     void Display();
 
@@ -69,8 +70,8 @@ public:
     void WorldPositionX(float x);
     void WorldPositionY(float y);
     void WorldPosition(float x, float y);
-    // Inc adds d and keeps the result at most limit; Dec subtracts d and
-    // keeps it at least limit.
+    /// Inc adds d and keeps the result at most limit; Dec subtracts d and
+    /// keeps it at least limit.
     void MapPositionXInc(float d, float limit);
     void MapPositionXDec(float d, float limit);
     void MapPositionYInc(float d, float limit);
@@ -80,19 +81,19 @@ public:
     void WorldPositionYInc(float d, float limit);
     void WorldPositionYDec(float d, float limit);
 
-    // Moves the system to the named map of the current level, keeping its
-    // world position; an unknown name is reported and changes nothing.
+    /// Moves the system to the named map of the current level, keeping its
+    /// world position; an unknown name is reported and changes nothing.
     void BelongToMap(const char* mapName);
     const char* BelongToMap() const;
     Map* GetMap() const { return map; }
 
-    // The first system of the current level with that name; reported and null
-    // when there is none.
+    /// The first system of the current level with that name; reported and null
+    /// when there is none.
     static ParticleSystem* Search(const char* name);
-    // Clears the Unused flag of the first unused system with that name.
+    /// Clears the Unused flag of the first unused system with that name.
     void Use(const char* name);
-    // A copy added to the current level and initialised; null when the level
-    // refuses it.
+    /// A copy added to the current level and initialised; null when the level
+    /// refuses it.
     ParticleSystem* CreateParticleSystem();
 
     unsigned int ParticleCount() const { return particleCount; }

@@ -1,5 +1,6 @@
-// A particle system of the current level reached by name; the placeholder
-// system when missing.
+/// \file
+/// A particle system of the current level reached by name; the placeholder
+/// system when missing.
 #pragma once
 #include "QelExport.h"
 #include "world/NamedHandle.h"
@@ -14,7 +15,7 @@ public:
         return *this;
     }
 
-    // A ParticleSystem(0, -1, -1): no particles, no functions; calls through it are harmless.
+    /// A ParticleSystem(0, -1, -1): no particles, no functions; calls through it are harmless.
     static ParticleSystem* dummyParticleSystemPTR;
     static ParticleSystem* Placeholder() { return dummyParticleSystemPTR; }
 };

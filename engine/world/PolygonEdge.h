@@ -1,5 +1,6 @@
-// One edge of a convex polygon for segment clipping: a point on the edge and the
-// edge's outward normal.
+/// \file
+/// One edge of a convex polygon for segment clipping: a point on the edge and the
+/// edge's outward normal.
 #pragma once
 #include "QelExport.h"
 #include "foundation/Node.h"

@@ -1,14 +1,15 @@
-// The camera of a level: the world's size, the part of it on screen and the
-// scrolling box inside which the main character moves before the view scrolls.
-// Scrolling is two-phase: Scroll writes the next position and delta, and the
-// frame step commits them at the end of the frame (Commit).
+/// \file
+/// The camera of a level: the world's size, the part of it on screen and the
+/// scrolling box inside which the main character moves before the view scrolls.
+/// Scrolling is two-phase: Scroll writes the next position and delta, and the
+/// frame step commits them at the end of the frame (Commit).
 #pragma once
 #include "QelExport.h"
 #include "foundation/Create.h"
 #include "foundation/Node.h"
 #include "foundation/Types.h"
 
-// A scroll or offset applied to the view, in pixels.
+/// A scroll or offset applied to the view, in pixels.
 struct ScrollDelta {
     float x = 0;
     float y = 0;
@@ -38,33 +39,33 @@ public:
     float MaxViewPortWorldYPos() const { return maxWorldY; }
     FRECT WorldRect() const { return worldRect; }
     FRECT Rect() const { return rect; }
-    // {left, top, right, bottom}, each truncated toward zero.
+    /// {left, top, right, bottom}, each truncated toward zero.
     QelRect IntWorldRect() const;
 
     void WorldWidth(float w);
     void WorldHeight(float h);
     void ViewPortWidth(float w);
     void ViewPortHeight(float h);
-    // Moves the view at once (no clamp); the next position follows.
+    /// Moves the view at once (no clamp); the next position follows.
     void WorldXPos(float x);
     void WorldYPos(float y);
 
-    // Clamped to [0, maximum]; answers the applied delta, which becomes the next delta.
+    /// Clamped to [0, maximum]; answers the applied delta, which becomes the next delta.
     ScrollDelta Scroll(float dx, float dy);
     ScrollDelta CurrentDeltaScroll() const { return {currentDeltaX, currentDeltaY}; }
     ScrollDelta NextDeltaScroll() const { return {nextDeltaX, nextDeltaY}; }
-    // Moves the view at once, clamped at the maximum only; the main character
-    // keeps its place on screen when asked. The deltas stay.
+    /// Moves the view at once, clamped at the maximum only; the main character
+    /// keeps its place on screen when asked. The deltas stay.
     ScrollDelta Offset(float dx, float dy, bool moveMainCharacter);
-    // The frame step's end: the next position and delta become current.
+    /// The frame step's end: the next position and delta become current.
     void Commit();
 
-    // The hook that moves the main character's map position with Offset; set
-    // by the sprites module. Null means there is no main character.
+    /// The hook that moves the main character's map position with Offset; set
+    /// by the sprites module. Null means there is no main character.
     using MoveMainCharacterFn = void (*)(float dx, float dy);
     static void SetMainCharacterMover(MoveMainCharacterFn fn);
 
-    // Scrolling box, in screen coordinates.
+    /// Scrolling box, in screen coordinates.
     void ViewPortScrollingBB(float x, float y, float width, float height);
     float BBWidth() const { return box.right - box.left; }
     float BBHeigth() const { return box.bottom - box.top; }
@@ -75,7 +76,7 @@ public:
     FRECT BBViewPortRect() const { return box; }
     float BBWorldXPos() const { return worldRect.left + box.left; }
     float BBWorldYPos() const { return worldRect.top + box.top; }
-    // Adds the box's right to the world rectangle's right (not to its left).
+    /// Adds the box's right to the world rectangle's right (not to its left).
     float BBWorldRightPos() const { return worldRect.right + box.right; }
     float BBWorldBottomPos() const { return worldRect.bottom + box.bottom; }
     FRECT BBWorldRect() const;
@@ -91,14 +92,14 @@ public:
     float MaxInflateBBLeft() const { return maxInflateLeft; }
     float MaxInflateBBTop() const { return maxInflateTop; }
     float MaxInflateBBBottom() const { return maxInflateBottom; }
-    // Each moves its side outward by d within [-max, max] of its initial place
-    // and answers the change of its inflation.
+    /// Each moves its side outward by d within [-max, max] of its initial place
+    /// and answers the change of its inflation.
     float InflateBBRight(float d);
     float InflateBBLeft(float d);
     float InflateBBTop(float d);
     float InflateBBBottom(float d);
 
-    // Draws the box on the back buffer in black.
+    /// Draws the box on the back buffer in black.
     void DisplayBB();
 
 private:
