@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+/// A growable array of values (see below).
 template <class T>
 class Array;
 
@@ -22,21 +23,26 @@ struct MovesByBytes : std::is_trivially_copyable<T> {};
 template <class U>
 struct MovesByBytes<Array<U>> : std::true_type {};
 
+/// A growable array of values that only grows or is emptied whole; copies are deep.
 template <class T>
 class Array {
 public:
+    /// An empty array with room for 10 elements.
     Array() : data(Allocate(initialCapacity)), capacity(initialCapacity), count(0) {}
 
+    /// A deep copy.
     Array(const Array& other) : data(Allocate(other.capacity)), capacity(other.capacity), count(0) {
         for (; count < other.count; ++count) new (data + count) T(other.data[count]);
     }
 
+    /// Takes over the other's elements; the other is left freed.
     Array(Array&& other) noexcept : data(other.data), capacity(other.capacity), count(other.count) {
         other.data = nullptr;
         other.capacity = 0;
         other.count = 0;
     }
 
+    /// Replaces the elements with copies of the other's.
     Array& operator=(const Array& other) {
         if (this != &other) {
             Array copy(other);
@@ -54,17 +60,21 @@ public:
         return *this;
     }
 
+    /// Destroys every element.
     ~Array() { Free(); }
 
+    /// Appends a copy of x.
     void Add(const T& x) { Append(x); }
 
     /// A value the caller gives up is moved in rather than copied.
     void Add(T&& x) { Append(std::move(x)); }
 
+    /// Number of elements.
     unsigned int Size() const { return count; }
 
     /// Not bounded: i must be below Size().
     T& operator[](unsigned int i) { return data[i]; }
+    /// Not bounded: i must be below Size().
     const T& operator[](unsigned int i) const { return data[i]; }
 
     /// Destroys every element and gives the memory back; a later Add starts afresh.
@@ -107,8 +117,8 @@ private:
         if (count < capacity) {
             new (data + count) T(std::forward<U>(x));
         } else {
-            /// x may live in the old block, so the new element is made before
-            /// the old ones move out of it.
+            // x may live in the old block, so the new element is made before
+            // the old ones move out of it.
             const unsigned int grown = capacity < initialCapacity ? initialCapacity : capacity + capacity / 2;
             T* bigger = Allocate(grown);
             new (bigger + count) T(std::forward<U>(x));

@@ -18,8 +18,10 @@
 #endif
 
 template <class T>
+/// The pool behind class T's operator new and delete.
 class ClassPool {
 public:
+    /// A block for an object of the given size in bytes; throws std::bad_alloc when none can be had.
     static void* Alloc(std::size_t size) {
 #ifdef QEL_CLASS_POOL_BYPASS
         return ::operator new(size);
@@ -31,6 +33,7 @@ public:
 #endif
     }
 
+    /// Gives back a block from Alloc of the same size; null is ignored.
     static void Free(void* p, std::size_t size) {
         if (!p) return;
 #ifdef QEL_CLASS_POOL_BYPASS

@@ -13,12 +13,15 @@
 /// What the console reads from the runtime; set at start-up, unset means
 /// "frame 0" and "no cursor to show".
 struct ConsoleLinks {
+    /// The frame counter printed in each frame's header.
     const std::uint32_t* frameCounter = nullptr;
-    void (*showCursor)(bool show) = nullptr;  // the game's mouse cursor
+    void (*showCursor)(bool show) = nullptr;  ///< the game's mouse cursor
 };
 
+/// The debug console: a scrolling text box to which every print is appended, and the log "Qel.log".
 class QEL_API Console : public Variable {
 public:
+    /// The log's file name, in the working folder.
     static constexpr const char* LogFileName = "Qel.log";
 
     /// Empties the log of an earlier run.
@@ -34,13 +37,16 @@ public:
     void Display();
     /// Shows or hides the console and the game's mouse cursor.
     void Show(bool on);
+    /// True when the console is shown.
     bool Show() const { return Visible(); }
+    /// The text's colour.
     void Color(COLORREF colour);
 
     /// Held while the console text or the report histories change, so network
     /// threads may print too. The log file is written outside it.
     static std::recursive_mutex& OutputLock();
 
+    /// What the console reads from the runtime.
     static ConsoleLinks links;
 
 private:
@@ -52,7 +58,7 @@ private:
     std::string unwritten;
     static std::int32_t lastPrintedFrame;
     static bool scrollPending;
-    static std::atomic<bool> logFailing;  // the last write failed (said once until one succeeds)
+    static std::atomic<bool> logFailing;  ///< the last write failed (said once until one succeeds)
 };
 
 /// The one console, made at start-up.

@@ -7,9 +7,13 @@
 
 class node;
 
+/// A class's registration: its name and the factory that makes an empty object of it.
 struct QEL_API CREATE {
+    /// Registers the class: File re-creates objects saved under this name with create.
     CREATE(const char* name, node* (*create)());
 
+    /// The name the class saves its objects under.
     String name;
+    /// Makes a new, empty object of the class; the caller owns it.
     node* (*create)();
 };

@@ -16,6 +16,7 @@ struct FatalExitLinks {
     /// display, single-instance lock).
     void (*shutdownEngine)() = nullptr;
 };
+/// The links the runtime sets at start-up.
 extern QEL_API FatalExitLinks fatalExitLinks;
 
 /// A fatal exit ends the process with this status, never with success.

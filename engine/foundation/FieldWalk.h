@@ -24,6 +24,7 @@ concept SavesItself = requires(T& t, File& f) {
     t.Load(f);
 };
 
+/// The first of its arguments: the object a walk writes, reads or copies into.
 template <class First, class... Rest>
 First& FirstOf(First& first, Rest&...) {
     return first;
@@ -34,14 +35,17 @@ First& FirstOf(First& first, Rest&...) {
 template <class Walk>
 class FieldFileWalk {
 public:
+    /// Walks each element of an array field.
     template <class T, std::size_t N>
     void operator()(T (&fields)[N]) {
         for (T& f : fields) Self()(f);
     }
+    /// A field that copies restart from a start value; files still hold it.
     template <class T>
     void Fresh(const T&, T& field) {
         Self()(field);
     }
+    /// Fields kept in memory only: not in the file.
     template <class... T>
     void Unsaved(T&...) {}
 
@@ -52,8 +56,10 @@ private:
 /// Writes each field as the file stores it.
 class FieldWriter : public FieldFileWalk<FieldWriter> {
 public:
+    /// A writer to the file.
     explicit FieldWriter(File& file) : file_(file) {}
     using FieldFileWalk::operator();
+    /// Writes one field.
     template <class T>
     void operator()(T& field) {
         if constexpr (SavesItself<T>)
@@ -61,6 +67,7 @@ public:
         else
             file_.Write(field);
     }
+    /// Runs the step's write lambda.
     template <class W, class R, class C, class Self>
     void Step(W&& write, R&&, C&&, Self& self) {
         write(file_, self);
@@ -78,8 +85,10 @@ private:
 /// the class decides what a refused record leaves behind.
 class FieldReader : public FieldFileWalk<FieldReader> {
 public:
+    /// A reader from the file.
     explicit FieldReader(File& file) : file_(file) {}
     using FieldFileWalk::operator();
+    /// Reads one field, unless a check failed.
     template <class T>
     void operator()(T& field) {
         if (!going_) return;
@@ -88,14 +97,17 @@ public:
         else
             file_.Read(field);
     }
+    /// Runs the step's read lambda; false from it stops the walk.
     template <class W, class R, class C, class Self>
     void Step(W&&, R&& read, C&&, Self& self) {
         if (going_ && !read(file_, self)) going_ = false;
     }
+    /// Stops the walk when ok is false; answers whether it goes on.
     bool Check(bool ok) {
         if (!ok) going_ = false;
         return going_;
     }
+    /// Marks the file in error when corrupt is true.
     void Corrupt(bool corrupt) {
         if (corrupt) file_.SetError();
     }
@@ -110,27 +122,34 @@ private:
 /// Copies every field from a source object; fresh fields take their start value.
 class FieldCopier {
 public:
+    /// Copies one field.
     template <class T>
     void operator()(T& to, const T& from) {
         to = from;
     }
+    /// Copies an array field.
     template <class T, std::size_t N>
     void operator()(T (&to)[N], const T (&from)[N]) {
         for (std::size_t i = 0; i < N; ++i) to[i] = from[i];
     }
+    /// Sets the field to its start value.
     template <class T>
     void Fresh(const T& start, T& to, const T&) {
         to = start;
     }
+    /// Copies a field kept in memory only.
     template <class T>
     void Unsaved(T& to, const T& from) {
         (*this)(to, from);
     }
+    /// Runs the step's copy lambda.
     template <class W, class R, class C, class To, class From>
     void Step(W&&, R&&, C&& copy, To& to, const From& from) {
         copy(to, from);
     }
+    /// Copies never fail a check.
     bool Check(bool) const { return true; }
+    /// Copies ignore corruption.
     void Corrupt(bool) const {}
 };
 

@@ -18,6 +18,8 @@
 
 class node;
 
+/// A binary stream over a disk file or a program resource: little-endian values of fixed sizes and whole object graphs;
+/// errors are kept, never thrown.
 class QEL_API File {
 public:
     /// Reading opens "rb"; any other value writes ("wb").
@@ -37,19 +39,27 @@ public:
     /// The registered class of that name, newly made, or null.
     static node* CreateObject(const char* name);
 
+    /// Size of the data in bytes.
     long Size();
+    /// Moves to position bytes from the start.
     void SeekBegin(long position);
+    /// Moves distance bytes from the current position.
     void SeekCur(long distance);
     /// Seeks to distance bytes before the end.
     void SeekEnd(long distance);
+    /// The position, in bytes from the start.
     long Position();
     /// Disk: after a read ran into the end; resource: at the end.
     bool EndOfFile();
 
     /// Raw bytes. A read never goes past the end: missing bytes read as zero.
     void Read(void* p, int n);
+    /// Raw bytes; a write to a resource puts the file in error.
     void Write(const void* p, int n);
 
+    /// Reads a value in its fixed stored size (bool and char 1 byte, short 2, int and float 4, double 8, rectangles
+    /// 16); past the end it reads 0.
+    ///@{
     void Read(bool& v);
     void Read(char& v);
     void Read(unsigned char& v);
@@ -57,14 +67,17 @@ public:
     void Read(unsigned short& v);
     void Read(int& v);
     void Read(unsigned int& v);
-    void Read(long& v);           // 4 bytes whatever the host's long
-    void Read(unsigned long& v);  // 4 bytes
+    void Read(long& v);           ///< 4 bytes whatever the host's long
+    void Read(unsigned long& v);  ///< 4 bytes
     void Read(float& v);
     void Read(double& v);
     void Read(tagRECT& v);
     void Read(QelRect& v);
     void Read(FRECT& v);
+    ///@}
 
+    /// Writes a value in its fixed stored size.
+    ///@{
     void Write(bool v);
     void Write(char v);
     void Write(unsigned char v);
@@ -72,17 +85,19 @@ public:
     void Write(unsigned short v);
     void Write(int v);
     void Write(unsigned int v);
-    void Write(long v);           // 4 bytes whatever the host's long
-    void Write(unsigned long v);  // 4 bytes
+    void Write(long v);           ///< 4 bytes whatever the host's long
+    void Write(unsigned long v);  ///< 4 bytes
     void Write(float v);
     void Write(double v);
     void Write(const tagRECT& v);
     void Write(const QelRect& v);
     void Write(const FRECT& v);
+    ///@}
 
     /// Object references: int32 0 for null, else a 32-byte class name and an
     /// int32 id, followed by the object's own data on its first occurrence.
     void Write(node* p);
+    /// Writes a null object reference.
     void Write(std::nullptr_t) { Write(static_cast<node*>(nullptr)); }
     /// Called outside any object's Load, the object it yields (even a partly
     /// read one) belongs to the caller; the ones read inside it belong to
@@ -98,6 +113,7 @@ public:
     /// inside a Read(node*&), rather than its caller's.
     class QEL_API InPlace {
     public:
+        /// Reads the object in place while this guard lives.
         InPlace(File& file, const node& object);
         ~InPlace();
         InPlace(const InPlace&) = delete;
@@ -107,6 +123,7 @@ public:
         File& file;
     };
 
+    /// True once a transfer failed or a loader found the data corrupt.
     bool HasError() const { return failed; }
     /// Marks the file in error: a loader found its data corrupt.
     void SetError() { failed = true; }

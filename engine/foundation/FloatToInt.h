@@ -13,8 +13,8 @@
 template <std::integral To, std::floating_point From>
 constexpr To TruncTo(From v) {
     using Limits = std::numeric_limits<To>;
-    /// Both bounds are 0 or powers of two, so exact in every floating type;
-    /// whatever lies strictly between them truncates into To.
+    // Both bounds are 0 or powers of two, so exact in every floating type;
+    // whatever lies strictly between them truncates into To.
     constexpr From lowest = From(Limits::min());
     constexpr From beyondHighest = From(Limits::max() / 2 + 1) * From(2);
     if (v != v) return 0;

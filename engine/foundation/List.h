@@ -6,9 +6,11 @@
 #include "QelExport.h"
 #include "foundation/Node.h"
 
+/// An owning, doubly linked list of nodes closed by a sentinel; deleting the list deletes its nodes.
 class QEL_API List : public node {
 public:
     List();
+    /// A list holding a Clone() of every node of the other, in order.
     List(const List& other);
     ~List() override;
     /// Empties this list and adds a Clone() of every node of the other, in order.
@@ -37,8 +39,11 @@ public:
     /// Deletes every node.
     void del();
 
+    /// Number of nodes.
     int Count() const { return count; }
+    /// The first node, or the sentinel when the list is empty.
     node* Head() const { return head; }
+    /// The sentinel that ends the list (EOList() is true of it).
     node* Sentinel() const { return sentinel; }
 
 private:

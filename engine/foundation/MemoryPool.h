@@ -9,6 +9,7 @@
 
 class MemoryPoolImp;
 
+/// A fixed-size block allocator for the class-level new and delete of often created classes.
 class QEL_API MemoryPool {
 public:
     /// Blocks are at least pointer-sized and aligned for any type; a fixed pool
@@ -19,7 +20,9 @@ public:
     MemoryPool(const MemoryPool&) = delete;
     MemoryPool& operator=(const MemoryPool&) = delete;
 
+    /// A block of the pool's size, or null when a fixed pool is used up.
     void* Alloc();
+    /// Gives a block of this pool back; null is ignored.
     void Free(void* p);
 
 private:

@@ -4,6 +4,7 @@
 #pragma once
 #include "QelExport.h"
 
+/// Number of entries in MessageTable.
 constexpr int MessageTableSize = 132;
 
 /// Entries 92 and 113 hold Windows-1252 quotation marks (bytes 0x91 and 0x92).

@@ -5,20 +5,30 @@
 #include "QelExport.h"
 #include "foundation/Array.h"
 
+/// A misuse report: who misused the engine (object, state machine, state, edge, function), which engine function and
+/// why.
 class QEL_API UserError {
 public:
+    /// Size of each name field, NUL included.
     static constexpr int NameSize = 256;
+    /// Size of the message, NUL included.
     static constexpr int MessageSize = 512;
 
     /// Context set by the game's behaviour code (the engine never clears it).
     char ObjectName[NameSize];
-    char ObjectType[NameSize];  // "Sprite", "Variable", "Map", "Alarm", "Game" or another kind
+    /// The kind of object named in ObjectName.
+    char ObjectType[NameSize];  ///< "Sprite", "Variable", "Map", "Alarm", "Game" or another kind
+    /// The state machine running when the misuse happened.
     char StateMachineName[NameSize];
+    /// The state running when the misuse happened.
     char StateName[NameSize];
+    /// The edge running when the misuse happened.
     char EdgeName[NameSize];
+    /// The game's function running when the misuse happened.
     char FunctionName[NameSize];
     /// Written by the reporting engine method.
     char TargetFunction[NameSize];
+    /// What went wrong, written by the reporting engine method.
     char ErrorMessage[MessageSize];
 
     /// All eight texts empty.
@@ -43,11 +53,15 @@ public:
 
     /// Every printed report, by object type; they only grow.
     static Array<UserError> SpritesErrors;
+    /// Printed reports about maps.
     static Array<UserError> MapsErrors;
+    /// Printed reports about variables.
     static Array<UserError> VariablesErrors;
+    /// Printed reports about alarms.
     static Array<UserError> AlarmsErrors;
+    /// Printed reports about the game.
     static Array<UserError> GameErrors;
-    static Array<UserError> Errors;  // every other type, the empty one included
+    static Array<UserError> Errors;  ///< every other type, the empty one included
 };
 
 static_assert(sizeof(UserError) == 7 * UserError::NameSize + UserError::MessageSize);

@@ -19,6 +19,6 @@ public:
     /// Whether the shared input system is running (devices can be made).
     static bool Ready();
 
-    static std::int32_t References;  // live holders
-    static HWND hWnd;                // window of the newest holder
+    static std::int32_t References;  ///< live holders
+    static HWND hWnd;                ///< window of the newest holder
 };

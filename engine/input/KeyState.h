@@ -7,12 +7,12 @@
 #include "QelExport.h"
 
 struct QEL_API KeyState {
-    std::uint8_t downLatch = 0;  // set in the first pressed frame, cleared on release
+    std::uint8_t downLatch = 0;  ///< set in the first pressed frame, cleared on release
     std::uint8_t pressed = 0;
     std::uint8_t triggered = 0;
     std::uint8_t spare = 0;
     std::uint32_t framesSinceRelease = 0;
-    std::uint32_t tapGap = 0;  // released frames since TapCounter last read it during a press
+    std::uint32_t tapGap = 0;  ///< released frames since TapCounter last read it during a press
     std::uint32_t holdFrames = 0;
 
     /// Once per frame, after `pressed` is final for the frame.

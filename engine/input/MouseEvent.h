@@ -16,8 +16,8 @@ struct MouseEvent {
     };
 
     std::uint8_t kind = None;
-    std::int8_t value = 0;  // the scaled delta, or the button's pressed flag 0/1
+    std::int8_t value = 0;  ///< the scaled delta, or the button's pressed flag 0/1
     std::uint8_t unused[2] = {0, 0};
-    std::int32_t world = 0;  // world x (MoveX) or y (MoveY) after the move, else 0
+    std::int32_t world = 0;  ///< world x (MoveX) or y (MoveY) after the move, else 0
 };
 static_assert(sizeof(MouseEvent) == 8);

@@ -15,14 +15,14 @@ class node;
 class PathStateMachine;
 class MovementPattern;
 
-extern QEL_API void** FArray;               // BehaviorFunction by number, 0..maxFIndex
-extern QEL_API StateMachine* SMArray;       // 0..maxSMIndex
-extern QEL_API void** SMFArray;             // state actions and edge conditions by number
-extern QEL_API Timer* TMArray;              // timer templates, 0..maxTMIndex
-extern QEL_API node** NArray;               // local-data prototypes, 0..maxNIndex
-extern QEL_API PathStateMachine* PSMArray;  // path state machines, 0..maxPSMIndex
-extern QEL_API MovementPattern* MPArray;    // movement patterns, 0..maxMPIndex
-extern QEL_API void** LVFArray;             // level functions of the data-driven loaders
+extern QEL_API void** FArray;               ///< BehaviorFunction by number, 0..maxFIndex
+extern QEL_API StateMachine* SMArray;       ///< 0..maxSMIndex
+extern QEL_API void** SMFArray;             ///< state actions and edge conditions by number
+extern QEL_API Timer* TMArray;              ///< timer templates, 0..maxTMIndex
+extern QEL_API node** NArray;               ///< local-data prototypes, 0..maxNIndex
+extern QEL_API PathStateMachine* PSMArray;  ///< path state machines, 0..maxPSMIndex
+extern QEL_API MovementPattern* MPArray;    ///< movement patterns, 0..maxMPIndex
+extern QEL_API void** LVFArray;             ///< level functions of the data-driven loaders
 
 extern QEL_API std::int32_t maxFIndex;
 extern QEL_API std::int32_t maxSMIndex;

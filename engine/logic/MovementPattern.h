@@ -47,7 +47,7 @@ public:
 private:
     void CopyLegs(const MovementPattern& other);
 
-    PatternVector* legs = nullptr;  // owned array of count legs
+    PatternVector* legs = nullptr;  ///< owned array of count legs
     std::int32_t id = 0;
     std::int32_t count = 0;
     String name;

@@ -67,6 +67,6 @@ private:
     std::vector<std::int32_t> via;
     std::vector<float> linkWeight;
     std::vector<Position> stations;
-    std::vector<CollisionSegment*> gates;  // owned
+    std::vector<CollisionSegment*> gates;  ///< owned
     std::int32_t stationCount = 0;
 };

@@ -18,8 +18,8 @@ class NetEnvironment;
 class QEL_API NetworkComponent {
 public:
     /// Message box flags of the workers' messages.
-    static constexpr std::uint32_t AttentionFlags = 0x2030;  // task-modal, exclamation
-    static constexpr std::uint32_t ReplyFlags = 0x2040;      // task-modal, information
+    static constexpr std::uint32_t AttentionFlags = 0x2030;  ///< task-modal, exclamation
+    static constexpr std::uint32_t ReplyFlags = 0x2040;      ///< task-modal, information
 
     /// Works in the running game.
     NetworkComponent();

@@ -20,10 +20,10 @@ public:
 
     /// What serving a request shows: the engine's dialogs unless replaced.
     struct Presenter {
-        std::function<void()> begin;  // input stopped, system cursor shown
+        std::function<void()> begin;  ///< input stopped, system cursor shown
         std::function<int(int kind)> dialog;
         std::function<void(const char* text, const char* caption, std::uint32_t flags)> messageBox;
-        std::function<void()> end;  // input restarted, remote players' input reset
+        std::function<void()> end;  ///< input restarted, remote players' input reset
     };
 
     NetworkRequest();
@@ -64,8 +64,8 @@ private:
     String caption;
     std::uint32_t flags = 0;
     std::function<void()> work;
-    std::mutex slot;         // one request at a time
-    std::mutex releaseLock;  // posting against the release at shut-down
+    std::mutex slot;         ///< one request at a time
+    std::mutex releaseLock;  ///< posting against the release at shut-down
     std::mutex presenterLock;
     Presenter presenter;
 };

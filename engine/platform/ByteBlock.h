@@ -39,7 +39,7 @@ public:
 private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0;  // the length of the mapping, 0 on the heap
+    std::size_t mapped_ = 0;  ///< the length of the mapping, 0 on the heap
 
     void Free();
 };

@@ -12,21 +12,21 @@ namespace qel {
 
 enum class Msg : std::uint32_t {
     Null,
-    Destroy,     // the window is being destroyed
-    SetFocus,    // the window gained the keyboard focus
-    KillFocus,   // the window lost it
-    Paint,       // part of the window must be drawn again
-    Close,       // the player asked to close the window
-    SysCommand,  // wParam: a SysCommand code
-    Quit,        // wParam: the exit code given to PostQuitMessage
+    Destroy,     ///< the window is being destroyed
+    SetFocus,    ///< the window gained the keyboard focus
+    KillFocus,   ///< the window lost it
+    Paint,       ///< part of the window must be drawn again
+    Close,       ///< the player asked to close the window
+    SysCommand,  ///< wParam: a SysCommand code
+    Quit,        ///< wParam: the exit code given to PostQuitMessage
 };
 
 enum SysCommand : std::uint64_t {
-    SysCommandMinimize = 1,  // always queued before the focus loss it causes
+    SysCommandMinimize = 1,  ///< always queued before the focus loss it causes
 };
 
 struct Message {
-    HWND window = nullptr;  // null for Quit and thread messages
+    HWND window = nullptr;  ///< null for Quit and thread messages
     Msg message = Msg::Null;
     std::uint64_t wParam = 0;
     std::int64_t lParam = 0;

@@ -45,18 +45,18 @@ class OpaqueRuns {
 
 private:
     struct Run {
-        std::uint16_t begin;  // first opaque column
-        std::uint16_t end;    // one past the last
+        std::uint16_t begin;  ///< first opaque column
+        std::uint16_t end;    ///< one past the last
     };
     /// What is known of one row. A row whose generation is not the current
     /// one is unknown: forgetting every row is one step.
     static constexpr std::uint32_t Unknown = 0xFFFFFFFF;
-    static constexpr std::uint32_t Dense = 0xFFFFFFFE;  // runs too short: every pixel is tested instead
+    static constexpr std::uint32_t Dense = 0xFFFFFFFE;  ///< runs too short: every pixel is tested instead
     struct RowRuns {
         std::uint32_t generation = 0;
-        std::uint32_t first = 0;        // its runs are runs_[first] up to runs_[first + count]
-        std::uint32_t count = Unknown;  // or Dense, or the number of runs
-        std::uint32_t selected = 0;     // pixels copied by testing since the row changed
+        std::uint32_t first = 0;        ///< its runs are runs_[first] up to runs_[first + count]
+        std::uint32_t count = Unknown;  ///< or Dense, or the number of runs
+        std::uint32_t selected = 0;     ///< pixels copied by testing since the row changed
     };
 
     void Compact();
@@ -72,7 +72,7 @@ private:
     std::vector<Run> runs_;
     std::vector<RowRuns> rows_;
     std::uint32_t generation_ = 1;
-    std::size_t garbage_ = 0;  // runs_ entries of rows found again or forgotten
+    std::size_t garbage_ = 0;  ///< runs_ entries of rows found again or forgotten
     /// Rows of the current generation found, and those of them found Dense:
     /// a picture known whole copies without looking at each row's state.
     std::size_t knownRows_ = 0;

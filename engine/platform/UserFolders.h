@@ -8,9 +8,9 @@
 namespace qel {
 
 enum class UserFolder {
-    Data,    // saves, replays, scratch state: $XDG_DATA_HOME/<game> (~/.local/share/<game>)
-    State,   // the log: $XDG_STATE_HOME/<game> (~/.local/state/<game>)
-    Config,  // the player's settings: $XDG_CONFIG_HOME/<game> (~/.config/<game>)
+    Data,    ///< saves, replays, scratch state: `$XDG_DATA_HOME/<game>` (`~/.local/share/<game>`)
+    State,   ///< the log: `$XDG_STATE_HOME/<game>` (`~/.local/state/<game>`)
+    Config,  ///< the player's settings: `$XDG_CONFIG_HOME/<game>` (`~/.config/<game>`)
 };
 
 /// Names the game: its folders follow from name ("" names none, the default);

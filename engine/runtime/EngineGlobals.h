@@ -46,7 +46,7 @@ extern QEL_API String RTDPath;
 // --- exported: the engine's objects and flags ---
 extern QEL_API Game* myGame;
 extern QEL_API GameNode* gNode;
-extern QEL_API void* game;  // kept for the game program; the engine does not use it
+extern QEL_API void* game;  ///< kept for the game program; the engine does not use it
 extern QEL_API Keyboard* pKeyboard;
 extern QEL_API Mouse* pMouse;
 extern QEL_API QelCursor* pQelCursor;

@@ -56,7 +56,7 @@ private:
     struct Chunk {
         char id[4];
         std::uint64_t dataOffset;
-        std::uint32_t size;  // cut to the bytes present
+        std::uint32_t size;  ///< cut to the bytes present
     };
 
     bool ReadAt(std::uint64_t offset, void* destination, std::uint32_t n);

@@ -434,7 +434,7 @@ public:
     /// Path following and path state machines.
     node* followedSegment = nullptr;
     std::int32_t followDirection = -1;
-    PathStateMachineTraverser* traverser = nullptr;  // owned
+    PathStateMachineTraverser* traverser = nullptr;  ///< owned
     bool gateWait = false;
     bool collisionWithPath = false;
     std::int32_t psmCounter = 0;
@@ -457,10 +457,10 @@ public:
     KeyState mouseButtons[3];
     std::int32_t mouseX = 0, mouseY = 0, mouseWorldX = 0, mouseWorldY = 0;
     std::int32_t mouseRelX = 0, mouseRelY = 0, mouseWheel = 0;
-    bool remoteFlags[3] = {false, false, false};  // moved in x, moved in y, wheel moved
+    bool remoteFlags[3] = {false, false, false};  ///< moved in x, moved in y, wheel moved
     bool doubleClicked[3] = {false, false, false};
     std::uint32_t remoteFrameCounter = 0;
-    std::uint32_t lastClick[3] = {0, 0, 0};  // frame of a first click, 0 = none
+    std::uint32_t lastClick[3] = {0, 0, 0};  ///< frame of a first click, 0 = none
     std::deque<_NETMSGQ> inputQueue;
 
     /// Motion.
