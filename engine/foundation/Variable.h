@@ -736,9 +736,8 @@ private:
     bool ApplyFont(unsigned int members);
 };
 
-// Free arithmetic: a copy of the Variable with the operation applied, or, with
-// the plain number on the left, a new number.
-/// Declares the free arithmetic with a plain number of type T.
+/// Free arithmetic with a plain number of type T: a copy of the Variable with
+/// the operation applied, or, with the plain number on the left, a new number.
 #define QEL_VARIABLE_FREE_ARITHMETIC(T)                 \
     QEL_API Variable operator+(const Variable& v, T x); \
     QEL_API Variable operator+(T x, const Variable& v); \
@@ -763,8 +762,8 @@ QEL_API Variable operator/(const Variable& a, const Variable& b);
 QEL_API Variable operator%(const Variable& a, const Variable& b);
 ///@}
 
-// Comparisons with the plain value on the left, defined from the member forms.
-/// Defines the comparisons with a plain value of type T on the left.
+/// Comparisons with a plain value of type T on the left, defined from the
+/// member forms.
 #define QEL_VARIABLE_REVERSED_COMPARISONS(T)                             \
     inline bool operator==(T x, const Variable& v) { return v == x; }    \
     inline bool operator!=(T x, const Variable& v) { return !(v == x); } \

@@ -10,8 +10,12 @@ class GameNode;
 
 /// Read the three parts of _GameFile (made by CreateBinaryGameFile), in this order.
 QEL_API void GenerateMode();
+/// See GenerateMode().
+///@{
 QEL_API void GenerateLogic();
 QEL_API void GenerateLevels();
+///@}
 /// Read the two parts of _LevelFile (opened by GameNode::Execute), actors first.
 QEL_API void GenerateActors(GameNode* level);
+/// See GenerateActors().
 QEL_API void GenerateLevel(GameNode* level);

@@ -12,6 +12,7 @@ class Sprite;
 /// Exported with GameNode, which hands it out.
 class QEL_API ZOrderQueue {
 public:
+    /// Queues the sprite's new z-order for the end of the frame.
     void Push(Sprite* sprite, std::uint32_t zOrder);
     /// Re-sorts each queued sprite of the level: its sorted z-order becomes the
     /// queued one and it goes in front of the first sprite of its list whose
@@ -20,7 +21,9 @@ public:
     void Drain(GameNode& level);
     /// The sprite is going away: none of its entries may be drained.
     void Forget(const Sprite* sprite);
+    /// Drops every entry.
     void Clear() { entries.clear(); }
+    /// True when nothing is queued.
     bool Empty() const { return entries.empty(); }
 
 private:
