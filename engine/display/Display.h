@@ -7,6 +7,7 @@
 
 class Screen;
 
+/// Pixel access to the back buffer, made with the display.
 extern QEL_API Screen* pScreen;
 
 /// Stores the mode for the next set-up; no check.

@@ -5,6 +5,8 @@
 #include "QelExport.h"
 #include "foundation/Node.h"
 
+/// One-pixel lines and circle outlines in world pixels, drawn on the back buffer through the current level's viewport;
+/// colours are COLORREF. The engine makes the one pDraw.
 class QEL_API GeometricsDrawn : public node {
 public:
     GeometricsDrawn();

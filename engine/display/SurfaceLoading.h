@@ -6,4 +6,5 @@
 
 /// Size of an image, 32 when it cannot be read. Needs no display.
 QEL_API int GetBmpWidth(char* name);
+/// Height of an image, 32 when it cannot be read. Needs no display.
 QEL_API int GetBmpHeight(char* name);
