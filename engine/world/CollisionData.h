@@ -5,8 +5,10 @@
 #include "QelExport.h"
 #include "foundation/Node.h"
 
+/// Base of the collision shapes (segments and circles) that frames, maps, alarms and path gates carry.
 class QEL_API CollisionData : public node {
 public:
+    /// The kind of shape Type() answers.
     enum Kind : int { SegmentKind = 0, CircleKind = 1 };
 
     ~CollisionData() override;

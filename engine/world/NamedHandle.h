@@ -5,10 +5,13 @@
 /// valid object. Handle supplies the placeholder through Handle::Placeholder().
 #pragma once
 
+/// The shape of every named handle: one pointer wide, never null and never owning.
 template <class C, class Handle>
 class NamedHandle {
 public:
+    /// Holds the placeholder.
     NamedHandle() : held(Handle::Placeholder()) {}
+    /// Holds p, or the placeholder when p is null.
     NamedHandle(C* p) : held(p ? p : Handle::Placeholder()) {}
     /// The class's Search reports an unknown name itself.
     NamedHandle(const char* name) {
@@ -22,10 +25,14 @@ public:
         return *this;
     }
 
+    /// The held object (never null).
     C* operator->() const { return held; }
+    /// The held object (never null).
     C& operator*() const { return *held; }
+    /// The held object (never null).
     operator C*() const { return held; }
 
 protected:
+    /// The held object.
     C* held;
 };
