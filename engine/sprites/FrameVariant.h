@@ -8,21 +8,30 @@
 
 namespace sprites {
 
+/// What a frame presents under a pair of flips: its box, hot points, registration point, shapes and surface.
 struct FrameVariant {
+    /// The frame.
     const FrameElem& frame;
+    /// Flipped horizontally.
     bool h;
+    /// Flipped vertically.
     bool v;
 
+    /// The bounding box of the variant.
     const tagRECT& Box() const { return h ? (v ? frame.hvFBox : frame.hFBox) : (v ? frame.vFBox : frame.Box); }
+    /// The hot points of the variant.
     const QelPoint* HotSpots() const {
         return h ? (v ? frame.hvFHotSpots : frame.hFHotSpots) : (v ? frame.vFHotSpots : frame.HotSpots);
     }
+    /// The registration point's X of the variant.
     float CenterX() const {
         return h ? (v ? frame.hvFCenterX : frame.hFCenterX) : (v ? frame.vFCenterX : frame.CenterX);
     }
+    /// The registration point's Y of the variant.
     float CenterY() const {
         return h ? (v ? frame.hvFCenterY : frame.hFCenterY) : (v ? frame.vFCenterY : frame.CenterY);
     }
+    /// The collision shapes of the variant.
     const List& Collisions() const {
         return h ? (v ? frame.hvFCollisions : frame.hFCollisions) : (v ? frame.vFCollisions : frame.Collisions);
     }

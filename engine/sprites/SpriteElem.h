@@ -6,6 +6,7 @@
 
 class AnimationElem;
 
+/// One actor of the actor table: its animations.
 class QEL_API SpriteElem {
 public:
     constexpr SpriteElem() = default;
@@ -16,6 +17,7 @@ public:
     /// Destroys the animations and leaves the slot empty.
     void Empty();
 
+    /// Number of animations in Animations.
     std::int32_t AnimationCount = 0;
     /// Owned array of AnimationCount animations, made with AnimationElem's array new.
     AnimationElem* Animations = nullptr;

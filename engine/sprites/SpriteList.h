@@ -6,6 +6,8 @@
 #include "QelExport.h"
 #include "sprites/SpriteElem.h"
 
+/// Number of actor slots.
 constexpr int ActorTableSize = 1001;
 
+/// The actor table, filled by the levels' BuildActorsP functions.
 extern QEL_API SpriteElem SpriteList[ActorTableSize];

@@ -5,6 +5,7 @@
 
 namespace sprites {
 
+/// Indexes of MessageTable entries the sprites report with.
 enum Message : int {
     MsgLocalVariable = 1,
     MsgFollowNull = 38,
@@ -36,6 +37,7 @@ enum Message : int {
     MsgSoundNotFound = 99,
 };
 
+/// The message text of the entry.
 inline const char* Text(Message m) { return MessageTable[m]; }
 
 }  // namespace sprites
