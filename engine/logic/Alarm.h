@@ -17,6 +17,8 @@ class CollisionSegment;
 class Map;
 class Sprite;
 
+/// A named trigger zone on a map: segments and circles whose behaviour runs, with the alarm as owner, when a sprite
+/// that adopted the alarm (Sprite::AddAlarm) touches them. Add it to a map (Map::Add).
 class QEL_API Alarm : public node {
 public:
     /// Execute modes: every frame of contact, armed (fires on the next contact),
@@ -26,46 +28,75 @@ public:
     Alarm();
     /// The heap copy a map stores; the copy has no trigger sprite.
     explicit Alarm(Alarm* source);
+    /// A copy of the settings, shapes and behaviour, without a trigger sprite.
     Alarm(const Alarm& other);
+    /// Copies the settings, shapes and behaviour.
     Alarm& operator=(const Alarm& other);
     ~Alarm() override;
 
+    /// Makes an empty alarm for the loader; the caller owns it.
     static node* CreateObject();
+    /// Registers the class under "Alarm".
     static CREATE cr;
     node* Clone() const override;
     void Load(File& file) override;
     void Save(File& file) override;
     const char* ClassName() const override { return "Alarm"; }
 
+    /// The name Search() finds the alarm by.
+    ///@{
     void Name(const char* text);
     const char* Name() const { return name; }
+    ///@}
+    /// The id the map gave the alarm.
+    ///@{
     void Id(int v) { id = v; }
     int Id() const { return id; }
+    ///@}
+    /// An inactive alarm never fires.
+    ///@{
     void Active(bool on) { active = on; }
     bool Active() const { return active; }
+    ///@}
     /// true arms the alarm (once per entry), false runs it every frame of contact.
     void ExecuteOnce(bool once);
+    /// True when the alarm fires once per entry.
     bool ExecuteOnce() const { return executeMode != EveryFrame; }
+    /// Draws the alarm's shapes each frame.
+    ///@{
     void ShowCollision(bool on) { showCollision = on; }
     bool ShowCollision() const { return showCollision; }
+    ///@}
 
     /// A segment with both magnitudes 0 is dropped; shapes go to the front.
     void AddCollisionData(CollisionSegment segment);
+    /// Adds a copy of the circle (in map pixels) to the front.
     void AddCollisionData(CollisionCircle circle);
+    /// Draws the alarm's shapes on the map.
     void ShowAlarmCollision(Map* map);
+    /// Gives the alarm a copy of the local-data prototype index; an index without one is reported.
     void AddLocalVariable(unsigned int index);
 
     /// Only alarms adopted by a sprite of the current level are found.
     static Alarm* Search(const char* name);
+    /// The alarm of that name adopted by the sprite of that name; a missing one is reported and answers null.
     static Alarm* Search(const char* name, const char* spriteName);
 
     // --- what the sprites' per-frame test and the behaviours use ---
+    /// The ExecuteMode.
     std::int32_t Mode() const { return executeMode; }
+    /// The sprite that set the alarm off last.
+    ///@{
     Sprite* TriggerSprite() const { return triggerSprite; }
     void TriggerSprite(Sprite* sprite) { triggerSprite = sprite; }
+    ///@}
+    /// The alarm's shapes (owned).
     List& Shapes() { return shapes; }
+    /// The alarm's behaviour, run with the alarm as owner when it fires.
     Behavior& GetBehavior() { return behavior; }
+    /// The alarm's local-data object (owned).
     node* LocalData() const { return localVariable; }
+    /// The local-data prototype index, -1 without one.
     std::int32_t LocalDataIndex() const { return localDataIndex; }
 
     /// True when a shape counts for a box (map coordinates, edges included)

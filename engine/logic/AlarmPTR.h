@@ -6,9 +6,14 @@
 
 class Alarm;
 
+/// A handle to an alarm, by pointer or name; never null: the placeholder alarm stands in for a missing one.
 class QEL_API AlarmPTR : public NamedHandle<Alarm, AlarmPTR> {
 public:
+    /// From nothing, a pointer or a name: the placeholder when null or not found (Alarm::Search reports the name).
+    ///@{
     using NamedHandle::NamedHandle;
+    ///@}
+    /// Holds the alarm; null leaves the handle as it is.
     AlarmPTR& operator=(Alarm* p) {
         NamedHandle::operator=(p);
         return *this;
@@ -16,5 +21,6 @@ public:
 
     /// A default alarm: no shapes, so it never fires; calls through it are harmless.
     static Alarm* dummyAlarmPtr;
+    /// The placeholder alarm.
     static Alarm* Placeholder() { return dummyAlarmPtr; }
 };

@@ -17,10 +17,14 @@
 struct CREATE;
 class Bnode;
 
+/// The numbered behaviours (functions, state machines and timers of the game's logic tables) that one object runs every
+/// frame with itself as owner. Numbers outside a table, entries added twice and entries not added are reported and
+/// change nothing.
 class QEL_API Behavior : public node {
 public:
     /// Empty, with one map slot per number of each logic table.
     Behavior();
+    /// A deep copy of the entries.
     Behavior(const Behavior& other);
     ~Behavior() override;
     /// Refused while this list is updating; otherwise entries are copied deeply,
@@ -30,25 +34,44 @@ public:
     void Load(File& file) override;
     void Save(File& file) override;
     const char* ClassName() const override;
+    /// Makes an empty list for the loader; the caller owns it.
     static node* CreateObject();
+    /// Registers the class under "Behavior".
     static CREATE cr;
 
+    /// Adds function n of FArray, switched on or off.
     void AddFunction(unsigned int n, bool active);
+    /// Adds state machine n of SMArray, with its own traverser, switched on or off.
     void AddStateMachine(unsigned int n, bool active);
+    /// Adds a copy of timer n of TMArray, switched on or off.
     void AddTimer(unsigned int n, bool active);
+    /// True when entry n of that kind was added.
+    ///@{
     bool IsFunctionAdded(unsigned int n);
     bool IsStateMachineAdded(unsigned int n);
     bool IsTimerAdded(unsigned int n);
+    ///@}
+    /// Switches added entry n on or off.
+    ///@{
     void FunctionActiveStatus(unsigned int n, bool active);
     void StateMachineActiveStatus(unsigned int n, bool active);
     void TimerActiveStatus(unsigned int n, bool active);
+    ///@}
+    /// True when added entry n is switched on.
+    ///@{
     bool FunctionActiveStatus(unsigned int n);
     bool StateMachineActiveStatus(unsigned int n);
     bool TimerActiveStatus(unsigned int n);
+    ///@}
+    /// Restarts added timer n with a new delay (frames, or ms for a millisecond timer) and mode.
     void ResetTimer(unsigned int index, unsigned int delay, TimerMode mode);
+    /// What added timer n has left to count, in frames (0 after a report).
     unsigned int TimeRemaining(unsigned int index);
+    /// Makes state the current state of added state machine n, entered afresh next frame.
     void ChangeState(unsigned int n, unsigned int state);
+    /// The current state of added state machine n, or -1.
     int GetCurrentState(unsigned int index);
+    /// Number of entries.
     unsigned int Count() const { return static_cast<unsigned int>(entries.size()); }
     /// Refused while updating.
     void Clear();

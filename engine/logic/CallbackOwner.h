@@ -13,6 +13,7 @@ namespace qel {
 /// `owner`; `asNode` is that owner as an engine object, or null (a particle).
 class QEL_API CallbackOwnerScope {
 public:
+    /// Runs functions for owner (asNode: the owner as an engine object, or null) until the scope ends.
     CallbackOwnerScope(const void* owner, node* asNode);
     ~CallbackOwnerScope();
     CallbackOwnerScope(const CallbackOwnerScope&) = delete;
@@ -26,6 +27,7 @@ private:
 /// The owner the engine is running functions for (null outside a scope), and
 /// that owner as an engine object.
 QEL_API const void* CallbackOwnerAddress();
+/// See CallbackOwnerAddress().
 QEL_API node* CallbackOwnerNode();
 
 /// The owner a function was handed, as a T: when the engine called it, the

@@ -24,11 +24,17 @@ extern QEL_API PathStateMachine* PSMArray;  ///< path state machines, 0..maxPSMI
 extern QEL_API MovementPattern* MPArray;    ///< movement patterns, 0..maxMPIndex
 extern QEL_API void** LVFArray;             ///< level functions of the data-driven loaders
 
+/// The highest function number in FArray (-1 while empty).
 extern QEL_API std::int32_t maxFIndex;
+/// The highest state machine number in SMArray.
 extern QEL_API std::int32_t maxSMIndex;
+/// The highest timer number in TMArray.
 extern QEL_API std::int32_t maxTMIndex;
+/// The highest prototype number in NArray.
 extern QEL_API std::int32_t maxNIndex;
+/// The highest path state machine number in PSMArray.
 extern QEL_API std::int32_t maxPSMIndex;
+/// The highest movement pattern number in MPArray.
 extern QEL_API std::int32_t maxMPIndex;
 
 /// n default-constructed machines; null when the allocation fails.
