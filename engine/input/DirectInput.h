@@ -7,8 +7,10 @@
 #include "platform/Handles.h"
 #include "platform/Resources.h"
 
+/// Keeps the input system alive while any input device uses it; the keyboard and the mouse each hold one.
 class QEL_API DirectInput {
 public:
+    /// Starts the input system for the window, or holds it once more.
     DirectInput(HWND hwnd, HINSTANCE hinst);
     ~DirectInput();
     DirectInput(const DirectInput&) = delete;

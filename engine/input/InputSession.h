@@ -11,11 +11,14 @@
 class Keyboard;
 class Mouse;
 
+/// What the keyboard and the mouse need of the running game; a test can put its own in place (SetInputSession).
 class InputSession {
 public:
     virtual ~InputSession() = default;
 
+    /// True while the game records input.
     virtual bool IsRecording() = 0;
+    /// True while a replay plays.
     virtual bool IsReplaying() = 0;
     /// Scan code of the key that ends a replay.
     virtual std::int32_t ReplayExitKey() = 0;
@@ -29,12 +32,15 @@ public:
     /// The engine's devices: the mouse follows the keyboard's end of a replay,
     /// and its playback stops on the keyboard's exit key.
     virtual Keyboard* GameKeyboard() = 0;
+    /// See GameKeyboard().
     virtual Mouse* GameMouse() = 0;
     /// World position of the current level's viewport.
     virtual float ViewportWorldX() = 0;
+    /// See ViewportWorldX().
     virtual float ViewportWorldY() = 0;
     /// Debug console text; `show` brings the console up.
     virtual void ConsolePrint(const char* text) = 0;
+    /// See ConsolePrint().
     virtual void ConsoleShow() = 0;
 };
 

@@ -8,8 +8,11 @@
 
 /// One frame's mouse motion: the sums of the frame's scaled deltas.
 struct MouseRelMove {
+    /// Motion along X.
     std::int32_t x = 0;
+    /// Motion along Y.
     std::int32_t y = 0;
+    /// Wheel motion.
     std::int32_t wheel = 0;
 };
 static_assert(sizeof(MouseRelMove) == 12);
@@ -26,7 +29,10 @@ enum MouseFrameFlag : std::uint8_t {
 
 /// The three arrays of one level, as the devices reach them (null when no level).
 struct RecordedInput {
+    /// The keys held in each frame.
     RecordedKeys* keys = nullptr;
+    /// The mouse flags of each frame (MouseFrameFlag bits).
     Array<unsigned char>* mouseFlags = nullptr;
+    /// The mouse motion of each frame.
     Array<MouseRelMove>* mouseMoves = nullptr;
 };

@@ -14,6 +14,7 @@
 /// The scan codes held in one frame, in the order recorded.
 using KeyboardInputKeys = std::span<const unsigned char>;
 
+/// The keys held in every recorded frame, kept flat as the replay file keeps them.
 class RecordedKeys {
 public:
     /// The most codes a recording holds, as the replay file counts them; a
@@ -38,6 +39,7 @@ public:
         ends.push_back(static_cast<std::uint32_t>(codes.size()));
         return true;
     }
+    /// The same from a list of codes.
     bool Add(std::initializer_list<unsigned char> held) { return Add(KeyboardInputKeys(held.begin(), held.size())); }
 
     /// Room for `frames` more frames holding `codeCount` codes in all, made at once.
