@@ -7,6 +7,7 @@
 #include "QelExport.h"
 #include "platform/Handles.h"
 
+/// The engine's sound device, made once for the game window: every sound and MIDI file plays through it.
 class QEL_API SoundCard {
 public:
     /// Only the first card opens the device; later ones keep their numbers only.
@@ -28,11 +29,16 @@ public:
     /// A readable report of a device result on the console; 0 prints nothing.
     static void DSError(const char* file, int line, long result);
 
+    /// Number of channels.
     int Channels() const { return channels; }
+    /// Bits per sample.
     int BitsPerSample() const { return bitsPerSample; }
+    /// Samples per second.
     int SamplesPerSecond() const { return samplesPerSecond; }
 
+    /// True once the one card is made.
     static bool m_Created;
+    /// The game window the card belongs to.
     static HWND m_GameWindow;
 
 private:

@@ -8,8 +8,12 @@
 #include "QelExport.h"
 #include "sound/SoundBase.h"
 
+/// Long music streamed from a WAVE source through a two-second buffer refilled every frame. Add it to a level
+/// (GameNode::Add or AddMusic), which owns it.
 class QEL_API StreamedSound : public SoundBase {
 public:
+    /// Streams the WAVE file (a "WAVE" resource, else in the music folder); loop repeats it. An unreadable file leaves
+    /// it silent.
     StreamedSound(const char* name, const char* file, bool loop);
     StreamedSound();
     ~StreamedSound() override;
@@ -17,7 +21,9 @@ public:
     void Load(File& file) override;
     void Save(File& file) override;
     const char* ClassName() const override;
+    /// Makes a silent sound for the loader; the caller owns it.
     static node* CreateObject();
+    /// Registers the class under "StreamedSound".
     static CREATE cr;
 
     void Play() override;
@@ -31,10 +37,15 @@ public:
     /// The current level's streamed sound of that name; a misuse report and null when missing.
     static StreamedSound* Search(const char* name);
 
+    /// Where the play cursor was at the last refill, in bytes.
     std::uint32_t LastPlayCursor() const { return lastPlayCursor; }
+    /// Half the buffer, in bytes.
     std::uint32_t HalfSize() const { return halfSize; }
+    /// Where the data ends in the buffer, in bytes, once the source is used up.
     std::uint32_t EndPosition() const { return endPosition; }
+    /// True once the source is used up and the end is playing.
     bool Ending() const { return ending; }
+    /// The copy of the buffer's bytes kept for a lost buffer.
     const std::vector<std::uint8_t>& StagingCopy() const { return staging; }
 
 private:
