@@ -15,11 +15,14 @@
 #include "platform/Sync.h"
 #include "network/NetWire.h"
 
+/// What the network component reaches outside itself; the engine's own binds it to the running game, a test gives each
+/// peer one of its own.
 class QEL_API NetEnvironment {
 public:
     virtual ~NetEnvironment() = default;
 
     // --- player data, each read and written under PlayerLock ---
+    /// The lock the player data below is read and written under.
     virtual qel::CriticalSection& PlayerLock() = 0;
     /// Host side: the sprite taken by each joined player.
     virtual std::map<std::uint32_t, std::uint32_t>& PlayerMap() = 0;
@@ -30,23 +33,32 @@ public:
 
     /// Set once per frame after input is read; admits the frame's input packets.
     virtual qel::AutoResetEvent& FrameEvent() = 0;
+    /// The level waits for its players before it runs.
+    ///@{
     virtual bool WaitingForPlayers() = 0;
     virtual void WaitingForPlayers(bool waiting) = 0;
+    ///@}
     /// All players' input for the frame has arrived.
     virtual void ReceivedFromPlayers() = 0;
 
     // --- the current level ---
+    /// Players the level needs to start and go on.
     virtual std::uint32_t RequiredPlayers() = 0;
+    /// Players the level admits.
     virtual std::uint32_t MaximumPlayers() = 0;
+    /// Asks for the level's disconnect level.
     virtual void GoToDisconnectLevel() = 0;
 
     // --- the level's sprites, by id; callers hold PlayerLock ---
     /// Ids of the network-player sprites not yet taken, in display-list order.
     virtual std::vector<std::uint32_t> FreeNetworkSprites() = 0;
+    /// True when the sprite of that id is a network player not yet taken.
     virtual bool IsFreeNetworkSprite(std::uint32_t id) = 0;
     /// Marks the sprite taken; false when the level has no sprite of that id.
     virtual bool TakeSprite(std::uint32_t id) = 0;
+    /// The name of the sprite of that id; false when there is none.
     virtual bool SpriteName(std::uint32_t id, String& name) = 0;
+    /// Makes the sprite of that id this peer's main character.
     virtual void MakeMainCharacter(std::uint32_t id) = 0;
     /// Appends the records, in order, to that sprite's input queue; false when
     /// the level has no sprite of that id.
@@ -58,6 +70,7 @@ public:
     /// The dialog's result: 109 select a player (2 = cancel, else the chosen id
     /// in the low 16 bits), 110 wait for the other players.
     virtual int RequestDialog(int kind) = 0;
+    /// A message box with the text, caption and flags on the main thread.
     virtual void RequestMessageBox(const char* text, const char* caption, std::uint32_t flags) = 0;
 
     /// A message box on the calling thread (Host and Connect failures).

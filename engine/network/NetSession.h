@@ -18,6 +18,7 @@ QEL_API NetworkComponent* Current();
 /// A component that is made and hosts or joins; -1 (and no component) when one
 /// exists already or the session fails.
 QEL_API int Host(_GUID application, unsigned long port, const char* session, const char* player);
+/// Joins the session at host and port; -1 (and no component) when one exists already or the join fails.
 QEL_API int Join(_GUID application, const char* host, unsigned long port, const char* player);
 /// Ends the session and deletes its component.
 QEL_API void Close();
@@ -26,7 +27,9 @@ QEL_API bool SessionOpen();
 
 /// The out-queue of the session, when there is one.
 QEL_API void AddToQOut(unsigned char type, unsigned char* data, unsigned int size);
+/// Sends the queued records, when there is a session.
 QEL_API void SendQOut();
+/// Drops the queued records, when there is a session.
 QEL_API void ClearQOut();
 
 /// The network part of entering a level: without a session the player creates
@@ -35,6 +38,7 @@ QEL_API void ClearQOut();
 QEL_API void EnterLevel(GameNode& level);
 /// Session dialog, then the session; true when it is open.
 QEL_API bool HostLevelSession(GameNode& level, _GUID application);
+/// The same for joining.
 QEL_API bool JoinLevelSession(GameNode& level, _GUID application);
 /// On a worker: the wait dialog through the main thread, then the game goes on.
 QEL_API int WaitForOtherPlayers();

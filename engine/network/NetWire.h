@@ -9,6 +9,7 @@
 #include <vector>
 #include "QelExport.h"
 
+/// The first byte of every packet, and the record types inside a frame packet.
 enum NetMessageType : std::uint8_t {
     NetPlayerList = 0,
     NetPlayerChoice = 1,
@@ -25,12 +26,16 @@ enum NetMessageType : std::uint8_t {
 
 namespace netwire {
 
+/// The most bytes of a player-list packet.
 constexpr std::size_t MaxPlayerList = 512;
+/// The size of a packet of a type byte and one id.
 constexpr std::size_t IdPacketSize = 5;
 
 /// One record of a frame's input: type and data.
 struct FrameRecord {
+    /// NetFrameMarker, NetKeyEvents or NetMouseEvents.
     std::uint8_t type = 0;
+    /// The record's bytes.
     std::vector<std::uint8_t> data;
 };
 

@@ -15,6 +15,9 @@
 
 class NetEnvironment;
 
+/// The peer-to-peer session of a networked level: hosts or joins, hands out the level's network-player sprites, sends
+/// each frame's input to every peer and admits theirs in lockstep. The engine keeps the one of the open session
+/// (net::Current()).
 class QEL_API NetworkComponent {
 public:
     /// Message box flags of the workers' messages.
@@ -23,6 +26,7 @@ public:
 
     /// Works in the running game.
     NetworkComponent();
+    /// Works in the given environment (a test's peers).
     explicit NetworkComponent(NetEnvironment& environment);
     /// Kill.
     ~NetworkComponent();
@@ -45,11 +49,13 @@ public:
     /// One NetFrameInput of the whole queue to all players, this one included;
     /// nothing when the queue is empty. The queue is kept.
     void SendQOut();
+    /// Empties the out-queue.
     void ClearQOut();
     /// This peer's input was reset (a pause, a focus change, a dialog): the
     /// next frame packet releases every key and button its sprite holds, so
     /// that every peer resets that sprite in the same frame.
     void ReleaseHeldInput();
+    /// Records in the out-queue.
     std::size_t QOutCount() const { return outQueue.size(); }
 
     /// 1 with the player's host flag and a new name block (the caller's; a
@@ -57,12 +63,17 @@ public:
     int GetPlayerInfo(unsigned long id, int& isHost, char*& name);
 
     // --- what the runtime reads ---
+    /// True while the session is up.
     bool SessionOpen() const;
+    /// True on the hosting peer.
     bool IsHost() const;
+    /// True once joined (or hosting).
     bool IsConnected() const;
+    /// The host's player id.
     std::uint32_t HostPlayerId() const;
     /// Players whose sprite is taken (reads under the player lock).
     std::uint32_t PlayerCount() const;
+    /// The id of the sprite this peer plays.
     std::uint32_t OwnSpriteId() const;
 
     /// The frame exchange waited too long for the other players: the game
