@@ -3,4 +3,5 @@
 /// which is otherwise built with hidden visibility.
 #pragma once
 
+/// Marks a class, function or variable the library exports.
 #define QEL_API __attribute__((visibility("default")))

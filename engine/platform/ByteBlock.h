@@ -11,19 +11,27 @@
 
 namespace qel {
 
+/// A block of bytes for pictures and surfaces: large ones mapped straight from the system, small ones from the heap.
 class QEL_API ByteBlock {
 public:
     ByteBlock() = default;
     /// Throws std::bad_alloc when the memory cannot be had.
     explicit ByteBlock(std::size_t size);
     ~ByteBlock();
+    /// Takes over the other's bytes; the other is left empty.
+    ///@{
     ByteBlock(ByteBlock&& other) noexcept;
     ByteBlock& operator=(ByteBlock&& other) noexcept;
+    ///@}
     ByteBlock(const ByteBlock&) = delete;
     ByteBlock& operator=(const ByteBlock&) = delete;
 
+    /// The bytes.
+    ///@{
     std::uint8_t* data() { return data_; }
     const std::uint8_t* data() const { return data_; }
+    ///@}
+    /// Number of bytes.
     std::size_t size() const { return size_; }
     /// Whether the block is a mapping of its own (else it is on the heap).
     bool Mapped() const { return mapped_ != 0; }
@@ -34,6 +42,7 @@ public:
     /// and the heap, which keeps freed blocks for the next level, is the
     /// cheaper home.
     static constexpr std::size_t MappedFrom = std::size_t(2) << 20;
+    /// True when large blocks are given huge pages.
     static bool HugePages();
 
 private:

@@ -13,17 +13,23 @@
 
 namespace qel {
 
+/// A gamma ramp: the 16-bit output of each of the 256 values of each channel.
 struct GammaRamp {
+    /// Each channel's 256 entries.
+    ///@{
     std::array<std::uint16_t, 256> red{};
     std::array<std::uint16_t, 256> green{};
     std::array<std::uint16_t, 256> blue{};
+    ///@}
     /// Entry i = i * 255 in each channel: the engine's normal ramp, which
     /// presents every value unchanged.
     QEL_API static GammaRamp Identity();
 };
 
+/// The display: a back buffer in the display's format, shown in the game window.
 class QEL_API Display {
 public:
+    /// Why a display could not be made.
     enum class Status { Ok, UnsupportedMode, NoWindow, NoRenderer };
 
     /// A display of width x height at 8, 16, 24 or 32 bits in the window (one
@@ -35,9 +41,14 @@ public:
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
+    /// The display's size in pixels.
+    ///@{
     std::int32_t Width() const;
     std::int32_t Height() const;
+    ///@}
+    /// Bits per pixel: 8, 16, 24 or 32.
     std::int32_t BitsPerPixel() const;
+    /// The window the display shows in.
     HWND Window() const;
 
     /// The back buffer: display size and format, clip rectangle (0, 0, w, h).
@@ -61,6 +72,7 @@ public:
     /// shown as ramp[v] >> 8 (not applied while the ramp is the identity).
     /// A new display starts at identity. False without a gamma control.
     bool SetGammaRamp(const GammaRamp& ramp);
+    /// The ramp set (the identity at first).
     const GammaRamp& CurrentGammaRamp() const;
 
     /// Test hooks.

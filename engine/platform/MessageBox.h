@@ -12,6 +12,7 @@
 
 namespace qel {
 
+/// The icon a message box shows.
 enum class MessageBoxIcon { None, Error, Information, Warning };
 
 /// Text and caption are code page 1252 bytes. The owner may be null. Blocks

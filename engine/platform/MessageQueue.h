@@ -10,6 +10,7 @@
 
 namespace qel {
 
+/// The kinds of window message the engine reacts to.
 enum class Msg : std::uint32_t {
     Null,
     Destroy,     ///< the window is being destroyed
@@ -21,15 +22,21 @@ enum class Msg : std::uint32_t {
     Quit,        ///< wParam: the exit code given to PostQuitMessage
 };
 
+/// SysCommand codes.
 enum SysCommand : std::uint64_t {
     SysCommandMinimize = 1,  ///< always queued before the focus loss it causes
 };
 
+/// One window message.
 struct Message {
     HWND window = nullptr;  ///< null for Quit and thread messages
+    /// Its kind.
     Msg message = Msg::Null;
+    /// Its parameters, as its kind says.
+    ///@{
     std::uint64_t wParam = 0;
     std::int64_t lParam = 0;
+    ///@}
 };
 
 /// A window's procedure; DispatchMessage and DestroyWindow call it.
@@ -43,7 +50,9 @@ QEL_API std::int64_t DispatchMessage(const Message& message);
 /// What a window does by default: Close destroys the window; SysCommand
 /// Minimize minimises it.
 QEL_API std::int64_t DefWindowProc(const Message& message);
+/// Queues the message for its window.
 QEL_API void PostMessage(const Message& message);
+/// Queues Quit with the exit code: the main loop ends.
 QEL_API void PostQuitMessage(std::int32_t exitCode);
 /// Drops every queued message (a new run in the same process, tests).
 QEL_API void ClearMessageQueue();
@@ -51,6 +60,7 @@ QEL_API void ClearMessageQueue();
 /// Test hooks. A simulated event goes through the system's own event queue and
 /// the same translation as a real one.
 enum class SimulatedEvent { FocusGained, FocusLost, Minimized, Exposed, CloseRequested };
+/// Sends a simulated window event through the system's event queue.
 QEL_API void SimulateWindowEvent(HWND window, SimulatedEvent event);
 /// Called at the start of every PeekMessage, i.e. once per main-loop pass.
 QEL_API void SetFrameHook(std::function<void()> hook);

@@ -9,19 +9,27 @@
 
 namespace qel {
 
+/// One palette colour.
 struct PaletteEntry {
+    /// The colour, 0 to 255 per channel.
+    ///@{
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
+    ///@}
+    /// Flags (PaletteNoCollapse).
     std::uint8_t flags = 0;
 };
 
+/// The entry is kept as given, not matched to another.
 constexpr std::uint8_t PaletteNoCollapse = 0x04;
 
+/// A whole 256-colour palette.
 using PaletteEntries = std::array<PaletteEntry, 256>;
 
 /// The shared palette; all black until set.
 QEL_API void SetDisplayPalette(const PaletteEntries& entries);
+/// The shared palette (8-bit displays).
 QEL_API const PaletteEntries& DisplayPalette();
 
 /// The entry of the shared palette nearest to the colour (the lowest index

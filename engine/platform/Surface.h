@@ -15,18 +15,25 @@
 
 namespace qel {
 
+/// The pixel layout of a surface depth.
 struct PixelFormat {
+    /// Bits per pixel: 8, 16, 24 or 32.
     std::int32_t bitsPerPixel = 0;
+    /// The bits of each colour in a pixel (0 at 8 bits).
+    ///@{
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
+    ///@}
 };
 
 /// The format of each supported depth; false for any other depth.
 QEL_API bool FormatForDepth(std::int32_t bitsPerPixel, PixelFormat& format);
 
+/// What a blit or a fill did.
 enum class BlitResult { Ok, InvalidRect, Lost };
 
+/// How a blit draws (combine with |).
 enum BlitFlags : std::uint32_t {
     BlitNone = 0,
     BlitSourceKey = 1,  ///< skip source pixels equal to the source's colour key
@@ -34,8 +41,10 @@ enum BlitFlags : std::uint32_t {
     BlitMirrorUpDown = 4,
 };
 
+/// A colour value no COLORREF takes: "no colour".
 constexpr COLORREF InvalidColor = 0xFFFFFFFF;
 
+/// A picture in memory, in one of the display depths: the back buffer, actor frames and maps.
 class QEL_API Surface {
 public:
     /// A zero-filled surface; null for an unsupported depth or a size that is
@@ -49,16 +58,25 @@ public:
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
+    /// The size in pixels.
+    ///@{
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
+    ///@}
+    /// Bits per pixel.
     std::int32_t BitsPerPixel() const { return format_.bitsPerPixel; }
+    /// Bytes per pixel.
     std::int32_t BytesPerPixel() const { return (format_.bitsPerPixel + 7) / 8; }
+    /// The pixel layout.
     const PixelFormat& Format() const { return format_; }
+    /// Bytes per row.
     std::int32_t Pitch() const { return pitch_; }
 
     /// The pixels stay where they are while locked (and in fact always).
     std::uint8_t* Lock(std::int32_t* pitch = nullptr);
+    /// Ends a Lock.
     void Unlock();
+    /// True while locked.
     bool IsLocked() const { return locks_ > 0; }
     /// Read-only view, for presentation, encoding and tests.
     const std::uint8_t* Pixels() const { return pixels_->data(); }
@@ -67,6 +85,7 @@ public:
         opaqueRuns_.ForgetRows(y, y + 1);
         return WritablePixels() + std::size_t(y) * std::size_t(pitch_);
     }
+    /// Row y's pixels, for reading; y must lie in the surface.
     const std::uint8_t* Row(std::int32_t y) const { return pixels_->data() + std::size_t(y) * std::size_t(pitch_); }
 
     /// The raw pixel value this surface stores for a colour: 16 bits keep the
@@ -76,19 +95,27 @@ public:
     /// The colour of a raw value (8 bits through the shared palette; 16 bits
     /// widened by repeating the top bits).
     COLORREF RawToColor(std::uint32_t raw) const;
+    /// The raw value of pixel x, y (0 outside the surface).
     std::uint32_t GetRawPixel(std::int32_t x, std::int32_t y) const;
+    /// Writes the raw value at x, y (nothing outside the surface).
     void SetRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw);
 
+    /// Pixels of this raw value are skipped by keyed blits.
     void SetColorKey(std::uint32_t raw);
+    /// Removes the colour key.
     void ClearColorKey();
+    /// True when a colour key is set.
     bool HasColorKey() const { return hasKey_; }
+    /// The colour key's raw value.
     std::uint32_t ColorKey() const { return key_; }
 
     /// Destination clipping: with a clip rectangle, destinations are clipped
     /// to it (the source shifted alike); without one a destination that is not
     /// inside the surface draws nothing.
     void SetClipRect(const QelRect& clip);
+    /// Removes the clip rectangle.
     void ClearClipRect();
+    /// True when a clip rectangle is set.
     bool HasClipRect() const { return hasClip_; }
 
     /// Drawing's fill: the part of the rectangle inside the surface, no blit
@@ -105,6 +132,7 @@ public:
     /// Test hook: the next `count` blits, fills and presentations answer Lost
     /// and draw nothing. TakeForcedLost() uses up one of them.
     static void ForceLostForTests(int count);
+    /// Uses up one forced loss; true when there was one.
     static bool TakeForcedLost();
 
 private:

@@ -18,7 +18,9 @@ using CriticalSection = std::recursive_mutex;
 /// Signalled by Set(); one Wait() consumes the signal (created unsignalled).
 class QEL_API AutoResetEvent {
 public:
+    /// Signals; a waiting thread goes on.
     void Set();
+    /// Waits for the signal and consumes it.
     void Wait();
     /// False when the time ran out first.
     bool WaitFor(std::uint32_t ms);
@@ -42,11 +44,13 @@ public:
 
     /// False when a thread is still held (join it first).
     bool Start(std::function<void()> work);
+    /// True while a thread is held (started and not joined).
     bool IsStarted() const { return thread_.joinable(); }
     /// True once the work has returned (also true when never started).
     bool IsFinished() const;
     /// Joins when finished; false (and no wait) when it still runs.
     bool CloseIfFinished();
+    /// Waits for the thread to end and releases it.
     void Join();
 
 private:

@@ -7,6 +7,7 @@
 
 namespace qel {
 
+/// A per-user folder of the game.
 enum class UserFolder {
     Data,    ///< saves, replays, scratch state: `$XDG_DATA_HOME/<game>` (`~/.local/share/<game>`)
     State,   ///< the log: `$XDG_STATE_HOME/<game>` (`~/.local/state/<game>`)
