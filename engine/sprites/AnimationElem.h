@@ -27,7 +27,8 @@ public:
     std::int32_t FrameCount = 0;
     /// Owned array of FrameCount frames, made with FrameElem's array new.
     FrameElem* Frames = nullptr;
-    /// The frame the animation goes back to after its last.
+    /// The frame the animation goes back to after its last; one outside the
+    /// frames (negative too) holds the last frame.
     std::int32_t LoopFrame = 0;
     /// A sound of the level (not owned), played when a sprite starts this animation.
     Sound* SFX = nullptr;

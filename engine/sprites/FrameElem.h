@@ -85,7 +85,7 @@ public:
     float CannedX = 0;
     float CannedY = 0;
     ///@}
-    /// Frames the frame stays on screen; 0 holds the frame.
+    /// Frames the animation waits on this frame: it shows Delay + 1 frames.
     std::uint32_t Delay = 0;
     /// Four surfaces (see SurfaceIndex), made and released by the actor surface
     /// loading; the frame does not release them.
