@@ -17,8 +17,8 @@
 #endif
 #endif
 
-template <class T>
 /// The pool behind class T's operator new and delete.
+template <class T>
 class ClassPool {
 public:
     /// A block for an object of the given size in bytes; throws std::bad_alloc when none can be had.
