@@ -184,8 +184,9 @@ public:
     void SaveReplay(const char* name);
     /// Asks the player for a .rep name in a dialog, then as SaveReplay(name).
     void SaveReplay();
-    /// Loads the replay pair of that .rep name and plays it, then returns to the present state; slow plays at a quarter
-    /// speed.
+    /// Loads the pair SaveReplay(name) wrote, with the same name (the input file's
+    /// whole name), and plays it, then returns to the present state; slow plays at
+    /// a quarter speed. Nothing on a network level.
     void LoadReplay(const char* name, bool slow);
     /// Loads the replay pair's starting state and input without playing it.
     void LoadReplay(const char* name);
