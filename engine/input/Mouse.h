@@ -119,9 +119,11 @@ public:
     bool GetKey(unsigned char& b) const;
     /// (X, Y) inside r: left and top inside, right and bottom outside.
     bool InRect(QelRect* r) const;
-    /// Puts the cursor at screen pixel x, y, within the motion rectangle.
+    /// Puts the cursor at screen pixel x, y; a point outside the motion rectangle
+    /// is reported and changes nothing.
     void Locate(unsigned int x, unsigned int y);
-    /// The rectangle, in screen pixels, the cursor moves in.
+    /// The rectangle, in screen pixels, the cursor moves in; the cursor goes to its
+    /// top-left corner. Null or an empty rectangle is reported and changes nothing.
     void SetMotionRect(QelRect* r);
     /// See SetMotionRect().
     const QelRect& MotionRect() const { return motionRect; }
