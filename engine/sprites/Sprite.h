@@ -90,7 +90,8 @@ public:
     void Use(const char* name);
 
     // --- local variables and data ---
-    /// The number of local variables the sprite holds.
+    /// The number of local variables the sprite holds (at most MaxLocalVariables;
+    /// more is reported, a negative number ignored).
     ///@{
     void VariableNumber(int n);
     int VariableNumber() const { return variableNumber; }
@@ -576,7 +577,8 @@ public:
     float GravityFriction() const { return gravityFriction; }
     void GravityFriction(float percent);
     ///@}
-    /// Speed lost each frame, percent 0 to 100 of a pixel per frame.
+    /// Speed lost each frame: set as a percentage (0 to 100, others are reported) of
+    /// a pixel per frame, read in pixels per frame.
     ///@{
     void Friction(float percent);
     float Friction() const { return friction; }
