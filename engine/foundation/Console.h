@@ -23,8 +23,8 @@ class QEL_API Console : public Variable {
 public:
     /// The log's file name, in the working folder.
     static constexpr const char* LogFileName = "Qel.log";
-    // Where the log is: in a named game's state folder (made when asked), else
-    // in the current directory.
+    /// Where the log is: in a named game's state folder (made when asked), else
+    /// in the current directory.
     static std::string LogPath();
 
     /// Starts an empty log; the earlier run's is kept as "Qel.log.1".

@@ -17,7 +17,7 @@ enum class UserFolder {
 /// Names the game; call once, in main before QelMain (or in the SetDataPathP hook).
 /// Its saves, replays and scratch files then go to the Data folder, "Qel.log" to the
 /// State folder, and its read-only data is found from the program's own folder
-/// (<exe dir>, else <exe dir>/../share/<name>). A game that names nothing keeps
+/// (`<exe dir>`, else `<exe dir>/../share/<name>`). A game that names nothing keeps
 /// everything in the working directory. desktopId is its reverse-DNS id, the window's
 /// class and its desktop entry's name. "" names none again. False, changing
 /// nothing, when name cannot be a folder's name (".", "..", or with a "/").

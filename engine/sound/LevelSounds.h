@@ -49,8 +49,8 @@ QEL_API bool ProbeSoundDevice();
 /// After a display switch: every MIDI file of the level that is wanted but
 /// not playing starts again.
 QEL_API void RestartWantedMidiFiles(GameNode& level);
-// After a load that deferred them: every loaded MIDI file of the level makes
-// its performance now that the level it replaced has given its own back.
+/// After a load that deferred them: every loaded MIDI file of the level makes
+/// its performance now that the level it replaced has given its own back.
 QEL_API void StartLoadedMidiFiles(GameNode& level);
 
 }  // namespace sound

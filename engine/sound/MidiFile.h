@@ -87,10 +87,10 @@ public:
     /// The performance (owned), or null.
     qel::MidiPlayer* Performance() const { return performance.get(); }
 
-    // While one lives, a loaded MidiFile waits for StartLoaded before it makes
-    // its performance: a save's level is read while the level it replaces
-    // still holds its own, and only the music that lives on may count
-    // against the bound on performances.
+    /// While one lives, a loaded MidiFile waits for StartLoaded before it makes
+    /// its performance: a save's level is read while the level it replaces
+    /// still holds its own, and only the music that lives on may count
+    /// against the bound on performances.
     class QEL_API DeferPerformances {
     public:
         DeferPerformances();
@@ -98,8 +98,8 @@ public:
         DeferPerformances(const DeferPerformances&) = delete;
         DeferPerformances& operator=(const DeferPerformances&) = delete;
     };
-    // A loaded file that waits: its performance is made and, if it was
-    // playing, started where it was; nothing for any other.
+    /// A loaded file that waits: its performance is made and, if it was
+    /// playing, started where it was; nothing for any other.
     void StartLoaded();
 
 private:
