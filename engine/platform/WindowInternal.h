@@ -29,6 +29,9 @@ bool IsUiThread();
 // reported them in.
 void PostWindowEvent(const Message& message);
 
+// The player resized the window (ignored while it is full screen).
+void NoteWindowResized(HWND window, std::int32_t width, std::int32_t height);
+
 // Drops queued messages of a window that is going away.
 void RemoveMessagesOf(HWND window);
 

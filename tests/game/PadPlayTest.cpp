@@ -1,0 +1,147 @@
+// nolt played with a game controller: SDL's virtual pad, plugged in before the
+// game starts or while Level_1 runs, walks and jumps the player, and a play
+// recorded with it replays exactly.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "../support/VirtualPad.h"
+#include "GameRun.h"
+#include "GameRunFolder.h"
+#include "PlayerBot.h"
+#include "runtime/Game.h"
+#include "runtime/GameNode.h"
+#include "runtime/SystemKeysInternal.h"
+
+namespace {
+
+using gametest::GameRun;
+using gametest::Keys;
+using gametest::Place;
+using gametest::PlayerPlace;
+using padtest::VirtualPad;
+
+constexpr int Standing = 1, Jumping = 3;
+constexpr int FrameLimit = 600;
+
+int PlayerState() {
+    Sprite* player = LevelSprite("protag");
+    return player != nullptr ? player->behavior.GetCurrentState(StateMachineNo::PlyrOnWhatSM) : -1;
+}
+
+// Level_1 entered from the Menu at once; `play` runs each frame of Level_1
+// with the frame counted from the level's first.
+void PlayLevel1(GameRun& run, std::function<void(int levelFrame)> play) {
+    run.script = [play = std::move(play), start = 0](int frame) mutable {
+        if (std::string(gNode->Name()) == "Menu") {
+            myGame->LevelName("Level_1");
+            return;
+        }
+        if (start == 0) start = frame;
+        play(frame - start);
+        if (frame - start > FrameLimit) myGame->EndGame();
+    };
+}
+
+class PadPlay : public gametest::GameRunFolder {};
+
+TEST_F(PadPlay, APadPluggedInBeforeTheGameOrDuringLevel1WalksAndJumpsThePlayer) {
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "plugged in before the game" : "plugged in during Level_1");
+        std::optional<VirtualPad> pad;
+        if (before) pad.emplace();
+        GameRun run;
+        float fromX = 0;
+        int walkedAt = 0, jumpAt = 0;
+        bool walked = false, jumped = false;
+        PlayLevel1(run, [&](int f) {
+            if (!pad) pad.emplace();
+            const float x = LevelSprite("protag")->WorldPositionX();
+            if (walkedAt == 0 && f > 10 && PlayerState() == Standing) {
+                walkedAt = f;
+                fromX = x;
+                pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+            }
+            if (walkedAt != 0 && f == walkedAt + 20) {
+                walked = x > fromX + 10;
+                pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+            }
+            if (walkedAt != 0 && jumpAt == 0 && f > walkedAt + 30 && PlayerState() == Standing) {
+                jumpAt = f;
+                pad->Button(SDL_CONTROLLER_BUTTON_A, true);
+            }
+            if (jumpAt != 0 && f > jumpAt && f <= jumpAt + 3 && PlayerState() == Jumping) jumped = true;
+            if (jumpAt != 0 && f == jumpAt + 5) {
+                pad->Button(SDL_CONTROLLER_BUTTON_A, false);
+                myGame->EndGame();
+            }
+        });
+        ASSERT_EQ(run.Run(), 0);
+        EXPECT_TRUE(walked) << "the stick did not walk the player";
+        EXPECT_TRUE(jumped) << "the south button did not make the player jump";
+    }
+}
+
+TEST_F(PadPlay, APlayRecordedWithAPadReplaysExactly) {
+    VirtualPad pad;
+    Keys keys;
+    GameRun run;
+    int recordAt = 0;
+    bool sawRecording = false, saved = false;
+    std::optional<Place> recordedEnd;
+    Place recordedStart;
+    std::uint32_t frames = 0;
+    PlayLevel1(run, [&](int f) {
+        keys.NextFrame();
+        if (recordAt == 0 && f > 10 && PlayerState() == Standing) {
+            recordAt = f;
+            recordedStart = PlayerPlace();
+            keys.Tap(systemkey::F1);
+        }
+        if (recordAt == 0) return;
+        sawRecording = sawRecording || myGame->recording;
+        // Walk with the D-pad, jump with taps shorter than a frame, walk on
+        // with the stick; a save of the game may end the recording sooner.
+        const int r = f - recordAt;
+        if (r == 2) pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+        if (r == 12 || r == 30) pad.Button(SDL_CONTROLLER_BUTTON_A, true), pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+        if (r == 20) pad.Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false), pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);
+        if (r == 45) pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+        if (r == 50 && myGame->recording) keys.Tap(systemkey::F2);
+        if (!sawRecording || myGame->recording) return;
+        if (!recordedEnd) {
+            recordedEnd = PlayerPlace();
+            frames = gNode->Recorded().keys->Size();
+        }
+        if (!saved && !myGame->saveRequested && !myGame->loadRequested) {
+            myGame->SaveReplay("pad.rep");
+            saved = true;
+            myGame->EndGame();
+        }
+    });
+    ASSERT_EQ(run.Run(), 0);
+    ASSERT_TRUE(saved) << "nothing was recorded";
+    ASSERT_GT(frames, 10u);
+    EXPECT_GT(recordedEnd->x, recordedStart.x + 10) << "the pad did not move the player while recording";
+
+    GameRun replay;
+    int endsAt = 0;
+    std::optional<Place> replayedEnd;
+    replay.script = [&](int frame) {
+        if (endsAt == 0) {
+            myGame->LoadReplay("pad.rep", false);
+            endsAt = frame + int(frames);
+        }
+        if (frame == endsAt) {
+            replayedEnd = PlayerPlace();
+            myGame->EndGame();
+        }
+    };
+    ASSERT_EQ(replay.Run(), 0);
+    ASSERT_TRUE(replayedEnd.has_value());
+    EXPECT_EQ(*replayedEnd, *recordedEnd);
+}
+
+}  // namespace
