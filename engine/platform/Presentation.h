@@ -13,7 +13,8 @@ QEL_API void SetPresentVsync(bool on);
 QEL_API bool PresentVsync();
 
 // The game window's size out of full screen, in desktop units (a HiDPI
-// screen has more pixels). Before the window exists: the size it opens at.
+// screen has more pixels). Before the window exists: the size the next
+// window opens at.
 // Non-positive sizes change nothing and answer false.
 QEL_API bool SetWindowedSize(std::int32_t width, std::int32_t height);
 // The game window's size out of full screen as the player left it; before

@@ -36,7 +36,7 @@ std::int32_t desktopDepthOverride = 0;
 // Read by other threads (they may ask, never change).
 std::atomic<std::int32_t> cursorCounter{0};
 std::atomic<std::thread::id> uiThread{};
-// The windowed size the player chose, for a window still to come.
+// The windowed size the player chose, for the next window to come.
 std::int32_t chosenWidth = 0, chosenHeight = 0;
 
 DecodedIcon ResourceIcon(const char* type, const char* name) {
@@ -67,6 +67,7 @@ Window* Window::Create(const WindowDesc& desc, WindowProcedure procedure) {
     const bool chosen = chosenWidth > 0 && chosenHeight > 0;
     const std::int32_t windowedWidth = chosen ? chosenWidth : desc.clientWidth;
     const std::int32_t windowedHeight = chosen ? chosenHeight : desc.clientHeight;
+    chosenWidth = chosenHeight = 0;
     SDL_Window* system = SDL_CreateWindow(Cp1252ToUtf8(desc.title).c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, windowedWidth, windowedHeight, flags);
     if (!system) return nullptr;
@@ -135,15 +136,20 @@ std::int32_t Window::WindowedHeight() const { return impl_->windowedHeight; }
 
 void NoteWindowResized(HWND window, std::int32_t width, std::int32_t height) {
     if (!IsWindow(window) || window->IsFullScreen() || width <= 0 || height <= 0) return;
+    // A maximised window goes back to the size it had; that one is kept.
+    if (SDL_GetWindowFlags(window->impl().window) & SDL_WINDOW_MAXIMIZED) return;
     window->impl().windowedWidth = width;
     window->impl().windowedHeight = height;
 }
 
 bool SetWindowedSize(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return false;
+    if (HWND window = FirstWindow()) {
+        window->SetWindowedSize(width, height);
+        return true;
+    }
     chosenWidth = width;
     chosenHeight = height;
-    if (HWND window = FirstWindow()) window->SetWindowedSize(width, height);
     return true;
 }
 
