@@ -136,7 +136,9 @@ void Display::Impl::Show() {
 }
 
 bool Display::Impl::PresentMayWait() {
-    if (!vsyncWanted || !vsyncOffered) return false;
+    // On the virtual clock the game's time stands still while a present
+    // waits: waiting would only slow the run down.
+    if (!vsyncWanted || !vsyncOffered || IsVirtualClock()) return false;
     double slack = 1e9;
     if (hasDeadline) slack = double(std::int32_t(deadline - TimeGetTime()));
     return pacer.MayWait(SteadyMs(), slack);

@@ -20,7 +20,10 @@ void PresentPacer::SetRefreshPeriod(double ms) { refresh_ = ms > 0 ? ms : 1000.0
 
 bool PresentPacer::MayWait(double now, double slack) const {
     if (gaveUp_) return false;
-    const double untilBlank = lastBlank_ < 0 ? refresh_ : refresh_ - std::fmod(now - lastBlank_, refresh_);
+    // Until a present has waited, where the blanks fall is unknown: the first
+    // one waits, whatever it costs its frame, to find out.
+    if (lastBlank_ < 0) return true;
+    const double untilBlank = refresh_ - std::fmod(now - lastBlank_, refresh_);
     return untilBlank + kMargin <= slack;
 }
 

@@ -11,7 +11,8 @@ public:
     // The display's refresh period; 0 or less: 60 Hz is assumed.
     void SetRefreshPeriod(double ms);
     // True when the next blank after `now` is expected at least a margin
-    // before `now + slack`, and waiting has not been given up.
+    // before `now + slack`, or no blank has been seen yet (the present that
+    // waits finds one); false once waiting has been given up.
     bool MayWait(double now, double slack) const;
     // A present that was allowed to wait started at `start` and returned at
     // `end`. A return after blocking marks a blank; presents that block far

@@ -136,8 +136,7 @@ TEST(PresentPacer, WaitsForTheBlankOnlyWhenItComesBeforeTheFrameIsDue) {
         bool mayWait;
     };
     const Case cases[] = {
-        {"no blank seen, a whole refresh of slack", -1, 100, 17.7, true},
-        {"no blank seen, less than a refresh", -1, 100, 12, false},
+        {"no blank seen yet: one present waits to find one", -1, 100, 2, true},
         {"blank due in 6.7 ms, 10 ms left", 90, 100, 10, true},
         {"blank due in 6.7 ms, 7 ms left", 90, 100, 7, false},
         {"blank due in 16 ms, 15 ms left", 100, 100.67, 15, false},
