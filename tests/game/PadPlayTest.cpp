@@ -84,6 +84,40 @@ TEST_F(PadPlay, APadPluggedInBeforeTheGameOrDuringLevel1WalksAndJumpsThePlayer) 
     }
 }
 
+// In the Menu the pad moves the cursor and south confirms; the press that
+// started Level_1 does not jump there, held on into the level.
+TEST_F(PadPlay, SouthConfirmsTheMenuAndItsPressHeldOnDoesNotJumpInLevel1) {
+    VirtualPad pad;
+    GameRun run;
+    int shownAt = 0, level1At = 0;
+    bool jumped = false;
+    std::string lastLevel;
+    run.script = [&](int frame) {
+        const std::string level = gNode->Name();
+        lastLevel = level;
+        if (level == "Menu") {
+            Sprite* decider = LevelSprite("decider");
+            if (shownAt == 0 && decider != nullptr && decider->Visible()) shownAt = frame;
+            if (shownAt == 0) return;
+            // Down and up again to START, then confirm and hold.
+            if (frame == shownAt + 1) pad.Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+            if (frame == shownAt + 2) pad.Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+            if (frame == shownAt + 3) pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+            if (frame == shownAt + 4) pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+            if (frame == shownAt + 5) pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+            if (frame > shownAt + 60) myGame->EndGame();
+            return;
+        }
+        if (level1At == 0) level1At = frame;
+        jumped = jumped || PlayerState() == Jumping;
+        if (frame == level1At + 60) myGame->EndGame();
+    };
+    ASSERT_EQ(run.Run(), 0);
+    ASSERT_NE(shownAt, 0) << "the Menu never showed its cursor";
+    EXPECT_EQ(lastLevel, "Level_1") << "south did not start the game";
+    EXPECT_FALSE(jumped) << "the Menu's press jumped in Level_1";
+}
+
 TEST_F(PadPlay, APlayRecordedWithAPadReplaysExactly) {
     VirtualPad pad;
     Keys keys;
