@@ -234,6 +234,7 @@ bool InputDevice::HasWheel() const { return state->kind == InputDeviceKind::Mous
 bool StartInputSystem() {
     InstallQuitSignals();
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+    std::lock_guard<std::mutex> guard(devicesLock);
     StartPads();
     return true;
 }
