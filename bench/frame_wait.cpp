@@ -23,7 +23,6 @@ namespace {
 
 using benchframes::Lengths;
 
-
 constexpr int Width = 640, Height = 480;
 
 // The frame's work: a whole-screen picture onto the back buffer.
