@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/GamePadsInternal.h"
+#include "platform/InputDevices.h"
 #include "platform/InputDevicesInternal.h"
 
 namespace qel {
@@ -158,8 +159,24 @@ int IndexOf(const char* const (&names)[N], const std::string& word) {
     return -1;
 }
 
+// A key in the mapping text: SDL's name of the key where that is one word
+// ("Up", "Return", "Q", "F10"), else its scan code ("0x56").
+std::string KeyWord(std::uint8_t key) {
+    for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
+        if (ScanCodeOfSdlScancode(s) != key) continue;
+        const std::string name = SDL_GetScancodeName(SDL_Scancode(s));
+        if (!name.empty() && name.find(' ') == std::string::npos) return name;
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", unsigned(key));
+    return code;
+}
+
 bool ParseKey(const std::string& word, std::uint8_t& key) {
-    if (word.size() < 3 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X')) return false;
+    if (word.size() < 3 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X')) {
+        key = ScanCodeOfSdlScancode(SDL_GetScancodeFromName(word.c_str()));
+        return key != 0;
+    }
     unsigned value = 0;
     const char* end = word.data() + word.size();
     const auto [last, error] = std::from_chars(word.data() + 2, end, value, 16);
@@ -251,12 +268,9 @@ const PadMapping& CurrentPadMapping() { return mapping; }
 
 std::string PadMappingText() {
     std::string text;
-    char key[8];
-    for (const PadBinding& b : mapping) {
-        std::snprintf(key, sizeof key, "0x%02X", unsigned(b.key));
+    for (const PadBinding& b : mapping)
         text += std::string(kLayerNames[std::size_t(b.layer)]) + ' ' + kControlNames[std::size_t(b.control)] + ' ' +
-                key + '\n';
-    }
+                KeyWord(b.key) + '\n';
     return text;
 }
 

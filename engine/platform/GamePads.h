@@ -62,15 +62,16 @@ using PadMapping = std::vector<PadBinding>;
 // old mapping are released.
 QEL_API void SetPadMapping(const PadMapping& mapping);
 QEL_API const PadMapping& CurrentPadMapping();
-// The mapping as text, one binding a line: "<layer> <control> 0x<key>", e.g.
-// "play south 0xC8"; '#' starts a comment. Layers: play, menu. Controls:
+// The mapping as text, one binding a line: "<layer> <control> <key>", e.g.
+// "play south Up"; '#' starts a comment. Layers: play, menu. Controls:
 // south east west north back guide start leftstick rightstick leftshoulder
 // rightshoulder dpup dpdown dpleft dpright leftx- leftx+ lefty- lefty+
-// rightx- rightx+ righty- righty+ lefttrigger righttrigger.
+// rightx- rightx+ righty- righty+ lefttrigger righttrigger. Keys: SDL's
+// one-word key names (Up, Return, Escape, Space, Q, F10), or any scan code
+// as 0x01 to 0xFF.
 QEL_API std::string PadMappingText();
 // Takes a mapping in PadMappingText's form. False, keeping the current
-// mapping, when a line is not a binding (unknown layer or control, key not
-// 0x01 to 0xFF).
+// mapping, when a line is not a binding (unknown layer, control or key).
 QEL_API bool SetPadMappingText(const std::string& text);
 
 QEL_API void SetPadLayer(PadLayer layer);

@@ -11,6 +11,7 @@
 #include "GameRun.h"
 #include "GameRunFolder.h"
 #include "PlayerBot.h"
+#include "logic/PadControls.h"
 #include "runtime/Game.h"
 #include "runtime/GameNode.h"
 #include "runtime/SystemKeysInternal.h"
@@ -46,6 +47,18 @@ void PlayLevel1(GameRun& run, std::function<void(int levelFrame)> play) {
 }
 
 class PadPlay : public gametest::GameRunFolder {};
+
+// The mapping a player's settings keep as text comes back the same.
+TEST(PadControls, NoltsMappingComesBackFromItsText) {
+    qel::SetPadMapping(nolt::PadControls());
+    const std::string text = qel::PadMappingText();
+    EXPECT_NE(text.find("play south Up\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("menu south Return\n"), std::string::npos) << text;
+    qel::SetPadMapping({});
+    ASSERT_TRUE(qel::SetPadMappingText(text)) << text;
+    EXPECT_EQ(qel::CurrentPadMapping(), nolt::PadControls());
+    qel::SetPadMapping({});
+}
 
 TEST_F(PadPlay, APadPluggedInBeforeTheGameOrDuringLevel1WalksAndJumpsThePlayer) {
     for (const bool before : {true, false}) {

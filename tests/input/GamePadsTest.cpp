@@ -60,14 +60,15 @@ TEST(PadMapping, TextRoundTripsAndBadTextKeepsTheMapping) {
     };
     qel::SetPadMapping(mapping);
     const std::string text = qel::PadMappingText();
-    EXPECT_EQ(text, "play south 0xC8\nplay leftx- 0xCB\nmenu righttrigger 0xFF\n");
-    ASSERT_TRUE(qel::SetPadMappingText("# comment\n\n" + text + "  menu  east 0x01  # cancel\n"));
-    ASSERT_EQ(qel::CurrentPadMapping().size(), 4u);
+    EXPECT_EQ(text, "play south Up\nplay leftx- Left\nmenu righttrigger 0xFF\n");
+    ASSERT_TRUE(qel::SetPadMappingText("# comment\n\n" + text + "  menu  east escape  # cancel\nplay west 0x2E\n"));
+    ASSERT_EQ(qel::CurrentPadMapping().size(), 5u);
     EXPECT_EQ(qel::CurrentPadMapping()[3], (qel::PadBinding{PadLayer::Menu, PadControl::East, 0x01}));
+    EXPECT_EQ(qel::CurrentPadMapping()[4], (qel::PadBinding{PadLayer::Play, PadControl::West, 0x2E}));
 
     const char* bad[] = {
-        "game south 0xC8", "play shout 0xC8", "play south C8",        "play south 0x",    "play south 0x100",
-        "play south 0x00", "play south",      "play south 0xC8 0x1C", "play south 0xC8z",
+        "game south 0xC8",  "play shout 0xC8", "play south C8", "play south Upp",       "play south 0x",
+        "play south 0x100", "play south 0x00", "play south",    "play south 0xC8 0x1C", "play south 0xC8z",
     };
     qel::SetPadMapping(mapping);
     for (const char* line : bad) {
