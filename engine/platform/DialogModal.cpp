@@ -11,6 +11,7 @@
 #include "platform/DialogRendererInternal.h"
 #include "platform/DisplayInternal.h"
 #include "platform/EventsInternal.h"
+#include "platform/GamePadsInternal.h"
 #include "platform/QuitSignalsInternal.h"
 #include "platform/WindowInternal.h"
 
@@ -85,6 +86,49 @@ private:
 
 enum class DialogKey { None, Enter, Escape };
 
+bool IsPadEvent(const SDL_Event& e) {
+    return e.type >= SDL_CONTROLLERAXISMOTION && e.type <= SDL_CONTROLLERDEVICEREMAPPED;
+}
+
+// The interface walks its lists and fields with the arrow keys. It reads keys
+// as held or not at each frame's start: a key given by a pad is held for one
+// frame and let go at the next read.
+SDL_Keycode interfaceKeyHeld = SDLK_UNKNOWN;
+
+void InterfaceKey(SDL_Keycode key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    ImGui_ImplSDL2_ProcessEvent(&e);
+}
+
+void GiveInterfaceKey(SDL_Keycode key) {
+    if (interfaceKeyHeld != SDLK_UNKNOWN) InterfaceKey(interfaceKeyHeld, false);
+    InterfaceKey(key, true);
+    interfaceKeyHeld = key;
+}
+
+void LetGoInterfaceKey() {
+    if (interfaceKeyHeld == SDLK_UNKNOWN) return;
+    InterfaceKey(interfaceKeyHeld, false);
+    interfaceKeyHeld = SDLK_UNKNOWN;
+}
+
+// A pad in a dialog acts as the game's Menu layer maps it: Enter confirms,
+// Esc cancels, Up and Down walk.
+DialogKey PadDialogKey(const SDL_Event& e) {
+    constexpr std::uint8_t Enter = 0x1C, Escape = 0x01, Up = 0xC8, Down = 0xD0;
+    for (const std::uint8_t key : RouteDialogPadEvent(e)) {
+        if (key == Enter) return DialogKey::Enter;
+        if (key == Escape) return DialogKey::Escape;
+        if (key == Up) GiveInterfaceKey(SDLK_UP);
+        if (key == Down) GiveInterfaceKey(SDLK_DOWN);
+    }
+    return DialogKey::None;
+}
+
 bool IsRelease(const SDL_Event& e) { return e.type == SDL_KEYUP; }
 
 // Reads this frame's events: input goes to the dialog, window events are kept
@@ -97,6 +141,7 @@ DialogKey ReadEvents(HWND owner, std::vector<SDL_Event>& kept) {
     // Peeked and taken without SDL_PollEvent, whose end-of-poll marker would
     // hold back the events handed back to the game.
     SDL_PumpEvents();
+    LetGoInterfaceKey();
     bool pressed = false;
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -111,6 +156,11 @@ DialogKey ReadEvents(HWND owner, std::vector<SDL_Event>& kept) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE && WindowFromSystemId(e.window.windowID) == owner)
                 return DialogKey::Escape;
             ImGui_ImplSDL2_ProcessEvent(&e);
+            continue;
+        }
+        if (IsPadEvent(e)) {
+            const DialogKey key = PadDialogKey(e);
+            if (key != DialogKey::None) return key;
             continue;
         }
         if (e.type == SDL_KEYDOWN) {
@@ -163,6 +213,7 @@ bool RunModalDialog(HWND owner, ModalDialog& dialog) {
         // the game's frames no streamed music is refilled, and it would repeat.
         AudioHold heldSound;
         ImGuiSession session(SystemWindow(owner), renderer);
+        interfaceKeyHeld = SDLK_UNKNOWN;
         for (int frame = 0; !dialog.Closed(); ++frame) {
             if (frameHook && !frameHook(frame)) {
                 dialog.OnEscape();

@@ -57,10 +57,14 @@ public:
     /// An off-screen surface in the display's format, zero-filled.
     std::unique_ptr<Surface> CreateSurface(std::int32_t width, std::int32_t height) const;
 
-    /// Shows the back buffer in the window (scaled only when the window's
-    /// client area differs from the display size; letterboxed full screen).
+    /// Shows the back buffer in the window, scaled to fill it with its aspect
+    /// kept (whole scales sampled nearest, then smoothed to the size), in
+    /// step with the display's blank where that keeps the frame's deadline.
     /// Ok also when the window is gone (nothing shown). Lost only by test hook.
     BlitResult Present();
+    /// When the frame being made is due (TimeGetTime's clock): a present waits
+    /// for the display's blank only if the blank comes before then.
+    void SetFrameDeadline(std::uint32_t time);
     /// Shows the last presented frame again (the window was exposed).
     void Repaint();
     /// Lets a modal window (message box, dialog) appear over the last frame.

@@ -2,6 +2,7 @@
 #include "display/Display.h"
 #include "foundation/File.h"
 #include "logic/GameDeclarations.h"
+#include "logic/PadControls.h"
 #include "runtime/EngineGlobals.h"
 
 void SetDataPath() {
@@ -18,7 +19,7 @@ void Mode() {
     _IsWindowed = true;
 }
 
-void OnGameStart() {}
+void OnGameStart() { nolt::InstallPadControls(); }
 
 void OnGameEnd() {}
 
