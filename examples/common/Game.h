@@ -23,6 +23,24 @@ struct Game {
     void (*buildLogic)() = nullptr;
 };
 
+// Sizes the level to the window and answers its master map "world", drawn from "world.bmp".
+inline Map WorldMap(GameNode* level) {
+    level->WorldWidth(640);
+    level->WorldHeight(480);
+    return Map("world", "world.bmp", Map::MasterMap, 0, 0, 0, true, zrect);
+}
+
+// A sprite of that actor on the map "world", its top left at (x, y).
+inline Sprite SpriteOnWorld(const char* name, int actor, float x, float y) {
+    Sprite sprite;
+    sprite.Name(name);
+    sprite.BelongToMap("world");
+    sprite.ActorIndex(actor);
+    sprite.MapPositionX(x, false);
+    sprite.MapPositionY(y, false);
+    return sprite;
+}
+
 class GameRunner {
 public:
     // Runs the game until its window closes, or unattended until its frames are played.

@@ -73,9 +73,7 @@ void Play(void* owner) {
 enum Function { PlayFunction };
 
 void BuildLevel(GameNode* level) {
-    level->WorldWidth(640);
-    level->WorldHeight(480);
-    Map world("world", "world.bmp", Map::MasterMap, 0, 0, 0, true, zrect);
+    Map world = examples::WorldMap(level);
     // Shapes are found through the map's grid: without one nothing collides.
     world.SpacePartitionGridSize(128);
     for (const Ledge& l : ledges)
@@ -84,12 +82,7 @@ void BuildLevel(GameNode* level) {
         world.AddCollisionData(CollisionCircle(float(b.x), float(b.y), float(b.r), Ground, 0));
     level->Add(world);
 
-    Sprite player;
-    player.Name("player");
-    player.BelongToMap("world");
-    player.ActorIndex(0);
-    player.MapPositionX(78, false);
-    player.MapPositionY(330, false);
+    Sprite player = examples::SpriteOnWorld("player", 0, 78, 330);
     player.CheckCollisionWithMap(true);
     player.CollisionType(true);
     player.Reflection(false);

@@ -67,18 +67,11 @@ void Walk(void* owner) {
 enum Function { WalkFunction };
 
 void BuildLevel(GameNode* level) {
-    level->WorldWidth(640);
-    level->WorldHeight(480);
-    Map world("world", "world.bmp", Map::MasterMap, 0, 0, 0, true, zrect);
+    Map world = examples::WorldMap(level);
     level->Add(world);
 
-    Sprite walker;
-    walker.Name("walker");
-    walker.BelongToMap("world");
-    walker.ActorIndex(0);
+    Sprite walker = examples::SpriteOnWorld("walker", 0, 100, 270);
     walker.Animation(StandRight);
-    walker.MapPositionX(100, false);
-    walker.MapPositionY(270, false);
     walker.VectorDirection(1, 0, 0);
     walker.behavior.AddFunction(WalkFunction, true);
     level->Add(walker);
