@@ -1,0 +1,96 @@
+// The hooks every example gives QelMain, filled from one description: a
+// one-level game of 640 x 480 in a window, its pictures drawn at start, its
+// behaviour functions in FArray in the order given, followed by the harness's
+// frame counter, which runs as the game's own behaviour.
+#pragma once
+#include <QelEngine.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "Harness.h"
+
+namespace examples {
+
+struct Game {
+    const char* name;
+    // Writes the pictures below the "Art Assets" folder it is given.
+    void (*drawArt)(const std::filesystem::path& artAssets);
+    void (*buildActors)(GameNode* level);
+    void (*buildLevel)(GameNode* level);
+    std::vector<BehaviorFunction> functions;
+    // Fills the other logic tables (state machines, timers), or null.
+    void (*buildLogic)() = nullptr;
+};
+
+// Sizes the level to the window and answers its master map "world", drawn from "world.bmp".
+inline Map WorldMap(GameNode* level) {
+    level->WorldWidth(640);
+    level->WorldHeight(480);
+    return Map("world", "world.bmp", Map::MasterMap, 0, 0, 0, true, zrect);
+}
+
+// A sprite of that actor on the map "world", its top left at (x, y).
+inline Sprite SpriteOnWorld(const char* name, int actor, float x, float y) {
+    Sprite sprite;
+    sprite.Name(name);
+    sprite.BelongToMap("world");
+    sprite.ActorIndex(actor);
+    sprite.MapPositionX(x, false);
+    sprite.MapPositionY(y, false);
+    return sprite;
+}
+
+class GameRunner {
+public:
+    // Runs the game until its window closes, or unattended until its frames are played.
+    static int Run(Game game) {
+        Current() = std::move(game);
+        SetDataPathP = SetDataPath;
+        LoadGameFileP = [] {};
+        ModeP = [] {
+            SetMode(640, 480, 32);
+            _IsWindowed = true;
+        };
+        BuildLogicP = BuildLogic;
+        QelP = AddLevel;
+        OnGameStartP = [] { myGame->GetBehavior().AddFunction(unsigned(Current().functions.size()), true); };
+        OnGameEndP = [] {};
+        char commandLine[] = "";
+        return QelMain(nullptr, nullptr, commandLine, 1);
+    }
+
+private:
+    static Game& Current() {
+        static Game game;
+        return game;
+    }
+
+    static void SetDataPath() {
+        const std::filesystem::path root = Harness::ArtRoot(Current().name);
+        Current().drawArt(root / "Art Assets");
+        ArtAssetsPath = root.c_str();
+        RTDPath = ArtAssetsPath;
+    }
+
+    static void BuildLogic() {
+        const std::vector<BehaviorFunction>& functions = Current().functions;
+        FArray = NewVoidPointers(unsigned(functions.size()) + 1);
+        for (std::size_t i = 0; i < functions.size(); ++i) FArray[i] = reinterpret_cast<void*>(functions[i]);
+        FArray[functions.size()] = reinterpret_cast<void*>(Harness::FrameCounter);
+        maxFIndex = std::int32_t(functions.size());
+        if (Current().buildLogic) Current().buildLogic();
+    }
+
+    static void AddLevel() {
+        GameNode* level = NewGameNode();
+        level->Id(1);
+        level->Name("Level_1");
+        level->BuildActorsP = Current().buildActors;
+        level->BuildLevelP = Current().buildLevel;
+        myGame->Add(level);
+        myGame->Title(Current().name);
+    }
+};
+
+}  // namespace examples
