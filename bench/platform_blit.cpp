@@ -9,6 +9,10 @@
 // art) and its RLE-encoded colour key (SDL_RLEACCEL, faster for the game's
 // art).
 //
+// Pictures with alpha (a soft-edged overlay over the whole frame and 200
+// soft-edged sprites) through the layer's alpha path and SDL's blended blit
+// of the same pictures, at 32 and at 16 bits.
+//
 // The windows: 64 x 64 keyed blits from a large map (7000 x 480 and
 // 4096 x 2048), as a scrolling game draws it, steadily and with one pixel of
 // the map written before each blit (a game drawing into its map), against
@@ -17,6 +21,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,18 +127,9 @@ void BM_LayerBlits(benchmark::State& state) {
     }
 }
 
-void BM_SdlBlits(benchmark::State& state) {
-    SDL_Surface* back = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_Surface* map = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_Surface* sprite = SDL_CreateRGBSurfaceWithFormat(0, Side, Side, 32, SDL_PIXELFORMAT_RGB888);
-    auto setter = [](SDL_Surface* s) {
-        return
-            [s](int x, int y, std::uint32_t v) { static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] = v; };
-    };
-    Paint(W, H, setter(map));
-    Paint(Side, Side, setter(sprite));
-    SDL_SetColorKey(map, SDL_TRUE, Key);
-    SDL_SetColorKey(sprite, SDL_TRUE, Key);
+// Frames of the map (or overlay) and the sprites at their places through
+// SDL_BlitSurface, as each surface is set up to blit; the surfaces are freed.
+void SdlFrames(benchmark::State& state, SDL_Surface* back, SDL_Surface* map, SDL_Surface* sprite) {
     const auto places = SpritePlaces();
     for (auto _ : state) {
         SDL_BlitSurface(map, nullptr, back, nullptr);
@@ -148,7 +144,8 @@ void BM_SdlBlits(benchmark::State& state) {
     SDL_FreeSurface(back);
 }
 
-void BM_SdlRleBlits(benchmark::State& state) {
+// The synthetic map and sprite keyed with SDL_SetColorKey's `flags`.
+void SdlKeyedBlits(benchmark::State& state, int flags) {
     SDL_Surface* back = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* map = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* sprite = SDL_CreateRGBSurfaceWithFormat(0, Side, Side, 32, SDL_PIXELFORMAT_RGB888);
@@ -158,21 +155,13 @@ void BM_SdlRleBlits(benchmark::State& state) {
     };
     Paint(W, H, setter(map));
     Paint(Side, Side, setter(sprite));
-    SDL_SetColorKey(map, SDL_TRUE | SDL_RLEACCEL, Key);
-    SDL_SetColorKey(sprite, SDL_TRUE | SDL_RLEACCEL, Key);
-    const auto places = SpritePlaces();
-    for (auto _ : state) {
-        SDL_BlitSurface(map, nullptr, back, nullptr);
-        for (const Placement& p : places) {
-            SDL_Rect dst{p.x, p.y, Side, Side};
-            SDL_BlitSurface(sprite, nullptr, back, &dst);
-        }
-        benchmark::DoNotOptimize(back->pixels);
-    }
-    SDL_FreeSurface(sprite);
-    SDL_FreeSurface(map);
-    SDL_FreeSurface(back);
+    SDL_SetColorKey(map, flags, Key);
+    SDL_SetColorKey(sprite, flags, Key);
+    SdlFrames(state, back, map, sprite);
 }
+
+void BM_SdlBlits(benchmark::State& state) { SdlKeyedBlits(state, SDL_TRUE); }
+void BM_SdlRleBlits(benchmark::State& state) { SdlKeyedBlits(state, SDL_TRUE | SDL_RLEACCEL); }
 
 // A large map, keyed in blocks (what a level's transparent areas look like).
 template <typename Set>
@@ -301,6 +290,67 @@ void SdlGameArt(benchmark::State& state, bool rle) {
 void BM_SdlGameArt(benchmark::State& state) { SdlGameArt(state, false); }
 void BM_SdlRleGameArt(benchmark::State& state) { SdlGameArt(state, true); }
 
+// Pictures with alpha: a 640 x 480 overlay and 200 sprites whose opacity
+// falls off from the middle (a soft disk: a transparent margin, an opaque
+// middle and a ring between), drawn through the layer's alpha path and
+// through SDL's own blended blit (SDL_BLENDMODE_BLEND) of the same pictures,
+// at 32 and at 16 bits.
+std::uint8_t SoftAlpha(int x, int y, int w, int h) {
+    const int dx = 2 * x - w + 1, dy = 2 * y - h + 1;
+    const int r = std::min(w, h);
+    const int d2 = dx * dx + dy * dy;
+    if (d2 >= r * r) return 0;
+    if (d2 <= r * r / 4) return 255;
+    return std::uint8_t(255 - 255 * (d2 - r * r / 4) / (r * r - r * r / 4));
+}
+
+std::uint32_t SoftColour(int x, int y) { return std::uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFF; }
+
+std::unique_ptr<qel::Surface> LayerSoft(int w, int h, int depth) {
+    auto s = qel::Surface::Create(w, h, depth);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s->SetRawPixel(x, y, s->MapColor(SoftColour(x, y)));
+    std::uint8_t* alpha = s->MakeAlpha();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) alpha[y * w + x] = SoftAlpha(x, y, w, h);
+    return s;
+}
+
+SDL_Surface* SdlSoft(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    auto* pixels = static_cast<std::uint32_t*>(s->pixels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = SoftColour(x, y);  // COLORREF order, as the layer maps it
+            const std::uint32_t rgb = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+            pixels[y * (s->pitch / 4) + x] = std::uint32_t(SoftAlpha(x, y, w, h)) << 24 | rgb;
+        }
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    return s;
+}
+
+void BM_LayerAlphaBlits(benchmark::State& state) {
+    const int depth = int(state.range(0));
+    auto back = qel::Surface::Create(W, H, depth);
+    back->SetClipRect({0, 0, W, H});
+    auto overlay = LayerSoft(W, H, depth);
+    auto sprite = LayerSoft(Side, Side, depth);
+    const auto places = SpritePlaces();
+    for (auto _ : state) {
+        back->Blit({0, 0, W, H}, *overlay, {0, 0, W, H});
+        for (const Placement& p : places) back->Blit({p.x, p.y, p.x + Side, p.y + Side}, *sprite, {0, 0, Side, Side});
+        benchmark::DoNotOptimize(back->Pixels());
+    }
+}
+
+void BM_SdlAlphaBlits(benchmark::State& state) {
+    const Uint32 format = state.range(0) == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    SDL_Surface* back = SDL_CreateRGBSurfaceWithFormat(0, W, H, SDL_BITSPERPIXEL(format), format);
+    SDL_Surface* overlay = SdlSoft(W, H);
+    SDL_Surface* sprite = SdlSoft(Side, Side);
+    SdlFrames(state, back, overlay, sprite);
+}
+
 BENCHMARK(BM_LayerPresent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlPresent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlPresentCleared)->Unit(benchmark::kMicrosecond);
@@ -310,6 +360,8 @@ BENCHMARK(BM_SdlRleBlits)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerGameArt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlGameArt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlRleGameArt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerAlphaBlits)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlAlphaBlits)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerWindow)->Args({7000, 480})->Args({4096, 2048})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlWindow)->Args({7000, 480})->Args({4096, 2048})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerWindowAfterWrite)->Args({7000, 480})->Args({4096, 2048})->Unit(benchmark::kMicrosecond);
@@ -328,6 +380,8 @@ int main(int argc, char** argv) {
                                     {"BM_LayerBlits", "BM_SdlRleBlits"},
                                     {"BM_LayerGameArt", "BM_SdlGameArt"},
                                     {"BM_LayerGameArt", "BM_SdlRleGameArt"},
+                                    {"BM_LayerAlphaBlits/32", "BM_SdlAlphaBlits/32"},
+                                    {"BM_LayerAlphaBlits/16", "BM_SdlAlphaBlits/16"},
                                     {"BM_LayerWindow/7000/480", "BM_SdlWindow/7000/480"},
                                     {"BM_LayerWindow/4096/2048", "BM_SdlWindow/4096/2048"},
                                     {"BM_LayerWindowAfterWrite/7000/480", "BM_SdlWindowAfterWrite/7000/480"},

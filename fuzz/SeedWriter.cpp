@@ -1,6 +1,7 @@
 // Writes the seed corpus of every harness with the engine's own writers: saves
 // and objects of the game's levels, replay pairs, Variable records and texts,
-// bitmaps (PNG and GIF ones by libpng and giflib), network packets and captured session streams, plus small game,
+// bitmaps (PNG, GIF and TIFF ones by libpng, giflib and libtiff; run-length
+// BMPs and icons by hand), network packets and captured session streams, plus small game,
 // level, WAVE and MIDI files written value by value. Run once by hand:
 //   fuzz_seeds <folder>   (then copy what is useful into fuzz/corpus/)
 #include <arpa/inet.h>
@@ -8,6 +9,7 @@
 #include <netinet/in.h>
 #include <png.h>
 #include <sys/socket.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "../tests/runtime/LoaderWriter.h"
+#include "../tools/common/BmpWriter.h"
 #include "FuzzSupport.h"
 #include "foundation/File.h"
 #include "foundation/Variable.h"
@@ -274,6 +277,133 @@ void PngAndGifSeeds() {
     for (const GifSeed& seed : gifs) Put("bitmap", seed.name, WriteGif(seed));
 }
 
+struct TiffSeed {
+    const char* name;
+    std::uint16_t photometric, compression, samples, bits;
+    bool tiled;
+    std::uint16_t planar, orientation;
+};
+
+// A 20 x 18 TIFF of that layout, as libtiff writes it (a colour map for
+// palettes, unassociated alpha for a fourth sample of RGB).
+Bytes WriteTiff(const TiffSeed& seed) {
+    constexpr std::uint32_t W = 20, H = 18;
+    TIFF* tiff = TIFFOpen("seed.tif", "w");
+    if (!tiff) return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, W);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, H);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, seed.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, seed.samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, seed.photometric);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, seed.compression);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, seed.planar);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, seed.orientation);
+    if (seed.photometric == PHOTOMETRIC_RGB && seed.samples == 4) {
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (seed.compression == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 60);
+    std::vector<std::uint16_t> map(std::size_t(1) << seed.bits);
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = std::uint16_t(i * 40503u);
+    if (seed.photometric == PHOTOMETRIC_PALETTE)
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    const bool separate = seed.planar == PLANARCONFIG_SEPARATE;
+    auto fill = [](std::vector<std::uint8_t>& block, std::uint32_t salt) {
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = std::uint8_t(i * 7 + salt * 13);
+    };
+    if (seed.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16u);
+        std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(tiff)));
+        for (std::uint32_t t = 0; t < TIFFNumberOfTiles(tiff); ++t) {
+            fill(tile, t);
+            TIFFWriteEncodedTile(tiff, t, tile.data(), tmsize_t(tile.size()));
+        }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8u);
+        std::vector<std::uint8_t> row(std::size_t(TIFFScanlineSize(tiff)));
+        for (std::uint16_t sample = 0; sample < (separate ? seed.samples : 1); ++sample)
+            for (std::uint32_t y = 0; y < H; ++y) {
+                fill(row, y + sample);
+                TIFFWriteScanline(tiff, row.data(), y, sample);
+            }
+    }
+    TIFFClose(tiff);
+    return ReadAll("seed.tif");
+}
+
+void PutLe(Bytes& b, std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+// A BMP of 4 or 8 bits a pixel with a 16-colour table and run-length rows.
+Bytes RleBmp(int bits, std::int32_t width, std::int32_t height, const Bytes& rows) {
+    std::vector<std::uint32_t> table;
+    for (std::uint32_t i = 0; i < 16; ++i) table.push_back(i * 0x0F0D0B);
+    return bmp24::EncodeRle(bits, width, height, table, rows);
+}
+
+// An icon (type 1) or cursor (2) of one 32-bit picture with a mask.
+Bytes IconSeed(int type, int side, const Bytes& stored = {}) {
+    Bytes picture = stored;
+    if (picture.empty()) {
+        const std::size_t maskStride = std::size_t(side + 31) / 32 * 4;
+        picture.assign(40 + std::size_t(side) * (std::size_t(side) * 4 + maskStride), 0);
+        PutLe(picture, 0, 40, 4), PutLe(picture, 4, std::uint32_t(side), 4),
+            PutLe(picture, 8, std::uint32_t(2 * side), 4);
+        PutLe(picture, 12, 1, 2), PutLe(picture, 14, 32, 2);
+        for (std::size_t i = 0; i < std::size_t(side * side); ++i)
+            PutLe(picture, 40 + 4 * i, std::uint32_t(i * 2654435761u) | (i % 3 ? 0xFF000000u : 0x80000000u), 4);
+    }
+    Bytes file(22, 0);
+    PutLe(file, 2, std::uint32_t(type), 2), PutLe(file, 4, 1, 2);
+    file[6] = file[7] = std::uint8_t(side);
+    if (type == 2) PutLe(file, 10, 3, 2), PutLe(file, 12, 4, 2);
+    PutLe(file, 14, std::uint32_t(picture.size()), 4), PutLe(file, 18, 22, 4);
+    file.insert(file.end(), picture.begin(), picture.end());
+    return file;
+}
+
+// Art in the other formats the loader reads: TIFFs of the layouts paint
+// programs write (strips and tiles, every common compression, palettes, grey,
+// alpha, separate planes, bottom-up rows), run-length BMPs with every escape
+// (runs, absolute stretches, line ends, jumps), and icons and cursors,
+// one of them holding a PNG.
+void TiffRleAndIconSeeds() {
+    const TiffSeed tiffs[] = {
+        {"tiff-rgb.tif", PHOTOMETRIC_RGB, COMPRESSION_NONE, 3, 8, false, PLANARCONFIG_CONTIG, ORIENTATION_TOPLEFT},
+        {"tiff-rgb-lzw.tif", PHOTOMETRIC_RGB, COMPRESSION_LZW, 3, 8, false, PLANARCONFIG_CONTIG, ORIENTATION_TOPLEFT},
+        {"tiff-rgba-deflate-tiled.tif", PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 4, 8, true, PLANARCONFIG_CONTIG,
+         ORIENTATION_TOPLEFT},
+        {"tiff-rgb-packbits-bottom-up.tif", PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, 3, 8, false, PLANARCONFIG_CONTIG,
+         ORIENTATION_BOTLEFT},
+        {"tiff-rgb-jpeg.tif", PHOTOMETRIC_RGB, COMPRESSION_JPEG, 3, 8, false, PLANARCONFIG_CONTIG, ORIENTATION_TOPLEFT},
+        {"tiff-rgb-16-separate.tif", PHOTOMETRIC_RGB, COMPRESSION_NONE, 3, 16, false, PLANARCONFIG_SEPARATE,
+         ORIENTATION_TOPLEFT},
+        {"tiff-palette-4.tif", PHOTOMETRIC_PALETTE, COMPRESSION_NONE, 1, 4, false, PLANARCONFIG_CONTIG,
+         ORIENTATION_TOPLEFT},
+        {"tiff-palette-8-lzw.tif", PHOTOMETRIC_PALETTE, COMPRESSION_LZW, 1, 8, false, PLANARCONFIG_CONTIG,
+         ORIENTATION_TOPLEFT},
+        {"tiff-grey-1-fax.tif", PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 1, 1, false, PLANARCONFIG_CONTIG,
+         ORIENTATION_TOPLEFT},
+        {"tiff-grey-8-tiled.tif", PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 1, 8, true, PLANARCONFIG_CONTIG,
+         ORIENTATION_TOPLEFT},
+        {"tiff-cmyk.tif", PHOTOMETRIC_SEPARATED, COMPRESSION_NONE, 4, 8, false, PLANARCONFIG_CONTIG,
+         ORIENTATION_TOPLEFT},
+    };
+    for (const TiffSeed& seed : tiffs) Put("bitmap", seed.name, WriteTiff(seed));
+    // Runs of two colours, an absolute stretch, a jump, line ends and the picture's end.
+    Put("bitmap", "bmp-rle8.bmp",
+        RleBmp(8, 12, 6, {4, 1, 3, 2, 0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 0, 2, 3, 1, 6, 7, 0, 0, 12, 9, 0, 1}));
+    Put("bitmap", "bmp-rle4.bmp",
+        RleBmp(4, 12, 6, {5, 0x12, 0, 4, 0x34, 0x56, 0, 0, 0, 2, 2, 1, 7, 0xAB, 0, 0, 12, 0xCD, 0, 1}));
+    Put("bitmap", "ico-32-bits.ico", IconSeed(1, 16));
+    Put("bitmap", "cur-32-bits.cur", IconSeed(2, 8));
+    const PngSeed stored{"", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false};
+    Put("bitmap", "ico-png.ico", IconSeed(1, 9, WritePng(stored)));
+    Put("icon", "ico-png.ico", IconSeed(1, 9, WritePng(stored)));
+}
+
 // A marker may follow any number of 0xFF fill bytes: JPEGs with fill before
 // the first segment, before the frame header (which holds the size), and
 // before every marker.
@@ -495,6 +625,7 @@ int main(int argc, char** argv) {
     BitmapSeeds();
     JpegFillSeeds();
     PngAndGifSeeds();
+    TiffRleAndIconSeeds();
     PaletteSeeds();
     PacketSeeds();
     SessionSeeds();

@@ -30,8 +30,9 @@ void ForEachFrame(Visit visit) {
     }
 }
 
-// A mirrored copy of the frame's top-left Width x Height. The copy starts as the
-// key colour, so whatever the source cannot supply stays transparent.
+// A mirrored copy of the frame's top-left Width x Height, with the picture's
+// alpha. The copy starts as the key colour, so whatever the source cannot
+// supply stays transparent.
 void MakeMirror(FrameElem& frame, int index, std::uint32_t flags) {
     qel::Surface*& copy = frame.Surfaces[index];
     const qel::Surface* source = frame.Surfaces[FrameElem::Unflipped];
@@ -41,7 +42,7 @@ void MakeMirror(FrameElem& frame, int index, std::uint32_t flags) {
     SetSurfaceColorKey(made.get(), frame.TransparentColor);
     made->Fill(nullptr, made->ColorKey());
     const QelRect rect{0, 0, frame.Width, frame.Height};
-    made->Blit(rect, *source, rect, flags);
+    made->Blit(rect, *source, rect, flags | qel::BlitCopyAlpha);
     copy = made.release();
 }
 
@@ -62,12 +63,16 @@ qel::Surface* LoadImageFile(qel::Display* display, const char* name, COLORREF ke
     if (!surface) return nullptr;
     // An opaque picture covers its surface: drawn whole, its key-coloured
     // pixels get the key's own value, which is what a fill with the key would
-    // have left under them (and a level's map is not written twice).
+    // have left under them (and a level's map is not written twice). A
+    // picture with alpha keeps it, over the key: its transparent pixels are
+    // left out with or without the key, and the others blend over whatever
+    // they are drawn on, not over the key.
     const bool covers = image->Opaque();
     if (!covers) surface->Fill(nullptr, ColorMatch(surface.get(), key));
     SetSurfaceColorKey(surface.get(), key);
     // A map read from its file as it is drawn fails if the file was cut short meanwhile.
-    if (!image->DrawInto(*surface, 0, 0, covers ? qel::InvalidColor : key)) return nullptr;
+    const bool drawn = covers ? image->DrawInto(*surface, 0, 0, qel::InvalidColor) : image->DrawKeepingAlpha(*surface);
+    if (!drawn) return nullptr;
     if (opaque) *opaque = covers;
     return surface.release();
 }

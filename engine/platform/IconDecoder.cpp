@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/PngDecoderInternal.h"
+
 namespace qel {
 
 namespace {
@@ -17,6 +19,9 @@ constexpr std::uint16_t CursorType = 2;
 
 std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
 std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
 
 // One picture of the file: a device-independent bitmap whose height counts
 // the colour rows and then the transparency mask's rows, bottom row first.
@@ -29,6 +34,7 @@ struct Picture {
     std::uint32_t colours = 0;  // palette entries
     std::size_t colourStride = 0;
     std::size_t maskStride = 0;
+    bool png = false;  // stored as a PNG file, with its own alpha
 
     const std::uint8_t* Palette() const { return header + Le32(header); }
     const std::uint8_t* ColourRow(std::int32_t y) const {
@@ -41,7 +47,25 @@ struct Picture {
     bool Masked(const std::uint8_t* maskRow, std::int32_t x) const { return (maskRow[x / 8] >> (7 - x % 8)) & 1; }
 };
 
+// A picture stored as PNG (as the largest pictures of newer icons are): its
+// size from its header, decoded only if it is the one chosen.
+bool ReadPngPicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
+    constexpr std::size_t SizeEnd = 24;  // signature, the header chunk's length and name, width, height
+    if (size < SizeEnd || !IsPng(data, size)) return false;
+    const std::uint32_t width = Be32(data + 16), height = Be32(data + 20);
+    if (width == 0 || width > MostSide || height == 0 || height > MostSide) return false;
+    picture = {};
+    picture.header = data;
+    picture.size = size;
+    picture.width = std::int32_t(width);
+    picture.height = std::int32_t(height);
+    picture.bits = 32;
+    picture.png = true;
+    return true;
+}
+
 bool ReadPicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
+    if (ReadPngPicture(data, size, picture)) return true;
     if (size < InfoHeaderSize) return false;
     const std::uint32_t headerSize = Le32(data);
     const auto width = std::int32_t(Le32(data + 4));
@@ -87,7 +111,20 @@ std::uint32_t PixelAt(const Picture& p, const std::uint8_t* row, std::int32_t x)
 
 // A 32-bit picture carries its own alpha, unless every alpha is 0 (an older
 // picture that leaves transparency to the mask).
+SDL_Surface* DrawPng(const Picture& p) {
+    const DecodedPixels decoded = DecodePng(p.header, p.size);
+    if (!decoded.pixels || decoded.width != p.width || decoded.height != p.height) return nullptr;
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (image && SDL_ConvertPixels(p.width, p.height, decoded.format, decoded.pixels, decoded.pitch,
+                                   SDL_PIXELFORMAT_ARGB8888, image->pixels, image->pitch) != 0) {
+        SDL_FreeSurface(image);
+        return nullptr;
+    }
+    return image;
+}
+
 SDL_Surface* Draw(const Picture& p) {
+    if (p.png) return DrawPng(p);
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!image) return nullptr;
     bool ownAlpha = false;

@@ -1,7 +1,7 @@
 // Windows icon and cursor files (ICO and CUR), as a program's "ICON" and
 // "CURSOR" resources hold them: the largest picture of the file with its
 // transparency, and a cursor's hot spot. Read here, so that the window needs
-// no image library at start-up.
+// no image library but the engine's own PNG reader at start-up.
 #pragma once
 #include <cstddef>
 
@@ -15,8 +15,8 @@ struct DecodedIcon {
     int hotY = 0;
 };
 
-// Pictures of 1, 4, 8, 24 or 32 bits a pixel, uncompressed, at most 256 x 256.
-// Anything else, and data that ends early, is refused.
+// Pictures of 1, 4, 8, 24 or 32 bits a pixel, uncompressed, or stored as PNG,
+// at most 256 x 256. Anything else, and data that ends early, is refused.
 DecodedIcon DecodeIcon(const void* data, std::size_t size);
 
 }  // namespace qel

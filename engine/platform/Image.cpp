@@ -293,4 +293,29 @@ bool Image::DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF k
     return true;
 }
 
+bool Image::DrawKeepingAlpha(Surface& target) const {
+    const std::int32_t columns = std::min(width_, target.Width()), rows = std::min(height_, target.Height());
+    if (columns <= 0 || rows <= 0) return true;
+    // Written into the target once its pixels are: writing them ends its alpha.
+    std::vector<std::uint8_t> alpha(std::size_t(target.Width()) * std::size_t(target.Height()), 0);
+    OpaqueToRaw toRaw(target);
+    std::vector<std::uint32_t> argb(std::size_t(width_), 0);
+    RowBand band;
+    for (std::int32_t y = 0; y < rows; ++y) {
+        if (!ArgbRow(y, argb.data(), band)) return false;
+        std::uint8_t* opacity = alpha.data() + std::size_t(y) * std::size_t(target.Width());
+        for (std::int32_t x = 0; x < columns; ++x) {
+            std::uint32_t& p = argb[std::size_t(x)];
+            opacity[x] = std::uint8_t(p >> 24);
+            if (p >> 24 != 0) p |= 0xFF000000u;
+        }
+        if (target.BitsPerPixel() == 32)
+            DrawRow<true>(target, argb.data(), 0, columns, 0, y, false, 0, toRaw);
+        else
+            DrawRow<false>(target, argb.data(), 0, columns, 0, y, false, 0, toRaw);
+    }
+    std::copy(alpha.begin(), alpha.end(), target.MakeAlpha());
+    return true;
+}
+
 }  // namespace qel

@@ -45,6 +45,11 @@ public:
     // False when rows could not be read from the image's file: the surface
     // then holds part of the picture.
     bool DrawInto(Surface& target, std::int32_t x, std::int32_t y, COLORREF key) const;
+    // Draws the image at the target's top-left, keeping its alpha: each pixel
+    // that is not fully transparent lands as its own colour, the others keep
+    // what the target holds, and the target takes the picture's opacities
+    // (Surface::HasAlpha), so that its blits blend it. False as DrawInto.
+    bool DrawKeepingAlpha(Surface& target) const;
 
 private:
     struct Decoded;

@@ -11,8 +11,10 @@
 #include <jpeglib.h>
 
 #include "platform/GifDecoderInternal.h"
+#include "platform/IconDecoder.h"
 #include "platform/ImageLimitsInternal.h"
 #include "platform/PngDecoderInternal.h"
+#include "platform/TiffDecoderInternal.h"
 
 // stb_image compiled here with only BMP and JPEG, its functions private to
 // this file: it measures those pictures. Its blocks come from SDL's
@@ -88,21 +90,9 @@ bool HuffmanTablesFit(const std::uint8_t* data, std::size_t size) {
 
 namespace {
 
-// A BMP read by SDL's reader, which takes a level map's rows whole (stb_image
-// reads them a byte at a time, 30 times slower) and reads colour tables
-// right. Pictures stored with a colour table become 0xAARRGGBB, so that
-// every row converts alone.
-DecodedPixels DecodeBmp(const std::uint8_t* data, std::size_t size) {
+// The pixels of an SDL surface, which is freed with them.
+DecodedPixels SurfacePixels(SDL_Surface* surface) {
     DecodedPixels decoded;
-    SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, int(size)), 1);
-    if (surface == nullptr) return decoded;
-    const Uint32 format = surface->format->format;
-    if (SDL_ISPIXELFORMAT_INDEXED(format) || SDL_BYTESPERPIXEL(format) == 0 || SDL_HasColorKey(surface)) {
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(surface);
-        if (argb == nullptr) return decoded;
-        surface = argb;
-    }
     decoded.width = surface->w;
     decoded.height = surface->h;
     decoded.pitch = surface->pitch;
@@ -112,10 +102,56 @@ DecodedPixels DecodeBmp(const std::uint8_t* data, std::size_t size) {
     return decoded;
 }
 
+// A BMP read by SDL's reader, which takes a level map's rows whole (stb_image
+// reads them a byte at a time, 30 times slower) and reads colour tables
+// right. Pictures stored with a colour table become 0xAARRGGBB, so that
+// every row converts alone.
+DecodedPixels DecodeBmp(const std::uint8_t* data, std::size_t size) {
+    SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, int(size)), 1);
+    if (surface == nullptr) return {};
+    const Uint32 format = surface->format->format;
+    if (SDL_ISPIXELFORMAT_INDEXED(format) || SDL_BYTESPERPIXEL(format) == 0 || SDL_HasColorKey(surface)) {
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surface);
+        if (argb == nullptr) return {};
+        surface = argb;
+    }
+    return SurfacePixels(surface);
+}
+
 std::uint32_t LittleEndian32(const std::uint8_t* at) {
     Uint32 v;
     std::memcpy(&v, at, 4);
     return SDL_SwapLE32(v);
+}
+
+std::uint32_t LittleEndian16(const std::uint8_t* at) { return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8; }
+
+// The size of a run-length compressed BMP (RLE8 at 8 bits a pixel, RLE4 at 4,
+// stored bottom up as the format requires), which stb_image does not
+// measure; false for any other file. SDL's reader decodes it.
+bool MeasureRleBmp(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+    if (size < PlainBmpHeadBytes || data[0] != 'B' || data[1] != 'M' || LittleEndian32(data + 14) < 40) return false;
+    const std::uint32_t bits = LittleEndian16(data + 28), compression = LittleEndian32(data + 30);
+    if (!(compression == 1 && bits == 8) && !(compression == 2 && bits == 4)) return false;
+    width = int(std::int32_t(LittleEndian32(data + 18)));
+    height = int(std::int32_t(LittleEndian32(data + 22)));
+    return true;
+}
+
+// An icon or cursor file: its directory's reserved word, type and count.
+bool IsIcon(const std::uint8_t* data, std::size_t size) {
+    if (size < 6 || LittleEndian16(data) != 0) return false;
+    const std::uint32_t type = LittleEndian16(data + 2);
+    return (type == 1 || type == 2) && LittleEndian16(data + 4) > 0;
+}
+
+// The icon's largest picture, read by the window's own icon reader (its
+// pictures are at most 256 x 256, well within the limits).
+DecodedPixels DecodeIconPicture(const std::uint8_t* data, std::size_t size) {
+    SDL_Surface* surface = DecodeIcon(data, size).image;
+    if (surface == nullptr) return {};
+    return SurfacePixels(surface);
 }
 
 // The rows of a plain BMP where they lie in its bytes; null pixels for any
@@ -240,11 +276,14 @@ DecodedPixels DecodePicture(const std::uint8_t* data, std::size_t size) {
     // Each measures its picture against the limits before it makes a pixel.
     if (IsPng(data, size)) return DecodePng(data, size);
     if (IsGif(data, size)) return DecodeGif(data, size);
-    // Before the size is asked: a table is built while the header is read.
-    if (!HuffmanTablesFit(data, size)) return {};
+    if (IsTiff(data, size)) return DecodeTiff(data, size);
+    if (IsIcon(data, size)) return DecodeIconPicture(data, size);
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, int(size), &width, &height, &channels)) return {};
-    if (width <= 0 || height == 0 || !ImageSizeAllowed(width, height)) return {};
+    const bool rle = MeasureRleBmp(data, size, width, height);
+    // Before the size is asked: a table is built while the header is read.
+    if (!rle && !HuffmanTablesFit(data, size)) return {};
+    if (!rle && !stbi_info_from_memory(data, int(size), &width, &height, &channels)) return {};
+    if (width <= 0 || height == 0 || (rle && height < 0) || !ImageSizeAllowed(width, height)) return {};
     const bool bmp = data[0] == 'B';  // the only other format stb_image knows here is JPEG
     DecodedPixels decoded = bmp ? DecodeBmp(data, size) : DecodeJpeg(data, size);
     // The picture is what the size check saw, or none.

@@ -1,6 +1,6 @@
-// Decodes the picture formats the game's art comes in, BMP, JPEG (what the
-// engine's screenshots write), PNG and GIF, and no others, within the image
-// limits.
+// Decodes the picture formats the game's art comes in, BMP (run-length
+// compressed too), JPEG (what the engine's screenshots write), PNG, GIF, TIFF
+// and icons and cursors, and no others, within the image limits.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/PixelBytesInternal.h"
+
 namespace qel {
 
 namespace {
@@ -15,20 +17,7 @@ constexpr std::size_t CompactAfter = 4096;
 
 template <int Bytes>
 std::uint32_t PixelAt(const std::uint8_t* row, std::int32_t x) {
-    const std::uint8_t* p = row + std::ptrdiff_t(x) * Bytes;
-    if constexpr (Bytes == 1) {
-        return p[0];
-    } else if constexpr (Bytes == 2) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    } else if constexpr (Bytes == 3) {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-    } else {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
+    return LoadPixel<Bytes>(row + std::ptrdiff_t(x) * Bytes);
 }
 
 // A sprite's runs are mostly shorter than a cache line: copied in place, in

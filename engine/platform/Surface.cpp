@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/AlphaRows.h"
 #include "platform/Palette.h"
 
 namespace qel {
@@ -95,6 +96,7 @@ std::unique_ptr<Surface> Surface::SharingPixelsOf(const Surface& source) {
     s->height_ = source.height_;
     s->format_ = source.format_;
     s->pitch_ = source.pitch_;
+    s->alpha_ = source.alpha_;
     if (source.locks_ == 0) {
         s->pixels_ = source.pixels_;
         return s;
@@ -107,6 +109,7 @@ std::unique_ptr<Surface> Surface::SharingPixelsOf(const Surface& source) {
 }
 
 std::uint8_t* Surface::WritablePixels() {
+    alpha_.reset();
     if (pixels_.use_count() > 1) {
         auto own = std::make_shared<ByteBlock>(pixels_->size());
         std::memcpy(own->data(), pixels_->data(), pixels_->size());
@@ -161,6 +164,16 @@ std::uint32_t Surface::GetRawPixel(std::int32_t x, std::int32_t y) const {
 void Surface::SetRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     Store(Row(y) + std::size_t(x) * BytesPerPixel(), BytesPerPixel(), raw);
+}
+
+std::uint8_t* Surface::MakeAlpha() {
+    alpha_ = std::make_shared<ByteBlock>(std::size_t(width_) * std::size_t(height_));
+    return alpha_->data();
+}
+
+std::uint8_t Surface::AlphaAt(std::int32_t x, std::int32_t y) const {
+    if (!alpha_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 255;
+    return alpha_->data()[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
 }
 
 void Surface::SetColorKey(std::uint32_t raw) {
@@ -265,23 +278,31 @@ BlitResult Surface::Blit(const QelRect& destination, const Surface& source, cons
     if (&source == this && !IsEmpty(Intersect(d, s))) {
         scratch = Create(s.right - s.left, s.bottom - s.top, BitsPerPixel());
         if (!scratch) return BlitResult::InvalidRect;
-        scratch->Blit({0, 0, scratch->width_, scratch->height_}, source, s, BlitNone);
+        scratch->Blit({0, 0, scratch->width_, scratch->height_}, source, s, BlitCopyAlpha);
         if (source.hasKey_) scratch->SetColorKey(source.key_);
         from = scratch.get();
         s = {0, 0, scratch->width_, scratch->height_};
     }
 
     const bool keyed = (flags & BlitSourceKey) && from->hasKey_;
+    // Writing this surface's pixels ends its alpha: a blit within one surface
+    // holds on to the alpha it reads.
+    const std::shared_ptr<ByteBlock> ownAlpha = from == this ? alpha_ : nullptr;
+    const ByteBlock* sourceAlpha = from->alpha_.get();
+    const bool copyAlpha = (flags & BlitCopyAlpha) && sourceAlpha;
     const int bytes = BytesPerPixel();
     const std::int32_t rows = d.bottom - d.top;
     const std::int32_t firstY = mirrorY ? s.bottom - 1 : s.top;
     std::uint8_t* dp = WritablePixels() + std::size_t(d.top) * std::size_t(pitch_) + std::size_t(d.left) * bytes;
-    // A locked source may be changing under the copy: its runs are not trusted.
-    if (keyed && !mirrorX && from->locks_ == 0) {
+    if (sourceAlpha && !copyAlpha) {
+        BlendRect(dp, *from, sourceAlpha->data(), s, rows, firstY, mirrorX, mirrorY, keyed);
+    } else if (keyed && !mirrorX && from->locks_ == 0) {
+        // A locked source may be changing under the copy: its runs are not trusted.
         from->opaqueRuns_.Copy(from->Picture(), dp, pitch_, firstY, mirrorY ? -1 : 1, rows, s.left, s.right);
     } else {
         CopyRect(dp, *from, s, rows, firstY, mirrorX, mirrorY, keyed);
     }
+    if (copyAlpha) CopyAlphaRect(d, from->width_, sourceAlpha->data(), s, mirrorX, mirrorY);
     // Forgotten after the copy: in a copy within one surface the source's
     // rows stay as found while they are read.
     opaqueRuns_.ForgetRows(d.top, d.bottom);
@@ -303,6 +324,34 @@ void Surface::CopyRect(std::uint8_t* dp, const Surface& from, const QelRect& s, 
     }
     for (std::int32_t row = 0; row < rows; ++row, sp += sourcePitch, dp += pitch_)
         OpaqueRuns::CopyRow(dp, sp, count, step, keyed, from.key_, bytes);
+}
+
+void Surface::BlendRect(std::uint8_t* dp, const Surface& from, const std::uint8_t* alpha, const QelRect& s,
+                        std::int32_t rows, std::int32_t firstY, bool mirrorX, bool mirrorY, bool keyed) {
+    const int bytes = BytesPerPixel();
+    const std::int32_t count = s.right - s.left;
+    const int step = mirrorX ? -1 : 1;
+    const std::int32_t firstX = mirrorX ? s.right - 1 : s.left;
+    const std::uint8_t* sp = from.Row(firstY) + std::size_t(firstX) * bytes;
+    const std::uint8_t* ap = alpha + std::size_t(firstY) * std::size_t(from.width_) + std::size_t(firstX);
+    const std::ptrdiff_t sourcePitch = mirrorY ? -std::ptrdiff_t(from.pitch_) : from.pitch_;
+    const std::ptrdiff_t alphaPitch = mirrorY ? -std::ptrdiff_t(from.width_) : from.width_;
+    for (std::int32_t row = 0; row < rows; ++row, sp += sourcePitch, ap += alphaPitch, dp += pitch_)
+        AlphaRows::BlendRow(dp, sp, ap, count, step, bytes, keyed, from.key_);
+}
+
+void Surface::CopyAlphaRect(const QelRect& d, std::int32_t sourceWidth, const std::uint8_t* source, const QelRect& s,
+                            bool mirrorX, bool mirrorY) {
+    std::uint8_t* alpha = MakeAlpha();
+    const std::int32_t count = s.right - s.left;
+    const int step = mirrorX ? -1 : 1;
+    const std::int32_t firstX = mirrorX ? s.right - 1 : s.left;
+    const std::int32_t firstY = mirrorY ? s.bottom - 1 : s.top;
+    const std::ptrdiff_t sourcePitch = mirrorY ? -std::ptrdiff_t(sourceWidth) : sourceWidth;
+    const std::uint8_t* ap = source + std::size_t(firstY) * std::size_t(sourceWidth) + std::size_t(firstX);
+    std::uint8_t* dp = alpha + std::size_t(d.top) * std::size_t(width_) + std::size_t(d.left);
+    for (std::int32_t row = d.top; row < d.bottom; ++row, ap += sourcePitch, dp += width_)
+        AlphaRows::CopyAlpha(dp, ap, count, step);
 }
 
 }  // namespace qel

@@ -1,7 +1,9 @@
 /// \file
 /// A block of pixels in one of the display formats (8-bit indexed, 16-bit
 /// 5-6-5, 24-bit packed, 32-bit X8R8G8B8) with the blits the engine uses:
-/// colour fill, copy with or without the source colour key, mirrored copy.
+/// colour fill, copy with or without the source colour key, mirrored copy. A
+/// picture with an alpha channel keeps it beside its pixels, and blends when
+/// it is blitted.
 /// Rectangles follow the engine's rules: right and bottom exclusive; a source
 /// rectangle not inside its surface, or an empty one, draws nothing; the
 /// destination clips only where the surface has a clip rectangle.
@@ -39,6 +41,10 @@ enum BlitFlags : std::uint32_t {
     BlitSourceKey = 1,  ///< skip source pixels equal to the source's colour key
     BlitMirrorLeftRight = 2,
     BlitMirrorUpDown = 4,
+    // The destination takes the source's pixels and alpha as they are, not
+    // blended (a mirrored copy of a picture with alpha): where nothing is
+    // copied it is transparent.
+    BlitCopyAlpha = 8,
 };
 
 /// A colour value no COLORREF takes: "no colour".
@@ -100,7 +106,18 @@ public:
     /// Writes the raw value at x, y (nothing outside the surface).
     void SetRawPixel(std::int32_t x, std::int32_t y, std::uint32_t raw);
 
-    /// Pixels of this raw value are skipped by keyed blits.
+    /// Per-pixel opacity, 0 (transparent) to 255 (opaque), one byte a pixel
+    /// and Width() bytes a row: a blit from this surface then draws each pixel
+    /// over the destination by its opacity (with the source key too, when the
+    /// blit asks for it). Writing the surface's pixels in any other way (fill,
+    /// blit, pixel, row, lock) ends it: the surface is opaque again.
+    /// MakeAlpha gives the surface an opacity per pixel, all transparent, and
+    /// answers where it is; its pixels are left as they are.
+    std::uint8_t* MakeAlpha();
+    bool HasAlpha() const { return alpha_ != nullptr; }
+    /// 255 for a surface without alpha, and outside the surface.
+    std::uint8_t AlphaAt(std::int32_t x, std::int32_t y) const;
+
     void SetColorKey(std::uint32_t raw);
     /// Removes the colour key.
     void ClearColorKey();
@@ -152,12 +169,23 @@ private:
     /// The runs of the rows keyed blits read; whatever changes pixels or the
     /// key forgets the rows it changed.
     mutable OpaqueRuns opaqueRuns_;
+    // The opacities, when the picture has alpha; shared like the pixels.
+    std::shared_ptr<ByteBlock> alpha_;
 
     OpaqueRuns::Picture Picture() const;
-    /// The pixels, this surface's own: a shared block is copied first.
+    /// The pixels, this surface's own, to be written: a shared block is copied
+    /// first, and the surface's alpha ends.
     std::uint8_t* WritablePixels();
     void CopyRect(std::uint8_t* dp, const Surface& from, const QelRect& s, std::int32_t rows, std::int32_t firstY,
                   bool mirrorX, bool mirrorY, bool keyed);
+    // `alpha` is the source's opacities, held by the caller: the source may
+    // be this surface, whose alpha its write has ended.
+    void BlendRect(std::uint8_t* dp, const Surface& from, const std::uint8_t* alpha, const QelRect& s,
+                   std::int32_t rows, std::int32_t firstY, bool mirrorX, bool mirrorY, bool keyed);
+    // The opacities of rectangle s of a source `sourceWidth` pixels wide,
+    // copied to destination d; the rest of this surface is transparent.
+    void CopyAlphaRect(const QelRect& d, std::int32_t sourceWidth, const std::uint8_t* source, const QelRect& s,
+                       bool mirrorX, bool mirrorY);
 };
 
 }  // namespace qel

@@ -9,6 +9,8 @@
 
 #include "platform/IconDecoder.h"
 
+#include "RgbaPng.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -148,6 +150,44 @@ TEST(IconDecoding, TheLargestPictureIsTakenWithItsCursorHotSpot) {
     EXPECT_EQ(cursor.hotX, 3);
     EXPECT_EQ(cursor.hotY, 3) << "kept within the picture";
     SDL_FreeSurface(cursor.image);
+}
+
+// An icon whose pictures are the given files' bytes, each given as w x h in
+// its directory entry.
+Bytes IconOfFiles(const std::vector<std::pair<Bytes, int>>& files) {
+    Bytes icon(6 + 16 * files.size(), 0);
+    Put(icon, 2, 1, 2);
+    Put(icon, 4, std::uint32_t(files.size()), 2);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        icon[entry] = icon[entry + 1] = std::uint8_t(files[i].second);
+        Put(icon, entry + 8, std::uint32_t(files[i].first.size()), 4);
+        Put(icon, entry + 12, std::uint32_t(icon.size()), 4);
+        icon.insert(icon.end(), files[i].first.begin(), files[i].first.end());
+    }
+    return icon;
+}
+
+// Newer icons store their largest picture as a PNG file, alpha and all.
+TEST(IconDecoding, PicturesStoredAsPngAreReadWithTheirAlpha) {
+    const std::uint32_t argb[4] = {0xFFFF0000, 0x8000FF00, 0x000000FF, 0xFF102030};
+    std::uint8_t rgba[16];
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 4; ++c) rgba[i * 4 + c] = std::uint8_t(argb[i] >> (c == 3 ? 24 : 16 - 8 * c));
+    const Bytes png = RgbaPng(rgba, 2, 2);
+    const Picture small{1, 1, 32, {0xFF123456}, {false}, {}, {}};
+    const Bytes icon = IconOfFiles({{Dib(small), 1}, {png, 2}});
+    const qel::DecodedIcon decoded = DecodeIcon(icon.data(), icon.size());
+    ASSERT_NE(decoded.image, nullptr);
+    ASSERT_EQ(decoded.image->w, 2);
+    ASSERT_EQ(decoded.image->h, 2);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(PixelOf(decoded.image, i % 2, i / 2), argb[i]) << i;
+    SDL_FreeSurface(decoded.image);
+
+    Bytes wide = png;
+    wide[16 + 2] = 0x01, wide[16 + 3] = 0x01;  // 257 wide: beyond what an icon holds, refused unread
+    const Bytes refused = IconOfFiles({{wide, 0}});
+    EXPECT_EQ(DecodeIcon(refused.data(), refused.size()).image, nullptr);
 }
 
 TEST(IconDecoding, TheGamesIconAndCursorAreRead) {

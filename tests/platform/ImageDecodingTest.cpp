@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "../support/ScratchFolder.h"
 #include "LargestBlock.h"
+#include "common/BmpWriter.h"
 
 namespace {
 
@@ -162,8 +164,8 @@ Bytes ReadAll(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A sound 1 x 1 picture of a format the engine does not read: an uncompressed
-// RGB TIFF, and an icon of one 32-bit image.
+// A sound 1 x 1 picture, written by hand: an uncompressed RGB TIFF, and an
+// icon of one 32-bit image.
 Bytes Tiff() {
     Bytes b(131, 0);
     b[0] = 'I', b[1] = 'I', Put(b, 2, 42, 2), Put(b, 4, 8, 4);
@@ -191,9 +193,9 @@ Bytes Icon() {
     return b;
 }
 
-// The game's art comes as BMP, JPEG (what its screenshots write), PNG or GIF;
-// a picture in any other format is refused, however sound.
-TEST(ImageDecoding, OnlyBmpJpegPngAndGifAreDecoded) {
+// The game's art comes as BMP, JPEG (what its screenshots write), PNG, GIF,
+// TIFF or an icon, and each is decoded.
+TEST(ImageDecoding, EveryFormatOfTheArtIsDecoded) {
     const std::string dir = ProgramScratch().Path().string() + "/";
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 4, 3, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(picture, nullptr);
@@ -212,8 +214,8 @@ TEST(ImageDecoding, OnlyBmpJpegPngAndGifAreDecoded) {
                  {"JPEG", ReadAll(dir + "picture.jpg"), 4, 3},
                  {"PNG", ReadAll(dir + "picture.png"), 4, 3},
                  {"GIF", ReadAll(CorpusFile("gif-plain.gif")), 4, 3},
-                 {"TIFF", Tiff(), 0, 0},
-                 {"icon", Icon(), 0, 0}};
+                 {"TIFF", Tiff(), 1, 1},
+                 {"icon", Icon(), 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty());
@@ -226,6 +228,185 @@ TEST(ImageDecoding, OnlyBmpJpegPngAndGifAreDecoded) {
             EXPECT_EQ(image->Width(), c.width);
             EXPECT_EQ(image->Height(), c.height);
         }
+    }
+}
+
+// The six colours of the picture as a colour table, and each pixel's index.
+std::uint8_t IndexOf(int x, int y) { return std::uint8_t(y * 3 + x); }
+
+// The picture as a run-length compressed BMP, bottom row first, encoded by
+// hand: the bottom row in runs of one colour, the top row as one absolute
+// stretch, then the end of the picture. RLE8 at 8 bits, RLE4 at 4.
+Bytes RleBmp(int bits, std::int32_t width = 3, std::int32_t height = 2) {
+    const Bytes rows = bits == 8 ? Bytes{1, 3, 1, 4, 1, 5, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}
+                                 : Bytes{2, 0x34, 1, 0x50, 0, 0, 0, 3, 0x01, 0x20, 0, 1};
+    std::vector<std::uint32_t> table;
+    for (int i = 0; i < 6; ++i) table.push_back(Colours[i / 3][i % 3] & 0xFFFFFF);
+    return bmp24::EncodeRle(bits, width, height, table, rows);
+}
+
+TEST(ImageDecoding, RunLengthCompressedBmpsGiveThePicture) {
+    for (int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        const Bytes bytes = RleBmp(bits);
+        for (bool fromFile : {false, true}) {
+            auto image =
+                fromFile ? Image::FromFile(WriteFile("rle.bmp", bytes)) : Image::FromMemory(bytes.data(), bytes.size());
+            ASSERT_NE(image, nullptr);
+            ASSERT_EQ(image->Width(), 3);
+            ASSERT_EQ(image->Height(), 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x) EXPECT_EQ(image->Pixel(x, y), Colours[y][x]) << x << "," << y;
+        }
+    }
+}
+
+// The picture as a TIFF of that layout, written by libtiff.
+struct TiffLayout {
+    const char* name;
+    std::uint16_t photometric;  // PHOTOMETRIC_RGB or PHOTOMETRIC_PALETTE
+    std::uint16_t compression;
+    bool alpha;  // a fourth sample of unassociated alpha
+    bool tiled;
+    std::uint16_t orientation;
+};
+
+Bytes WriteTiff(const TiffLayout& l, std::uint32_t alphaOfSecond = 0xFF) {
+    const std::string path = ProgramScratch().File("layout.tif");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (!tiff) return {};
+    const bool palette = l.photometric == PHOTOMETRIC_PALETTE;
+    const std::uint16_t samples = palette ? 1 : l.alpha ? 4 : 3;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 3u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2u);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, l.photometric);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, l.compression);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, l.orientation);
+    if (l.alpha) {
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    std::vector<std::uint16_t> red(256), green(256), blue(256);
+    for (int i = 0; i < 6; ++i) {
+        const std::uint32_t c = Colours[i / 3][i % 3];
+        red[std::size_t(i)] = std::uint16_t((c >> 16 & 0xFF) * 257);
+        green[std::size_t(i)] = std::uint16_t((c >> 8 & 0xFF) * 257);
+        blue[std::size_t(i)] = std::uint16_t((c & 0xFF) * 257);
+    }
+    if (palette) TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    // Stored row r holds picture row y: bottom up when the orientation says so.
+    auto sample = [&](int y, int x, int s) -> std::uint8_t {
+        if (palette) return IndexOf(x, y);
+        const std::uint32_t argb = Colours[y][x];
+        if (s == 3) return std::uint8_t(y == 0 && x == 1 ? alphaOfSecond : 0xFF);
+        return std::uint8_t(argb >> (16 - 8 * s));
+    };
+    const int bottomUp = l.orientation == ORIENTATION_BOTLEFT;
+    if (l.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16u);
+        std::vector<std::uint8_t> tile(16 * 16 * samples, 0);
+        for (int r = 0; r < 2; ++r)
+            for (int x = 0; x < 3; ++x)
+                for (int s = 0; s < samples; ++s)
+                    tile[std::size_t((r * 16 + x) * samples + s)] = sample(bottomUp ? 1 - r : r, x, s);
+        EXPECT_GE(TIFFWriteTile(tiff, tile.data(), 0, 0, 0, 0), 0);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1u);
+        for (int r = 0; r < 2; ++r) {
+            std::vector<std::uint8_t> row(3 * samples);
+            for (int x = 0; x < 3; ++x)
+                for (int s = 0; s < samples; ++s)
+                    row[std::size_t(x * samples + s)] = sample(bottomUp ? 1 - r : r, x, s);
+            EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), std::uint32_t(r), 0), 1);
+        }
+    }
+    TIFFClose(tiff);
+    return ReadAll(path);
+}
+
+// TIFF pictures of the layouts a paint program writes give the picture;
+// unassociated alpha comes back as it was stored, not multiplied in.
+TEST(ImageDecoding, TiffLayoutsGiveThePicture) {
+    const TiffLayout layouts[] = {
+        {"RGB", PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, ORIENTATION_TOPLEFT},
+        {"RGB, LZW", PHOTOMETRIC_RGB, COMPRESSION_LZW, false, false, ORIENTATION_TOPLEFT},
+        {"RGB, deflate, tiled", PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, false, true, ORIENTATION_TOPLEFT},
+        {"RGB, bottom up", PHOTOMETRIC_RGB, COMPRESSION_NONE, false, false, ORIENTATION_BOTLEFT},
+        {"palette, PackBits", PHOTOMETRIC_PALETTE, COMPRESSION_PACKBITS, false, false, ORIENTATION_TOPLEFT},
+        {"RGBA", PHOTOMETRIC_RGB, COMPRESSION_NONE, true, false, ORIENTATION_TOPLEFT},
+    };
+    for (const TiffLayout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const Bytes bytes = WriteTiff(l, 0x80);
+        auto image = Image::FromMemory(bytes.data(), bytes.size());
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->Width(), 3);
+        ASSERT_EQ(image->Height(), 2);
+        EXPECT_EQ(image->Opaque(), !l.alpha);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const std::uint32_t expected = l.alpha && y == 0 && x == 1 ? 0x8000FF00 : Colours[y][x];
+                EXPECT_EQ(image->Pixel(x, y), expected) << x << "," << y;
+            }
+    }
+}
+
+// Headers that claim a picture beyond the limits are refused before any
+// block of its size is asked for, whatever the rest of the file holds.
+TEST(ImageDecoding, TiffAndRleBmpBeyondTheLimitsAreRefusedBeforeDecoding) {
+    const struct { std::uint32_t width, height; } sizes[] = {{16385, 1}, {1, 16385}, {8193, 8193}, {65535, 65535}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        Bytes tiff = Tiff();
+        Put(tiff, 10 + 8, s.width, 4), Put(tiff, 10 + 12 + 8, s.height, 4);
+        const Bytes rle = RleBmp(8, std::int32_t(s.width), std::int32_t(s.height));
+        for (const Bytes* bytes : {const_cast<const Bytes*>(&tiff), &rle}) {
+            LargestBlock largest;
+            EXPECT_EQ(Image::FromMemory(bytes->data(), bytes->size()), nullptr);
+            EXPECT_LT(largest.Bytes(), std::size_t(1) << 20);
+        }
+    }
+    const Bytes topDown = RleBmp(8, 3, -2);
+    EXPECT_EQ(Image::FromMemory(topDown.data(), topDown.size()), nullptr) << "compressed rows are stored bottom up";
+}
+
+// The corpus's seeds of the formats other programs write (TIFF layouts and
+// compressions, run-length BMPs with every escape, icons and cursors, one
+// holding a PNG) each give a picture of its own size.
+TEST(ImageDecoding, TheCorpusSeedsOfEveryOtherFormatDecode) {
+    const struct {
+        const char* name;
+        int width, height;
+    } seeds[] = {
+        {"tiff-rgb.tif", 20, 18},
+        {"tiff-rgb-lzw.tif", 20, 18},
+        {"tiff-rgba-deflate-tiled.tif", 20, 18},
+        {"tiff-rgb-packbits-bottom-up.tif", 20, 18},
+        {"tiff-rgb-jpeg.tif", 20, 18},
+        {"tiff-rgb-16-separate.tif", 20, 18},
+        {"tiff-palette-4.tif", 20, 18},
+        {"tiff-palette-8-lzw.tif", 20, 18},
+        {"tiff-grey-1-fax.tif", 20, 18},
+        {"tiff-grey-8-tiled.tif", 20, 18},
+        {"tiff-cmyk.tif", 20, 18},
+        {"bmp-rle8.bmp", 12, 6},
+        {"bmp-rle4.bmp", 12, 6},
+        {"ico-32-bits.ico", 16, 16},
+        {"cur-32-bits.cur", 8, 8},
+        {"ico-png.ico", 9, 9},
+    };
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        const Bytes bytes = ReadAll(CorpusFile(seed.name));
+        auto image = Image::FromMemory(bytes.data(), bytes.size());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->Width(), seed.width);
+        EXPECT_EQ(image->Height(), seed.height);
     }
 }
 

@@ -18,8 +18,12 @@
 #include "platform/Surface.h"
 #include "runtime/EngineGlobals.h"
 #include "runtime/EngineGlobalsInternal.h"
+#include "sprites/AnimationElem.h"
+#include "sprites/FrameElem.h"
+#include "sprites/SpriteList.h"
 
 #include "LargestBlock.h"
+#include "RgbaPng.h"
 
 namespace {
 
@@ -353,24 +357,15 @@ protected:
     std::int32_t savedDepth = 0;
 };
 
-// Art loaded as a game loads it, into a colour-keyed surface: an opaque pixel
-// is its colour, a half-transparent one is blended over the key fill, and a
-// fully transparent one keeps the key, so a keyed blit leaves what is below.
-TEST_F(ArtDrawing, PngAlphaIsBlendedOverTheKeyFill) {
+// Art loaded as a game loads it, into a colour-keyed surface, keeps its
+// alpha: an opaque pixel is its colour, a half-transparent one keeps its own
+// colour and blends over whatever the surface is drawn on (not over the key
+// fill), and a fully transparent one keeps the key and is left out with or
+// without the key.
+TEST_F(ArtDrawing, PngAlphaIsKeptAndBlendsWhereTheArtIsDrawn) {
     // Opaque red, half-transparent white, transparent, opaque blue.
     const std::uint8_t pixels[4][4] = {{255, 0, 0, 255}, {255, 255, 255, 128}, {9, 9, 9, 0}, {0, 0, 255, 255}};
-    Bytes png;
-    png_image picture{};
-    picture.version = PNG_IMAGE_VERSION;
-    picture.width = 4;
-    picture.height = 1;
-    picture.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    ASSERT_TRUE(png_image_write_get_memory_size(picture, size, 0, pixels, 0, nullptr));
-    png.resize(size);
-    ASSERT_TRUE(png_image_write_to_memory(&picture, png.data(), &size, 0, pixels, 0, nullptr));
-    png.resize(size);
-    Write("art.png", png);
+    Write("art.png", RgbaPng(pixels[0], 4, 1));
 
     const COLORREF key = 0xDC00FF;  // red 0xFF, blue 0xDC
     for (int depth : {32, 16}) {
@@ -380,24 +375,102 @@ TEST_F(ArtDrawing, PngAlphaIsBlendedOverTheKeyFill) {
         qel::Surface* art = LoadImageFile(nullptr, "art.png", key, &opaque);
         ASSERT_NE(art, nullptr);
         EXPECT_FALSE(opaque);
+        ASSERT_TRUE(art->HasAlpha());
         EXPECT_EQ(art->GetRawPixel(0, 0), art->MapColor(0x0000FF));
-        const std::uint32_t half = art->GetRawPixel(1, 0);
-        if (depth == 32) {
-            EXPECT_EQ(half, art->MapColor(QelRGB(0xFF, 0x80, 0xEE))) << "white half over the key";
-        }
-        EXPECT_NE(half, ColorMatch(art, key));
-        EXPECT_NE(half, art->MapColor(0xFFFFFF));
+        EXPECT_EQ(art->GetRawPixel(1, 0), art->MapColor(0xFFFFFF)) << "its own colour, not blended over the key";
+        EXPECT_EQ(art->AlphaAt(1, 0), 128);
         EXPECT_EQ(art->GetRawPixel(2, 0), ColorMatch(art, key));
+        EXPECT_EQ(art->AlphaAt(2, 0), 0);
         EXPECT_EQ(art->GetRawPixel(3, 0), art->MapColor(0xFF0000));
 
-        auto scene = qel::Surface::Create(4, 1, depth);
-        const std::uint32_t grass = scene->MapColor(0x00FF00);
-        scene->Fill(nullptr, grass);
-        scene->Blit(QelRect{0, 0, 4, 1}, *art, QelRect{0, 0, 4, 1}, qel::BlitSourceKey);
-        EXPECT_EQ(scene->GetRawPixel(2, 0), grass) << "transparent";
-        EXPECT_NE(scene->GetRawPixel(1, 0), grass) << "half-transparent";
+        for (std::uint32_t flags : {std::uint32_t(qel::BlitSourceKey), std::uint32_t(qel::BlitNone)}) {
+            auto scene = qel::Surface::Create(4, 1, depth);
+            const std::uint32_t grass = scene->MapColor(0x00FF00);
+            scene->Fill(nullptr, grass);
+            scene->Blit(QelRect{0, 0, 4, 1}, *art, QelRect{0, 0, 4, 1}, flags);
+            EXPECT_EQ(scene->GetRawPixel(2, 0), grass) << "transparent";
+            const COLORREF half = scene->RawToColor(scene->GetRawPixel(1, 0));
+            EXPECT_NEAR(RedOf(half), 128, 9) << "half white over grass";
+            EXPECT_NEAR(GreenOf(half), 255, 9);
+        }
         ReleaseSurface(art);
     }
+}
+
+// A sprite frame with soft edges, drawn with its colour key over a grey map
+// as a sprite is drawn: half red lands as (191, 64, 64), the soft edge of
+// white shows no trace of the key's green, the transparent pixel leaves the
+// map, and the mirrored copies the frame's flips ask for keep the alpha too.
+TEST_F(ArtDrawing, SoftEdgedArtOverAMapBlendsWithoutAFringeOfTheKey) {
+    const std::uint8_t pixels[3][4] = {{255, 0, 0, 128}, {255, 255, 255, 64}, {0, 255, 0, 0}};
+    Write("soft.png", RgbaPng(pixels[0], 3, 1));
+    const COLORREF green = 0x00FF00;
+    displayDepth = 32;
+    SpriteElem& slot = SpriteList[7];
+    slot.AnimationCount = 1;
+    slot.Animations = new AnimationElem[1];
+    slot.Animations[0].FrameCount = 1;
+    slot.Animations[0].Frames = new FrameElem[1];
+    FrameElem& frame = slot.Animations[0].Frames[0];
+    frame.FileName = "soft.png";
+    frame.Width = 3;
+    frame.Height = 1;
+    frame.HasHFlip = true;
+    frame.UseColorKey = true;
+    frame.TransparentColor = green;
+    const std::string folder = std::string(currentAssetFolder);
+    actorsFolder = folder.c_str();
+    LoadActorSurfaces();
+    const struct {
+        int surface;
+        int firstX, step;
+    } variants[] = {{FrameElem::Unflipped, 0, 1}, {FrameElem::HorizontalFlip, 2, -1}};
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.surface);
+        const qel::Surface* art = frame.Surfaces[v.surface];
+        ASSERT_NE(art, nullptr);
+        EXPECT_TRUE(art->HasAlpha());
+        auto back = qel::Surface::Create(3, 1, 32);
+        back->Fill(nullptr, back->MapColor(QelRGB(128, 128, 128)));
+        back->Blit(QelRect{0, 0, 3, 1}, *art, QelRect{0, 0, 3, 1}, qel::BlitSourceKey);
+        const COLORREF red = back->RawToColor(back->GetRawPixel(v.firstX, 0));
+        EXPECT_NEAR(RedOf(red), 191, 2);
+        EXPECT_NEAR(GreenOf(red), 64, 2);
+        EXPECT_NEAR(BlueOf(red), 64, 2);
+        const COLORREF edge = back->RawToColor(back->GetRawPixel(v.firstX + v.step, 0));
+        EXPECT_NEAR(RedOf(edge), 160, 2);
+        EXPECT_EQ(GreenOf(edge), RedOf(edge)) << "no green fringe";
+        EXPECT_EQ(back->GetRawPixel(v.firstX + 2 * v.step, 0), back->MapColor(QelRGB(128, 128, 128)));
+    }
+    ReleaseActorSurfaces();
+    delete[] slot.Animations;  // with its frames
+    slot.Animations = nullptr;
+    slot.AnimationCount = 0;
+}
+
+// A GIF's transparent index is alpha as well: those pixels are left out
+// without any key.
+TEST_F(ArtDrawing, AGifsTransparentPixelsAreLeftOutWithoutAKey) {
+    const std::string gif = QEL_FUZZ_CORPUS_DIR "/bitmap/gif-giflib-transparent.gif";
+    auto image = Image::FromFile(gif);
+    ASSERT_NE(image, nullptr);
+    std::filesystem::copy_file(gif, std::filesystem::path(dir) / "clear.gif");
+    displayDepth = 32;
+    qel::Surface* art = LoadImageFile(nullptr, "clear.gif", 0x00FF00);
+    ASSERT_NE(art, nullptr);
+    auto back = qel::Surface::Create(art->Width(), art->Height(), 32);
+    const std::uint32_t under = back->MapColor(QelRGB(1, 2, 3));
+    back->Fill(nullptr, under);
+    back->Blit(QelRect{0, 0, art->Width(), art->Height()}, *art, QelRect{0, 0, art->Width(), art->Height()});
+    int transparent = 0;
+    for (int y = 0; y < art->Height(); ++y)
+        for (int x = 0; x < art->Width(); ++x) {
+            const std::uint32_t p = image->Pixel(x, y);
+            if (p >> 24 == 0) ++transparent;
+            EXPECT_EQ(back->GetRawPixel(x, y), p >> 24 == 0 ? under : p & 0xFFFFFF) << x << "," << y;
+        }
+    EXPECT_GT(transparent, 0);
+    ReleaseSurface(art);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The one BMP writer of the tests, benchmarks and the asset generator: a
 // bottom-up 24-bit BMP written byte by byte, so neither a test's input nor the
-// game's art depends on the engine's own encoder.
+// game's art depends on the engine's own encoder; and run-length compressed
+// BMPs around rows encoded by hand.
 #pragma once
 #include <cstdint>
 #include <fstream>
@@ -52,6 +53,33 @@ bool Write(const std::string& path, int w, int h, Pixel pixel) {
 // A bitmap of one colour.
 inline bool WriteSolid(const std::string& path, int w, int h, std::uint32_t colour) {
     return Write(path, w, h, [colour](int, int) { return colour; });
+}
+
+// A run-length compressed BMP (RLE8 at 8 bits a pixel, RLE4 at 4) of that
+// size, its colour table `colours` (0x00RRGGBB) and its rows already encoded.
+inline std::vector<unsigned char> EncodeRle(int bits, std::int32_t w, std::int32_t h,
+                                            const std::vector<std::uint32_t>& colours,
+                                            const std::vector<unsigned char>& rows) {
+    const std::size_t offset = 14 + 40 + 4 * colours.size();
+    std::vector<unsigned char> b(offset, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b[at + std::size_t(i)] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(10, std::uint32_t(offset), 4);
+    put(14, 40, 4);
+    put(18, std::uint32_t(w), 4);
+    put(22, std::uint32_t(h), 4);
+    put(26, 1, 2);
+    put(28, std::uint32_t(bits), 2);
+    put(30, bits == 8 ? 1 : 2, 4);
+    put(34, std::uint32_t(rows.size()), 4);
+    put(46, std::uint32_t(colours.size()), 4);
+    for (std::size_t i = 0; i < colours.size(); ++i) put(54 + 4 * i, colours[i], 3);
+    b.insert(b.end(), rows.begin(), rows.end());
+    put(2, std::uint32_t(b.size()), 4);
+    return b;
 }
 
 }  // namespace bmp24
