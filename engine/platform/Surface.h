@@ -114,10 +114,12 @@ public:
     /// MakeAlpha gives the surface an opacity per pixel, all transparent, and
     /// answers where it is; its pixels are left as they are.
     std::uint8_t* MakeAlpha();
+    /// True while the surface keeps an opacity per pixel.
     bool HasAlpha() const { return alpha_ != nullptr; }
     /// 255 for a surface without alpha, and outside the surface.
     std::uint8_t AlphaAt(std::int32_t x, std::int32_t y) const;
 
+    /// Pixels of this raw value are skipped by keyed blits.
     void SetColorKey(std::uint32_t raw);
     /// Removes the colour key.
     void ClearColorKey();
