@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
@@ -76,6 +77,11 @@ Window* Window::CreateForeign(const WindowDesc& desc, WindowProcedure procedure)
     if (!system) return nullptr;
     Window* window = Adopt(system, own, std::move(procedure));
     window->impl_->foreign = true;
+    // The owner may resize the window (a preview pane does): the frame follows.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(system, &info) && info.subsystem == SDL_SYSWM_X11)
+        X11FollowForeignWindow(info.info.x11.display, desc.drawInto);
     SDL_DisableScreenSaver();
     return window;
 }

@@ -38,4 +38,13 @@ std::uint64_t X11RootWindow() {
     return connection ? DefaultRootWindow(connection.get()) : 0;
 }
 
+void X11FollowForeignWindow(void* sdlDisplay, std::uint64_t id) {
+    auto* display = static_cast<::Display*>(sdlDisplay);
+    XWindowAttributes attributes{};
+    if (display == nullptr || XGetWindowAttributes(display, static_cast<::Window>(id), &attributes) == 0) return;
+    // Added to what this connection already asked of the window.
+    XSelectInput(display, static_cast<::Window>(id), attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+    XFlush(display);
+}
+
 }  // namespace qel

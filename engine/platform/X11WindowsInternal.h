@@ -11,5 +11,9 @@ namespace qel {
 bool X11WindowSize(std::uint64_t id, std::int32_t& width, std::int32_t& height);
 // The root window of the default screen; 0 without an X server.
 std::uint64_t X11RootWindow();
+// Asks the server, over SDL's own connection (an Xlib Display*), for the
+// window's size changes and exposures, which SDL then reports as for a window
+// of its own. Input is not asked for: it stays the owner's.
+void X11FollowForeignWindow(void* sdlDisplay, std::uint64_t id);
 
 }  // namespace qel

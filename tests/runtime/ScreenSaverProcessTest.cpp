@@ -120,6 +120,22 @@ TEST_F(ScreenSaverProcess, DrawsIntoTheWindowItIsGivenAndMakesNoWindowOfItsOwn) 
     }
 }
 
+TEST_F(ScreenSaverProcess, APreviewFollowsItsWindowWhenTheOwnerResizesIt) {
+    VirtualDisplay x;
+    REQUIRE_VIRTUAL_DISPLAY(x);
+    const Window pane = x.CreateWindow(160, 120);
+    auto saver = StartSaver(x, "-window-id " + Hex(pane));
+    const auto colourAt = [&](int px, int py) { return x.Grab(pane).At(px, py) == GameColour; };
+    ASSERT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return colourAt(80, 60); })) << saver->ErrorText();
+    x.Resize(pane, 480, 300);
+    EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return colourAt(470, 290); }))
+        << "the frame is drawn over the whole of the larger window";
+    saver->Signal(SIGTERM);
+    const std::optional<int> status = saver->WaitFor(Patience);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << saver->ErrorText();
+}
+
 // The start stops with the box the window's failure shows, as a window that
 // could not be made does; Xlib's own handler would have ended the program.
 TEST_F(ScreenSaverProcess, AWindowThatDoesNotExistStopsTheStartWithItsBox) {

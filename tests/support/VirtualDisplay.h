@@ -127,6 +127,11 @@ public:
         return window;
     }
 
+    void Resize(Window window, int width, int height) {
+        XResizeWindow(connection_, window, unsigned(width), unsigned(height));
+        XSync(connection_, False);
+    }
+
     Window WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
         Window found = 0;
         WaitUntil(timeout, [&] { return (found = FindWindow(name)) != 0; });
