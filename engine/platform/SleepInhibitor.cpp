@@ -4,12 +4,15 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace qel {
 
 namespace {
+
+constexpr std::uint64_t CallTimeoutMicroseconds = 3'000'000;
 
 struct BusUnref {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -36,6 +39,8 @@ bool SleepInhibitor::Acquire(const std::string& who, const std::string& why) {
         failure_ = std::string("no system bus: ") + std::strerror(-code);
         return false;
     }
+    // A bus that does not answer must not hold up the game's start for long.
+    sd_bus_set_method_call_timeout(bus.get(), CallTimeoutMicroseconds);
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* rawReply = nullptr;
     code = sd_bus_call_method(bus.get(), "org.freedesktop.login1", "/org/freedesktop/login1",
