@@ -115,6 +115,14 @@ void Console::Print(const char* format, ...) {
     AppendToLog();
 }
 
+void Console::WriteToLog(const char* text) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(OutputLock());
+        unwritten += text ? text : "";
+    }
+    AppendToLog();
+}
+
 void Console::Display() {
     std::lock_guard<std::recursive_mutex> lock(OutputLock());
     if (Visible()) DisplayText();

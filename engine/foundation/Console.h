@@ -36,6 +36,8 @@ public:
     /// header for the first print of each frame after frame 0, to the text and
     /// to the log.
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    /// Appends the text to the log only, not to what the console shows.
+    void WriteToLog(const char* text);
     /// Draws the text when visible; scrolls to the end after a print.
     void Display();
     /// Shows or hides the console and the game's mouse cursor.

@@ -278,7 +278,8 @@ std::unique_ptr<Display> Display::Create(HWND window, std::int32_t width, std::i
     if (!impl->backBuffer) return fail(Status::UnsupportedMode);
     impl->backBuffer->SetClipRect({0, 0, width, height});
 
-    impl->renderer = SDL_CreateRenderer(system, -1, 0);
+    // Another program's window cannot be remade for an accelerated renderer.
+    if (!window->IsForeign()) impl->renderer = SDL_CreateRenderer(system, -1, 0);
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(system, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) return fail(Status::NoRenderer);
     impl->texture =

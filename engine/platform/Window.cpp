@@ -1,8 +1,10 @@
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "platform/Resources.h"
 #include "platform/Text1252.h"
 #include "platform/WindowInternal.h"
+#include "platform/X11WindowsInternal.h"
 
 namespace qel {
 
@@ -27,6 +30,7 @@ struct Window::Impl {
     std::int32_t windowedWidth = 0;  // the window's size out of full screen, as the player left it
     std::int32_t windowedHeight = 0;
     bool fullScreen = false;
+    bool foreign = false;
     std::vector<std::pair<const void*, std::function<void()>>> destroyListeners;
 };
 
@@ -56,10 +60,45 @@ Window::Window(Impl* impl) : impl_(impl) {}
 
 Window::~Window() { delete impl_; }
 
+Window* Window::Adopt(void* system, const WindowDesc& desc, std::int32_t windowedWidth, std::int32_t windowedHeight,
+                      WindowProcedure procedure) {
+    auto* impl = new Impl;
+    impl->window = static_cast<SDL_Window*>(system);
+    impl->procedure = std::move(procedure);
+    impl->title = desc.title;
+    impl->width = desc.clientWidth;
+    impl->height = desc.clientHeight;
+    impl->windowedWidth = windowedWidth;
+    impl->windowedHeight = windowedHeight;
+    impl->fullScreen = desc.fullScreen;
+    Window* window = new Window(impl);
+    liveWindows.push_back(window);
+    return window;
+}
+
+// Drawn into as it is: nothing of it is changed, not even shown.
+Window* Window::CreateForeign(const WindowDesc& desc, WindowProcedure procedure) {
+    WindowDesc own = desc;
+    if (!CanDrawIntoOtherWindows() || !X11WindowSize(desc.drawInto, own.clientWidth, own.clientHeight)) return nullptr;
+    SDL_Window* system =
+        SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(desc.drawInto)));
+    if (!system) return nullptr;
+    Window* window = Adopt(system, own, own.clientWidth, own.clientHeight, std::move(procedure));
+    window->impl_->foreign = true;
+    // The owner may resize the window (a preview pane does): the frame follows.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(system, &info) && info.subsystem == SDL_SYSWM_X11)
+        X11FollowForeignWindow(info.info.x11.display, desc.drawInto);
+    SDL_DisableScreenSaver();
+    return window;
+}
+
 Window* Window::Create(const WindowDesc& desc, WindowProcedure procedure) {
     if (!EnsureVideo() || desc.clientWidth <= 0 || desc.clientHeight <= 0) return nullptr;
     std::thread::id none{};
     uiThread.compare_exchange_strong(none, std::this_thread::get_id());
+    if (desc.drawInto != 0) return CreateForeign(desc, std::move(procedure));
     // The frame scales to whatever size the player gives the window, in
     // pixels of the drawable (a HiDPI screen's own).
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -71,27 +110,16 @@ Window* Window::Create(const WindowDesc& desc, WindowProcedure procedure) {
     SDL_Window* system = SDL_CreateWindow(Cp1252ToUtf8(desc.title).c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, windowedWidth, windowedHeight, flags);
     if (!system) return nullptr;
-    auto* impl = new Impl;
-    impl->window = system;
-    impl->procedure = std::move(procedure);
-    impl->title = desc.title;
-    impl->width = desc.clientWidth;
-    impl->height = desc.clientHeight;
-    impl->windowedWidth = windowedWidth;
-    impl->windowedHeight = windowedHeight;
-    impl->fullScreen = desc.fullScreen;
-    Window* window = new Window(impl);
-    liveWindows.push_back(window);
-
+    Window* window = Adopt(system, desc, windowedWidth, windowedHeight, std::move(procedure));
     if (SDL_Surface* icon = ResourceIcon("ICON", desc.iconName).image) {
         SDL_SetWindowIcon(system, icon);
         SDL_FreeSurface(icon);
     }
     const DecodedIcon cursor = ResourceIcon("CURSOR", desc.cursorName);
     if (cursor.image) {
-        impl->cursor = SDL_CreateColorCursor(cursor.image, cursor.hotX, cursor.hotY);
+        window->impl_->cursor = SDL_CreateColorCursor(cursor.image, cursor.hotX, cursor.hotY);
         SDL_FreeSurface(cursor.image);
-        if (impl->cursor) SDL_SetCursor(impl->cursor);
+        if (window->impl_->cursor) SDL_SetCursor(window->impl_->cursor);
     }
     SDL_DisableScreenSaver();
     window->CentreOnDesktop();
@@ -104,7 +132,7 @@ const WindowProcedure& Window::Procedure() const { return impl_->procedure; }
 
 void Window::SetTitle(const char* text) {
     impl_->title = text ? text : "";
-    SDL_SetWindowTitle(impl_->window, Cp1252ToUtf8(impl_->title).c_str());
+    if (!impl_->foreign) SDL_SetWindowTitle(impl_->window, Cp1252ToUtf8(impl_->title).c_str());
 }
 const std::string& Window::Title() const { return impl_->title; }
 
@@ -121,14 +149,15 @@ void Window::SetClientSize(std::int32_t width, std::int32_t height) {
     }
     impl_->width = width;
     impl_->height = height;
-    if (!impl_->fullScreen) SDL_SetWindowSize(impl_->window, impl_->windowedWidth, impl_->windowedHeight);
+    if (!impl_->fullScreen && !impl_->foreign)
+        SDL_SetWindowSize(impl_->window, impl_->windowedWidth, impl_->windowedHeight);
 }
 
 void Window::SetWindowedSize(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return;
     impl_->windowedWidth = width;
     impl_->windowedHeight = height;
-    if (!impl_->fullScreen) SDL_SetWindowSize(impl_->window, width, height);
+    if (!impl_->fullScreen && !impl_->foreign) SDL_SetWindowSize(impl_->window, width, height);
 }
 
 std::int32_t Window::WindowedWidth() const { return impl_->windowedWidth; }
@@ -159,7 +188,9 @@ void WindowedSize(std::int32_t& width, std::int32_t& height) {
     height = window ? window->WindowedHeight() : chosenHeight;
 }
 
-void Window::SetPosition(std::int32_t x, std::int32_t y) { SDL_SetWindowPosition(impl_->window, x, y); }
+void Window::SetPosition(std::int32_t x, std::int32_t y) {
+    if (!impl_->foreign) SDL_SetWindowPosition(impl_->window, x, y);
+}
 
 std::int32_t Window::X() const {
     int x = 0, y = 0;
@@ -182,15 +213,23 @@ void Window::CentreOnDesktop() {
         SetPosition(0, 0);
 }
 
-void Window::Show() { SDL_ShowWindow(impl_->window); }
-void Window::Hide() { SDL_HideWindow(impl_->window); }
+void Window::Show() {
+    if (!impl_->foreign) SDL_ShowWindow(impl_->window);
+}
+void Window::Hide() {
+    if (!impl_->foreign) SDL_HideWindow(impl_->window);
+}
 bool Window::IsVisible() const { return SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_SHOWN; }
-void Window::Minimize() { SDL_MinimizeWindow(impl_->window); }
+void Window::Minimize() {
+    if (!impl_->foreign) SDL_MinimizeWindow(impl_->window);
+}
 bool Window::IsMinimized() const { return SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED; }
 
 void Window::SetFullScreen(bool fullScreen) {
     if (fullScreen == impl_->fullScreen) return;
     impl_->fullScreen = fullScreen;
+    // Another program's window keeps its place and size: only the scaling follows.
+    if (impl_->foreign) return;
     SDL_Window* system = impl_->window;
     if (fullScreen) {
         // The full-screen request is a window manager's to grant; without one
@@ -211,6 +250,8 @@ void Window::SetFullScreen(bool fullScreen) {
 }
 
 bool Window::IsFullScreen() const { return impl_->fullScreen; }
+
+bool Window::IsForeign() const { return impl_->foreign; }
 
 void* Window::NativeHandle() const { return impl_->window; }
 
@@ -256,6 +297,13 @@ void RemoveDestroyListener(HWND window, const void* owner) {
     if (!IsWindow(window)) return;
     std::erase_if(window->impl().destroyListeners, [owner](const auto& l) { return l.first == owner; });
 }
+
+bool CanDrawIntoOtherWindows() {
+    const char* driver = EnsureVideo() ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+std::uint64_t RootWindowId() { return CanDrawIntoOtherWindows() ? X11RootWindow() : 0; }
 
 std::int32_t DesktopWidth() { return DesktopMode().w; }
 std::int32_t DesktopHeight() { return DesktopMode().h; }

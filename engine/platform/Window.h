@@ -18,6 +18,10 @@ struct WindowDesc {
     // Program resources (types "ICON" and "CURSOR") by name; null or missing: none.
     const char* iconName = nullptr;
     const char* cursorName = nullptr;
+    // Another program's window to draw into (an X11 window id) instead of a
+    // window of one's own; 0: none. Its size, place, title and icon stay its
+    // owner's, and so does its input.
+    std::uint64_t drawInto = 0;
 };
 
 QEL_API bool IsWindow(HWND window);
@@ -67,6 +71,9 @@ public:
     void Minimize();
     bool IsMinimized() const;
 
+    // True when drawn into another program's window (WindowDesc::drawInto).
+    bool IsForeign() const;
+
     // Full screen covers the desktop; the frame is scaled and letterboxed as
     // in a window.
     // The mode is tracked here, whatever the video driver does with it.
@@ -81,6 +88,9 @@ public:
     Impl& impl() const { return *impl_; }
 
 private:
+    static Window* Adopt(void* system, const WindowDesc& desc, std::int32_t windowedWidth, std::int32_t windowedHeight,
+                         WindowProcedure procedure);
+    static Window* CreateForeign(const WindowDesc& desc, WindowProcedure procedure);
     explicit Window(Impl* impl);
     ~Window();
     friend bool DestroyWindow(HWND window);
@@ -94,6 +104,11 @@ QEL_API std::int32_t DesktopHeight();
 QEL_API std::int32_t DesktopDepth();
 // Test hook: DesktopDepth() answers this value; 0 returns to the real one.
 QEL_API void SetDesktopDepthForTests(std::int32_t bitsPerPixel);
+
+// True when windows can be drawn into another program's window (X11).
+QEL_API bool CanDrawIntoOtherWindows();
+// The X11 root window's id; 0 where there is none.
+QEL_API std::uint64_t RootWindowId();
 
 // The system mouse pointer: a display counter, shown while it is >= 0.
 // Returns the new counter. Calls from threads other than the one that made the

@@ -3,7 +3,11 @@
 #include "display/DisplayInternal.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "foundation/Console.h"
 #include "platform/Display.h"
+#include "platform/SleepInhibitor.h"
+#include "platform/Text1252.h"
+#include "platform/UserFolders.h"
 #include "platform/Window.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/GameNode.h"
@@ -15,6 +19,8 @@ namespace {
 // border, caption or edge sizes, so the outer size is the display size.
 constexpr std::int32_t FrameWidth = 0;
 constexpr std::int32_t FrameHeight = 0;
+
+qel::SleepInhibitor sleepLock;
 
 void PlaceWindow(qel::Window& window) {
     if (windowWidth <= screenWidth && windowHeight <= screenHeight)
@@ -72,6 +78,11 @@ bool CreateGameWindow(HINSTANCE instance, int showCommand) {
     desc.visible = false;
     if (_IsScreenSaver) _IsWindowed = screenSaverPreview;
     desc.fullScreen = !_IsWindowed;
+    // A screen saver draws into the window it was given (a preview scaled to
+    // that window, a run letterboxed in it); where windows cannot be shared,
+    // it runs in a window of its own.
+    if (_IsScreenSaver && screenSaverParent != 0 && qel::CanDrawIntoOtherWindows())
+        desc.drawInto = static_cast<std::uint32_t>(screenSaverParent);
     qel::Window* window = qel::Window::Create(desc, WindowProc);
     if (window == nullptr) return false;
     screenWidth = qel::DesktopWidth();
@@ -100,3 +111,12 @@ std::int64_t WindowProc(const qel::Message& message) {
         default: return qel::DefWindowProc(message);
     }
 }
+
+void RefuseSuspend() {
+    std::string who = qel::GameName();
+    if (who.empty() && _Ghwnd != nullptr) who = qel::Cp1252ToUtf8(_Ghwnd->Title());
+    if (sleepLock.Acquire(who, "A game is running.") || pConsole == nullptr) return;
+    pConsole->WriteToLog(("The computer may be suspended during the game: " + sleepLock.Failure() + "\n").c_str());
+}
+
+void AllowSuspend() { sleepLock.Release(); }

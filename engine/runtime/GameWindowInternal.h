@@ -11,3 +11,9 @@ void ComputeWindowSize();
 // Makes, places and shows the game window (_Ghwnd); false when none was made.
 bool CreateGameWindow(HINSTANCE instance, int showCommand);
 std::int64_t WindowProc(const qel::Message& message);
+
+// While the game runs the computer is not suspended: a lock held from the
+// system in the game's name (GameName, else the window's title). Without one
+// the game goes on, with a line in the log saying why.
+void RefuseSuspend();
+void AllowSuspend();

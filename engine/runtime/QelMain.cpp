@@ -1,9 +1,11 @@
 #include "runtime/QelMainInternal.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,11 +121,57 @@ bool NumberAfterLetter(const char* piece, std::int32_t& number) {
     return true;
 }
 
+// An X11 window id as xscreensaver writes it: decimal, or hexadecimal after
+// "0x". 0 when it is neither, or beyond what a window id can be.
+std::int32_t WindowIdFrom(const char* text) {
+    if (text == nullptr) return 0;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = hex ? text + 2 : text;
+    if (!std::isxdigit(static_cast<unsigned char>(*digits))) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long id = std::strtoull(digits, &end, hex ? 16 : 10);
+    const bool whole = *end == '\0' || std::isspace(static_cast<unsigned char>(*end));
+    return errno == 0 && whole && id <= 0x7FFFFFFFull ? static_cast<std::int32_t>(id) : 0;
+}
+
+// The window xscreensaver names in the environment, or 0.
+std::int32_t XScreenSaverWindow() { return WindowIdFrom(std::getenv("XSCREENSAVER_WINDOW")); }
+
+// xscreensaver's own options, anywhere on the command line: "-window-id <id>"
+// runs as a preview inside that window, "-root" full size in the root window
+// (xscreensaver's own window stands for the root when it names one). False
+// when neither is there.
+bool HandleXScreenSaverOptions(const char* commandLine) {
+    std::istringstream words(commandLine != nullptr ? commandLine : "");
+    for (std::string word; words >> word;) {
+        if (word == "-root") {
+            screenSaverParent = XScreenSaverWindow();
+            if (screenSaverParent == 0) screenSaverParent = static_cast<std::int32_t>(qel::RootWindowId());
+            return true;
+        }
+        std::string id;
+        if (word == "-window-id" && words >> id && WindowIdFrom(id.c_str()) != 0) {
+            screenSaverParent = WindowIdFrom(id.c_str());
+            screenSaverPreview = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A full-size run goes into the window that xscreensaver names in the
+// environment, when it names one.
+void TakeXScreenSaverWindow() {
+    if (!screenSaverPreview && screenSaverParent == 0) screenSaverParent = XScreenSaverWindow();
+}
+
 // Acts on the screen saver's command letter; false: start-up stops here.
-bool HandleScreenSaverCommand(const char* commandLine) {
+bool HandleScreenSaverLetter(const char* commandLine) {
     const char* piece = commandLine != nullptr ? commandLine : "";
     while (*piece == '/') ++piece;
-    if (*piece == '\0') return false;
+    // xscreensaver starts a program with no letter, naming its window.
+    if (*piece == '\0') return std::getenv("XSCREENSAVER_WINDOW") != nullptr;
     std::int32_t number = 0;
     switch (std::tolower(static_cast<unsigned char>(*piece))) {
         case 'a':
@@ -146,6 +194,14 @@ bool HandleScreenSaverCommand(const char* commandLine) {
             return true;
         default: return true;
     }
+}
+
+// Acts on the screen saver's command line; false: start-up stops here.
+bool HandleScreenSaverCommand(const char* commandLine) {
+    if (HandleXScreenSaverOptions(commandLine)) return true;
+    if (!HandleScreenSaverLetter(commandLine)) return false;
+    TakeXScreenSaverWindow();
+    return true;
 }
 
 bool SoundDeviceAvailable() { return sound::ProbeSoundDevice(); }
@@ -205,6 +261,7 @@ void TearDownEngine() {
     DeleteGlobal(pDraw);
     DeleteGlobal(pConsole);
     DisplayRelease();
+    AllowSuspend();
     instanceMutex.Release();
 }
 
@@ -269,6 +326,7 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     pKeyboard = &keyboard;
     Mouse mouse(_Ghwnd, gameInstance);
     pMouse = &mouse;
+    RefuseSuspend();
     OnGameStartP();
     return RunMainLoop();
 }

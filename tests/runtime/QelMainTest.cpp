@@ -173,13 +173,22 @@ TEST_F(EngineRunTest, ScreenSaverCommandLetters) {
         const char* box;
     };
     const Case cases[] = {
-        {"", false, false, nullptr},       {"/", false, false, nullptr},
-        {"c", false, false, nullptr},      {"/c:123", false, false, "No settings available."},
+        {"", false, false, nullptr},
+        {"/", false, false, nullptr},
+        {"c", false, false, nullptr},
+        {"/c:123", false, false, "No settings available."},
         {"/c/123", false, false, nullptr},  // the number belongs to the next piece
         {"a 5", false, false, nullptr},     // no password to change here
-        {"a", true, false, nullptr},       {"p 0", true, false, nullptr},
-        {"/p 77", true, true, nullptr},    {"/p/77", true, false, nullptr},
+        {"a", true, false, nullptr},
+        {"p 0", true, false, nullptr},
+        {"/p 77", true, true, nullptr},
+        {"/p/77", true, false, nullptr},
         {"s", true, false, nullptr},
+        // xscreensaver's options; where no window can be shared, a window of its own.
+        {"-window-id 0x4d", true, true, nullptr},
+        {"-window-id 77", true, true, nullptr},
+        {"-window-id none", true, false, nullptr},
+        {"-root", true, false, nullptr},
     };
     for (const Case& c : cases) {
         boxes.clear();

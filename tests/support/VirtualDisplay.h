@@ -104,6 +104,35 @@ public:
         return true;
     }
 
+    Window Root() { return DefaultRootWindow(connection_); }
+
+    // The root's children, as another program sees them.
+    std::vector<Window> TopLevelWindows() {
+        Window root = Root(), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> windows;
+        if (XQueryTree(connection_, root, &root, &parent, &children, &count) == 0) return windows;
+        windows.assign(children, children + count);
+        if (children != nullptr) XFree(children);
+        return windows;
+    }
+
+    // A black window of this test's own, shown at (0, 0), as a screen saver
+    // program makes one for the savers it runs.
+    Window CreateWindow(int width, int height) {
+        const int screen = DefaultScreen(connection_);
+        const Window window = XCreateSimpleWindow(connection_, Root(), 0, 0, unsigned(width), unsigned(height), 0,
+                                                  BlackPixel(connection_, screen), BlackPixel(connection_, screen));
+        XMapWindow(connection_, window);
+        XSync(connection_, False);
+        return window;
+    }
+
+    void Resize(Window window, int width, int height) {
+        XResizeWindow(connection_, window, unsigned(width), unsigned(height));
+        XSync(connection_, False);
+    }
+
     Window WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
         Window found = 0;
         WaitUntil(timeout, [&] { return (found = FindWindow(name)) != 0; });

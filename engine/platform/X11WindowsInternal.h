@@ -1,0 +1,19 @@
+// For the platform layer's own modules only: questions about X11 windows that
+// SDL cannot answer safely (a window id that names nothing ends a program in
+// Xlib's default error handler), asked over a connection of their own to the
+// X server in DISPLAY.
+#pragma once
+#include <cstdint>
+
+namespace qel {
+
+// True when `id` names a live window; its size then goes to width and height.
+bool X11WindowSize(std::uint64_t id, std::int32_t& width, std::int32_t& height);
+// The root window of the default screen; 0 without an X server.
+std::uint64_t X11RootWindow();
+// Asks the server, over SDL's own connection (an Xlib Display*), for the
+// window's size changes and exposures, which SDL then reports as for a window
+// of its own. Input is not asked for: it stays the owner's.
+void X11FollowForeignWindow(void* sdlDisplay, std::uint64_t id);
+
+}  // namespace qel
