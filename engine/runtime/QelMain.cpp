@@ -326,7 +326,9 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     pKeyboard = &keyboard;
     Mouse mouse(_Ghwnd, gameInstance);
     pMouse = &mouse;
-    RefuseSuspend();
+    // A screen saver runs because the person is away: whether the computer
+    // then sleeps is the system's idle policy, which a saver must not block.
+    if (!_IsScreenSaver) RefuseSuspend();
     OnGameStartP();
     return RunMainLoop();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../support/ChildProcess.h"
+#include "common/BmpWriter.h"
 #include "TestGameProcess.h"
 #include "../support/VirtualDisplay.h"
 
@@ -130,6 +131,26 @@ TEST_F(SleepLock, HeldWhileTheGameRunsAndGivenBackHoweverItEnds) {
         EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return !logind.HeldBy(GameTitle); }))
             << logind.Inhibitors();
     }
+}
+
+// A screen saver runs because the person is away: whether the computer then
+// sleeps is the system's own idle policy, which a saver must not block.
+TEST_F(SleepLock, AScreenSaverLeavesSuspendToTheSystem) {
+    if (!MockLogind::Installed()) GTEST_SKIP() << "dbus or python3-dbusmock is missing";
+    MockLogind logind(root);
+    ASSERT_TRUE(logind.Ready()) << "the mock logind did not start: " << logind.Log();
+    fs::create_directories(root / "Art Assets" / "Maps");
+    bmp24::WriteSolid((root / "Art Assets" / "Maps" / "saver.bmp").string(), 640, 480, 0x2040A0);
+    auto game = StartGame(logind.Address(), {"--close-after", "60", "--screen-saver", "s"});
+    bool held = false;
+    while (game->Running()) {
+        held = held || logind.HeldBy(GameTitle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::optional<int> status = game->WaitFor(Patience);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << game->ErrorText();
+    EXPECT_FALSE(held) << logind.Inhibitors();
 }
 
 TEST_F(SleepLock, WithoutASystemBusTheGameRunsAndSaysSoInOneLine) {
