@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/AssertInternal.h"
 #include "platform/Palette.h"
 
 namespace qel {
@@ -125,6 +126,7 @@ std::uint8_t* Surface::Lock(std::int32_t* pitch) {
 }
 
 void Surface::Unlock() {
+    QEL_ASSERT(locks_ > 0);
     if (locks_ > 0) --locks_;
     opaqueRuns_.ForgetAll();
 }
