@@ -3,10 +3,10 @@
 // stepped once per frame by Update().
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "platform/Display.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../platform/GammaRampTable.h"
 
 class QEL_API GammaRamp : public node {
 public:

@@ -1,8 +1,8 @@
 // One-pixel lines and circle outlines in world coordinates, drawn onto the back
 // buffer through the current level's viewport (the debug displays use it).
 #pragma once
-#include "QelExport.h"
-#include "foundation/Node.h"
+#include "../QelExport.h"
+#include "../foundation/Node.h"
 
 class QEL_API GeometricsDrawn : public node {
 public:

@@ -3,10 +3,10 @@
 // the back buffer once per frame by Update(), in windowed and full-screen mode.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/Types.h"
 
 class QEL_API OpenClose : public node {
 public:

@@ -4,11 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/Random.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/Random.h"
+#include "../foundation/Types.h"
 
 class QEL_API RandomDissolve : public node {
 public:

@@ -1,9 +1,16 @@
 #include "display/SurfaceLoadingInternal.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include "display/DisplayInternal.h"
+#include "foundation/MessageTable.h"
+#include "foundation/UserError.h"
 #include "platform/Display.h"
 #include "platform/Image.h"
+#include "platform/Paths.h"
+#include "platform/Resources.h"
 #include "platform/Surface.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "sprites/AnimationElem.h"
@@ -52,6 +59,18 @@ int ImageSize(const char* name, bool width) {
     return width ? image->Width() : image->Height();
 }
 
+// A frame whose picture cannot be had is drawn as nothing; the game is told
+// once per file, with the path it was looked for at.
+void ReportMissingPicture(const char* name) {
+    constexpr int MsgBitmapMissing = 13, MsgBitmapUnreadable = 14;
+    const std::string path = qel::NativePath((std::string(currentAssetFolder) + name).c_str());
+    std::error_code error;
+    const bool exists =
+        qel::FindProgramResource(qel::Image::ResourceType, name) || std::filesystem::exists(path, error);
+    UserError::ReportOn("Frame", name, "void LoadActorSurfaces()",
+                        MessageTable[exists ? MsgBitmapUnreadable : MsgBitmapMissing], path.c_str());
+}
+
 }  // namespace
 
 qel::Surface* LoadImageFile(qel::Display* display, const char* name, COLORREF key, bool* opaque) {
@@ -90,7 +109,10 @@ void LoadActorSurfaces() {
     currentAssetFolder = actorsFolder;
     ForEachFrame([](FrameElem& frame) {
         qel::Surface*& unflipped = frame.Surfaces[FrameElem::Unflipped];
-        if (!unflipped) unflipped = LoadImageFile(pDirectDraw, frame.FileName, frame.TransparentColor);
+        if (!unflipped && frame.FileName) {
+            unflipped = LoadImageFile(pDirectDraw, frame.FileName, frame.TransparentColor);
+            if (!unflipped) ReportMissingPicture(frame.FileName);
+        }
         if (frame.HasHFlip && frame.HasVFlip)
             MakeMirror(frame, FrameElem::BothFlips, qel::BlitMirrorLeftRight | qel::BlitMirrorUpDown);
         if (frame.HasHFlip) MakeMirror(frame, FrameElem::HorizontalFlip, qel::BlitMirrorLeftRight);

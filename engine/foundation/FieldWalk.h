@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "foundation/File.h"
+#include "File.h"
 
 namespace qel {
 

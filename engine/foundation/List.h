@@ -2,8 +2,8 @@
 // is itself. A List is a node, so lists can hold lists.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Node.h"
+#include "../QelExport.h"
+#include "Node.h"
 
 class QEL_API List : public node {
 public:

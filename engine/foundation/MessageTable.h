@@ -1,7 +1,7 @@
 // The engine's message format texts for misuse reports and fatal stops, indexed
 // from 0; each reporting place uses its own fixed entry.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 constexpr int MessageTableSize = 132;
 

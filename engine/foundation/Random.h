@@ -2,9 +2,9 @@
 // Bays-Durham shuffle, whose whole state is saved with a game.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
+#include "../QelExport.h"
+#include "Create.h"
+#include "Node.h"
 
 class QEL_API Random : public node {
 public:

@@ -1,7 +1,7 @@
 // A wide copy of a text in the system's ANSI code page (Windows-1252), for
 // interfaces that take wide file names.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class QEL_API UString {
 public:

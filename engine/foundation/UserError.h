@@ -1,8 +1,8 @@
 // Misuse reports: an engine method that the game misuses fills the one global
 // report _UE and prints it once to the console; the game goes on.
 #pragma once
-#include "QelExport.h"
-#include "foundation/Array.h"
+#include "../QelExport.h"
+#include "Array.h"
 
 class QEL_API UserError {
 public:
@@ -36,6 +36,11 @@ public:
     // The reporting pattern in one call: the message is formatted (cut to fit)
     // into _UE, the target function copied (cut to fit), then _UE is printed.
     static void Report(const char* targetFunction, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The same for an object the game set up so that it does nothing: its
+    // kind and name stand in the report (one report per object and place),
+    // and the game's own context is given back afterwards.
+    static void ReportOn(const char* objectType, const char* objectName, const char* targetFunction, const char* format,
+                         ...) __attribute__((format(printf, 4, 5)));
     // The same, ending in ExitMessage instead of Print.
     [[noreturn]] static void ReportAndExit(const char* targetFunction, const char* format, ...)
         __attribute__((format(printf, 2, 3)));

@@ -2,9 +2,9 @@
 // device result codes on the console by name and description.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "platform/Handles.h"
-#include "platform/Resources.h"
+#include "../QelExport.h"
+#include "../platform/Handles.h"
+#include "../platform/Resources.h"
 
 class QEL_API DirectInput {
 public:

@@ -3,7 +3,7 @@
 // and holds. The keyboard, the mouse and remote players' sprites keep these.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 struct QEL_API KeyState {
     std::uint8_t downLatch = 0;  // set in the first pressed frame, cleared on release

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "QelExport.h"
-#include "logic/State.h"
+#include "../QelExport.h"
+#include "State.h"
 
 class QEL_API StateMachine {
 public:

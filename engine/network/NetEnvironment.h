@@ -8,11 +8,11 @@
 #include <functional>
 #include <map>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Array.h"
-#include "foundation/String.h"
-#include "platform/Sync.h"
-#include "network/NetWire.h"
+#include "../QelExport.h"
+#include "../foundation/Array.h"
+#include "../foundation/String.h"
+#include "../platform/Sync.h"
+#include "NetWire.h"
 
 class QEL_API NetEnvironment {
 public:

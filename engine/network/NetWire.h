@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 enum NetMessageType : std::uint8_t {
     NetPlayerList = 0,

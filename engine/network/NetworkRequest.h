@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include "QelExport.h"
-#include "foundation/String.h"
-#include "platform/Sync.h"
+#include "../QelExport.h"
+#include "../foundation/String.h"
+#include "../platform/Sync.h"
 
 class QEL_API NetworkRequest {
 public:

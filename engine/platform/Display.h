@@ -6,20 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "QelExport.h"
-#include "platform/Handles.h"
-#include "platform/Surface.h"
+#include "../QelExport.h"
+#include "GammaRampTable.h"
+#include "Handles.h"
+#include "Surface.h"
 
 namespace qel {
-
-struct GammaRamp {
-    std::array<std::uint16_t, 256> red{};
-    std::array<std::uint16_t, 256> green{};
-    std::array<std::uint16_t, 256> blue{};
-    // Entry i = i * 255 in each channel: the engine's normal ramp, which
-    // presents every value unchanged.
-    QEL_API static GammaRamp Identity();
-};
 
 class QEL_API Display {
 public:

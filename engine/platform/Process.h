@@ -1,7 +1,7 @@
 // Process-wide services: the current directory and ending the process.
 #pragma once
 #include <string>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <atomic>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Array.h"
-#include "foundation/List.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "logic/Behavior.h"
+#include "../QelExport.h"
+#include "../foundation/Array.h"
+#include "../foundation/List.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../logic/Behavior.h"
 
 class GameNode;
 class NetworkComponent;
@@ -116,7 +116,12 @@ public:
     bool ReplayMode() const { return replayMode; }
     void ReplayExitKey(int key) { replayExitKey = key; }
     int ReplayExitKey() const { return replayExitKey; }
-    // "name.rep" holds the input, "name.sar" the starting state.
+    // Writes the recorded input to `name` as given (no extension is added)
+    // and the starting state beside it, named by replacing the name's last
+    // four characters with ".sar": "run.rep" gives "run.sar", but
+    // SaveReplay(folder + "/run") with folder ".../run3" writes the input to
+    // ".../run3/run" and the state to "run3.sar" in the parent folder. Give
+    // names ending in ".rep". Loading finds the state the same way.
     void SaveReplay(const char* name);
     void SaveReplay();
     void LoadReplay(const char* name, bool slow);

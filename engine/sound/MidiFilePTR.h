@@ -1,7 +1,7 @@
 // A MIDI file of the current level reached by name; a silent placeholder when missing.
 #pragma once
-#include "QelExport.h"
-#include "world/NamedHandle.h"
+#include "../QelExport.h"
+#include "../world/NamedHandle.h"
 
 class MidiFile;
 

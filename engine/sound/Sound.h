@@ -3,8 +3,8 @@
 // share of its buffer, so rapid repeats neither stack nor cut in too early.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "sound/SoundBase.h"
+#include "../QelExport.h"
+#include "SoundBase.h"
 
 class QEL_API Sound : public SoundBase {
 public:

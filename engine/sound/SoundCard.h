@@ -3,8 +3,8 @@
 // streamed sounds each frame and silences the level while the game is away.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "platform/Handles.h"
+#include "../QelExport.h"
+#include "../platform/Handles.h"
 
 class QEL_API SoundCard {
 public:

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "QelExport.h"
-#include "sound/SoundBase.h"
+#include "../QelExport.h"
+#include "SoundBase.h"
 
 class QEL_API StreamedSound : public SoundBase {
 public:

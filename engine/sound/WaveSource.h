@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 // The source's format as its "fmt " chunk gives it (18 bytes and the extra
 // bytes when stored).
@@ -39,6 +39,8 @@ public:
     std::int32_t Open(const std::string& path);
     void Close();
     bool IsOpen() const { return open; }
+    // Why the last Open or SeekData failed, in words; null when it did not.
+    const char* Failure() const { return failure; }
     // Null until opened.
     const WaveFormat* Format() const { return open ? &format : nullptr; }
 
@@ -61,7 +63,8 @@ private:
     bool ReadAt(std::uint64_t offset, void* destination, std::uint32_t n);
     // The first chunk of that id in [begin, end).
     bool FindChunk(const char* id, std::uint64_t begin, std::uint64_t end, Chunk& found);
-    bool ReadFormat();
+    // Null when the format was read, else why not.
+    const char* ReadFormat();
 
     bool open = false;
     const std::uint8_t* memory = nullptr;
@@ -72,4 +75,5 @@ private:
     std::uint64_t dataOffset = 0;
     std::uint32_t dataLength = 0;
     std::uint32_t dataLeft = 0;
+    const char* failure = nullptr;
 };

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class Map;
 class Sprite;

@@ -2,8 +2,8 @@
 // a sprite carries. The game's actor builders fill it; the engine owns what is
 // stored in it and empties it at every level switch.
 #pragma once
-#include "QelExport.h"
-#include "sprites/SpriteElem.h"
+#include "../QelExport.h"
+#include "SpriteElem.h"
 
 constexpr int ActorTableSize = 1001;
 

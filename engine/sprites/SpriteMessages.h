@@ -1,6 +1,6 @@
 // The message-table entries the sprites report with.
 #pragma once
-#include "foundation/MessageTable.h"
+#include "../foundation/MessageTable.h"
 
 namespace sprites {
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Array.h"
-#include "foundation/Create.h"
-#include "foundation/List.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
-#include "logic/Behavior.h"
+#include "../QelExport.h"
+#include "../foundation/Array.h"
+#include "../foundation/Create.h"
+#include "../foundation/List.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../foundation/Types.h"
+#include "../logic/Behavior.h"
 
 class Alarm;
 class CollisionData;
@@ -130,6 +130,8 @@ public:
     void SpacePartitionGridSize(unsigned int size);
     unsigned int SpacePartitionGridSize() const { return cellSize; }
     void InitGrid();
+    // A map given no grid gets the default one (cells of 128, over the map
+    // and the level's world) with its first shape, so its shapes collide.
     void AddCollisionData(CollisionSegment segment);
     void AddCollisionData(CollisionCircle circle);
     // kind 0: segments and circles, 1: segments, 2: circles; others: nothing.
@@ -173,6 +175,7 @@ private:
     void ReadSurfaceSize();
     // Sets the cell size and lays out cells over that map area.
     void LayOutGrid(unsigned int size, std::uint32_t coveredWidth, std::uint32_t coveredHeight);
+    void LayOutDefaultGridIfNone();
     // Every field of the saved record, in file order, for saving, loading and
     // copying alike (see foundation/FieldWalk.h).
     template <class Walk, class... Self>
@@ -217,6 +220,7 @@ private:
     List shapes;
     // grid[i][j]: column i, row j.
     std::vector<std::vector<std::unique_ptr<List>>> grid;
+    bool gridLaidOut = false;  // by the game, a load, or the default
     Array<Variable*> textVariables;
     Behavior behavior;
 };

@@ -1,8 +1,8 @@
 // The hooks the engine calls at start-up, at the end and around save games.
-#include "display/Display.h"
-#include "foundation/File.h"
+#include <QelEngine/display/Display.h>
+#include <QelEngine/foundation/File.h>
 #include "logic/GameDeclarations.h"
-#include "runtime/EngineGlobals.h"
+#include <QelEngine/runtime/EngineGlobals.h>
 
 void SetDataPath() {
     // Empty roots: the asset and data folders lie under the working directory.

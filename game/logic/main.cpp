@@ -2,9 +2,9 @@
 #include <string>
 
 #include "logic/GameDeclarations.h"
-#include "platform/Resources.h"
-#include "runtime/EngineGlobals.h"
-#include "runtime/QelMain.h"
+#include <QelEngine/platform/Resources.h>
+#include <QelEngine/runtime/EngineGlobals.h>
+#include <QelEngine/runtime/QelMain.h>
 
 // The program's embedded resources (icon, cursor, bitmaps, dialogs).
 extern const qel::ResourceTable noltResources;
