@@ -1,12 +1,14 @@
 #include "display/SurfaceLoadingInternal.h"
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
 #include "display/DisplayInternal.h"
 #include "foundation/MessageTable.h"
 #include "foundation/UserError.h"
+#include "input/QelCursor.h"
 #include "platform/Display.h"
 #include "platform/Image.h"
 #include "platform/Paths.h"
@@ -24,15 +26,16 @@ std::unique_ptr<qel::Surface> NewSurface(qel::Display* display, std::int32_t wid
     return qel::Surface::Create(width, height, displayDepth);
 }
 
-// Visits every counted frame of the actor table.
+// Visits every counted frame of the actor table, with its actor's slot.
 template <class Visit>
 void ForEachFrame(Visit visit) {
-    for (SpriteElem& slot : SpriteList) {
+    for (std::size_t actor = 0; actor < std::size(SpriteList); ++actor) {
+        SpriteElem& slot = SpriteList[actor];
         if (!slot.Animations) continue;
         for (std::int32_t a = 0; a < slot.AnimationCount; ++a) {
             AnimationElem& animation = slot.Animations[a];
             if (!animation.Frames) continue;
-            for (std::int32_t f = 0; f < animation.FrameCount; ++f) visit(animation.Frames[f]);
+            for (std::int32_t f = 0; f < animation.FrameCount; ++f) visit(animation.Frames[f], actor);
         }
     }
 }
@@ -60,8 +63,11 @@ int ImageSize(const char* name, bool width) {
 }
 
 // A frame whose picture cannot be had is drawn as nothing; the game is told
-// once per file, with the path it was looked for at.
-void ReportMissingPicture(const char* name) {
+// once per file, with the path it was looked for at. The built-in cursor's
+// picture is the program's own resource, which a game that uses a cursor of
+// its own need not have.
+void ReportMissingPicture(const char* name, std::size_t actor) {
+    if (actor == QelCursor::BuiltInActor) return;
     constexpr int MsgBitmapMissing = 13, MsgBitmapUnreadable = 14;
     const std::string path = qel::NativePath((std::string(currentAssetFolder) + name).c_str());
     std::error_code error;
@@ -107,11 +113,11 @@ void ReleaseSurface(qel::Surface*& surface) {
 
 void LoadActorSurfaces() {
     currentAssetFolder = actorsFolder;
-    ForEachFrame([](FrameElem& frame) {
+    ForEachFrame([](FrameElem& frame, std::size_t actor) {
         qel::Surface*& unflipped = frame.Surfaces[FrameElem::Unflipped];
         if (!unflipped && frame.FileName) {
             unflipped = LoadImageFile(pDirectDraw, frame.FileName, frame.TransparentColor);
-            if (!unflipped) ReportMissingPicture(frame.FileName);
+            if (!unflipped) ReportMissingPicture(frame.FileName, actor);
         }
         if (frame.HasHFlip && frame.HasVFlip)
             MakeMirror(frame, FrameElem::BothFlips, qel::BlitMirrorLeftRight | qel::BlitMirrorUpDown);
@@ -121,7 +127,7 @@ void LoadActorSurfaces() {
 }
 
 void ReleaseActorSurfaces() {
-    ForEachFrame([](FrameElem& frame) {
+    ForEachFrame([](FrameElem& frame, std::size_t) {
         ReleaseSurface(frame.Surfaces[FrameElem::Unflipped]);
         ReleaseSurface(frame.Surfaces[FrameElem::BothFlips]);
         ReleaseSurface(frame.Surfaces[FrameElem::HorizontalFlip]);

@@ -4,6 +4,7 @@
 #include "display/GeometricsDrawn.h"
 #include "display/SurfaceLoadingInternal.h"
 #include "foundation/UserError.h"
+#include "input/QelCursor.h"
 #include "platform/Resources.h"
 #include "sprites/AnimationElem.h"
 #include "sprites/FrameElem.h"
@@ -145,10 +146,12 @@ TEST_F(ActorSurfaces, AFrameWhosePictureCannotBeHadIsReportedWithItsPath) {
     OneFrame(1, "missing.bmp", 4, 4, false, false);
     OneFrame(2, "broken.bmp", 4, 4, false, false);
     OneFrame(3, "missing.bmp", 4, 4, false, false);  // the same file in another actor
-    const unsigned before = UserError::Errors.Size();
+    // The built-in cursor's picture, a resource the program need not have.
+    OneFrame(QelCursor::BuiltInActor, "TEXTSCURSOR", 10, 19, false, false);
+    UserError::Errors.Clear();  // what earlier tests reported of the same files
     LoadActorSurfaces();
     LoadActorSurfaces();  // a level's second load
-    ASSERT_EQ(UserError::Errors.Size(), before + 2);
+    ASSERT_EQ(UserError::Errors.Size(), 2u);
     const struct {
         const char* file;
         std::string message;
@@ -157,7 +160,7 @@ TEST_F(ActorSurfaces, AFrameWhosePictureCannotBeHadIsReportedWithItsPath) {
         {"broken.bmp", "Error loading the " + dir.File("broken.bmp") + " bitmap file."},
     };
     for (unsigned i = 0; i < 2; ++i) {
-        const UserError& report = UserError::Errors[before + i];
+        const UserError& report = UserError::Errors[i];
         EXPECT_STREQ(report.ObjectType, "Frame");
         EXPECT_STREQ(report.ObjectName, expected[i].file);
         EXPECT_EQ(report.ErrorMessage, expected[i].message);
