@@ -29,6 +29,7 @@
 #include "Picture.h"
 #include "PlayerBot.h"
 #include "display/ScreenShot.h"
+#include "input/Keys.h"
 #include "logic/GameDeclarations.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioDevice.h"
@@ -48,7 +49,8 @@ namespace {
 
 using gametest::PushKey;
 
-constexpr unsigned char KeyEnter = 0x1C, KeyDown = 0xD0, KeyUp = 0xC8, KeyRight = 0xCD;
+constexpr unsigned char KeyEnter = qel::Key::Enter, KeyDown = qel::Key::Down, KeyUp = qel::Key::Up,
+                        KeyRight = qel::Key::Right;
 constexpr int FramesPerSecond = 60;
 // A level the bot has not finished in this many frames is one it cannot
 // finish (Level_31 is crossed six times, about 20 seconds each).
