@@ -1,7 +1,7 @@
 # Writes OUT: a C++ source holding the files of ENTRIES ("TYPE:NAME=path|...")
 # as a resource table named SYMBOL.
 string(REPLACE "|" ";" entries "${ENTRIES}")
-set(body "// Generated resource table.\n#include \"platform/Resources.h\"\n\nnamespace {\n")
+set(body "// Generated resource table.\n#include <QelEngine/platform/Resources.h>\n\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(entry ${entries})

@@ -34,19 +34,19 @@
 #include <vector>
 
 #include "logic/GameDeclarations.h"
-#include "platform/MessageQueue.h"
-#include "platform/Resources.h"
-#include "runtime/EngineGlobals.h"
-#include "runtime/Game.h"
-#include "runtime/GameNode.h"
-#include "runtime/QelMain.h"
-#include "sprites/AnimationElem.h"
-#include "sprites/FrameElem.h"
-#include "sprites/Sprite.h"
-#include "sprites/SpriteList.h"
-#include "sound/StreamedSound.h"
-#include "world/Map.h"
-#include "world/ViewPort.h"
+#include <QelEngine/platform/MessageQueue.h>
+#include <QelEngine/platform/Resources.h>
+#include <QelEngine/runtime/EngineGlobals.h>
+#include <QelEngine/runtime/Game.h>
+#include <QelEngine/runtime/GameNode.h>
+#include <QelEngine/runtime/QelMain.h>
+#include <QelEngine/sprites/AnimationElem.h>
+#include <QelEngine/sprites/FrameElem.h>
+#include <QelEngine/sprites/Sprite.h>
+#include <QelEngine/sprites/SpriteList.h>
+#include <QelEngine/sound/StreamedSound.h>
+#include <QelEngine/world/Map.h>
+#include <QelEngine/world/ViewPort.h>
 
 #include "LevelRunOptions.h"
 

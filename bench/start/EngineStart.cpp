@@ -1,10 +1,10 @@
 // The game's start as nolt makes it, through to its first level (the Menu),
 // then its end: the engine's share of the start-up bench.
 #include "logic/GameDeclarations.h"
-#include "platform/Resources.h"
-#include "runtime/EngineGlobals.h"
-#include "runtime/Game.h"
-#include "runtime/QelMain.h"
+#include <QelEngine/platform/Resources.h>
+#include <QelEngine/runtime/EngineGlobals.h>
+#include <QelEngine/runtime/Game.h>
+#include <QelEngine/runtime/QelMain.h>
 
 extern const qel::ResourceTable noltResources;
 

@@ -3,7 +3,7 @@
 /// Its set-up, release and presentation are the engine's own
 /// (display/DisplayInternal.h).
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class Screen;
 

@@ -7,6 +7,7 @@
 #include "foundation/File.h"
 #include "foundation/FloatToInt.h"
 #include "foundation/UserError.h"
+#include "platform/Display.h"
 
 namespace {
 

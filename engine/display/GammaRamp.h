@@ -4,10 +4,10 @@
 /// stepped once per frame by Update().
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "platform/Display.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../platform/GammaRampTable.h"
 
 /// The gamma-ramp screen transitions (colour filter, fade in, fade out), full screen only; the engine makes the one
 /// Effect_GammaRamp and steps it every frame.

@@ -2,8 +2,8 @@
 /// One-pixel lines and circle outlines in world coordinates, drawn onto the back
 /// buffer through the current level's viewport (the debug displays use it).
 #pragma once
-#include "QelExport.h"
-#include "foundation/Node.h"
+#include "../QelExport.h"
+#include "../foundation/Node.h"
 
 /// One-pixel lines and circle outlines in world pixels, drawn on the back buffer through the current level's viewport;
 /// colours are COLORREF. The engine makes the one pDraw.

@@ -4,10 +4,10 @@
 /// the back buffer once per frame by Update(), in windowed and full-screen mode.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/Types.h"
 
 /// The wipe screen transitions: a solid colour closing in from the edges or opening out from the centre. The engine
 /// makes the one Effect_OpenClose and steps it every frame.

@@ -5,11 +5,11 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/Random.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/Random.h"
+#include "../foundation/Types.h"
 
 /// The dissolve screen transition: blocks of the screen painted at random until it is covered. The engine makes the one
 /// Effect_RandomDissolve and steps it every frame.

@@ -4,9 +4,9 @@
 /// Calls go between Start() and Stop(); every write is clipped to the surface.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Types.h"
-#include "platform/Palette.h"
+#include "../QelExport.h"
+#include "../foundation/Types.h"
+#include "../platform/Palette.h"
 
 namespace qel {
 class Surface;

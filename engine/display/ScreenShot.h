@@ -3,7 +3,7 @@
 /// the display's size, whatever the display depth. The name comes without its
 /// extension. A failure leaves no file and reports nothing.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 /// Writes name + ".bmp".
 QEL_API void ScreenShotBMP(const char* name);

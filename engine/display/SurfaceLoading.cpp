@@ -1,9 +1,18 @@
 #include "display/SurfaceLoadingInternal.h"
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <system_error>
 #include "display/DisplayInternal.h"
+#include "foundation/MessageTable.h"
+#include "foundation/UserError.h"
+#include "input/QelCursor.h"
 #include "platform/Display.h"
 #include "platform/Image.h"
+#include "platform/Paths.h"
+#include "platform/Resources.h"
 #include "platform/Surface.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "sprites/AnimationElem.h"
@@ -17,15 +26,16 @@ std::unique_ptr<qel::Surface> NewSurface(qel::Display* display, std::int32_t wid
     return qel::Surface::Create(width, height, displayDepth);
 }
 
-// Visits every counted frame of the actor table.
+// Visits every counted frame of the actor table, with its actor's slot.
 template <class Visit>
 void ForEachFrame(Visit visit) {
-    for (SpriteElem& slot : SpriteList) {
+    for (std::size_t actor = 0; actor < std::size(SpriteList); ++actor) {
+        SpriteElem& slot = SpriteList[actor];
         if (!slot.Animations) continue;
         for (std::int32_t a = 0; a < slot.AnimationCount; ++a) {
             AnimationElem& animation = slot.Animations[a];
             if (!animation.Frames) continue;
-            for (std::int32_t f = 0; f < animation.FrameCount; ++f) visit(animation.Frames[f]);
+            for (std::int32_t f = 0; f < animation.FrameCount; ++f) visit(animation.Frames[f], actor);
         }
     }
 }
@@ -51,6 +61,21 @@ int ImageSize(const char* name, bool width) {
     const std::unique_ptr<qel::Image> image = qel::Image::Load(name, std::string(currentAssetFolder));
     if (!image) return 32;
     return width ? image->Width() : image->Height();
+}
+
+// A frame whose picture cannot be had is drawn as nothing; the game is told
+// once per file, with the path it was looked for at. The built-in cursor's
+// picture is the program's own resource, which a game that uses a cursor of
+// its own need not have.
+void ReportMissingPicture(const char* name, std::size_t actor) {
+    if (actor == QelCursor::BuiltInActor) return;
+    constexpr int MsgBitmapMissing = 13, MsgBitmapUnreadable = 14;
+    const std::string path = qel::NativePath((std::string(currentAssetFolder) + name).c_str());
+    std::error_code error;
+    const bool exists =
+        qel::FindProgramResource(qel::Image::ResourceType, name) || std::filesystem::exists(path, error);
+    UserError::ReportOn("Frame", name, "void LoadActorSurfaces()",
+                        MessageTable[exists ? MsgBitmapUnreadable : MsgBitmapMissing], path.c_str());
 }
 
 }  // namespace
@@ -93,9 +118,12 @@ void ReleaseSurface(qel::Surface*& surface) {
 
 void LoadActorSurfaces() {
     currentAssetFolder = actorsFolder;
-    ForEachFrame([](FrameElem& frame) {
+    ForEachFrame([](FrameElem& frame, std::size_t actor) {
         qel::Surface*& unflipped = frame.Surfaces[FrameElem::Unflipped];
-        if (!unflipped) unflipped = LoadImageFile(pDirectDraw, frame.FileName, frame.TransparentColor);
+        if (!unflipped && frame.FileName) {
+            unflipped = LoadImageFile(pDirectDraw, frame.FileName, frame.TransparentColor);
+            if (!unflipped) ReportMissingPicture(frame.FileName, actor);
+        }
         if (frame.HasHFlip && frame.HasVFlip)
             MakeMirror(frame, FrameElem::BothFlips, qel::BlitMirrorLeftRight | qel::BlitMirrorUpDown);
         if (frame.HasHFlip) MakeMirror(frame, FrameElem::HorizontalFlip, qel::BlitMirrorLeftRight);
@@ -104,7 +132,7 @@ void LoadActorSurfaces() {
 }
 
 void ReleaseActorSurfaces() {
-    ForEachFrame([](FrameElem& frame) {
+    ForEachFrame([](FrameElem& frame, std::size_t) {
         ReleaseSurface(frame.Surfaces[FrameElem::Unflipped]);
         ReleaseSurface(frame.Surfaces[FrameElem::BothFlips]);
         ReleaseSurface(frame.Surfaces[FrameElem::HorizontalFlip]);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <vector>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 /// True unless the name is absolute (a leading "/" or "\", or a drive) or has
 /// a ".." part; an empty name names no file and is confined.

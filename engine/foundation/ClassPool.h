@@ -7,7 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <new>
-#include "foundation/MemoryPool.h"
+#include "MemoryPool.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QEL_CLASS_POOL_BYPASS 1

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include "QelExport.h"
-#include "foundation/Types.h"
-#include "foundation/Variable.h"
+#include "../QelExport.h"
+#include "Types.h"
+#include "Variable.h"
 
 /// What the console reads from the runtime; set at start-up, unset means
 /// "frame 0" and "no cursor to show".

@@ -1,8 +1,8 @@
 /// \file
 /// Ends the program after an unrecoverable error, telling the user why.
 #pragma once
-#include "QelExport.h"
-#include "platform/Handles.h"
+#include "../QelExport.h"
+#include "../platform/Handles.h"
 
 /// What the fatal exit asks of the subsystems above the foundation; each is
 /// registered by the runtime at start-up and skipped while unset.

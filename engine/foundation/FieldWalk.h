@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "foundation/File.h"
+#include "File.h"
 
 namespace qel {
 

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "Types.h"
 
 class node;
 

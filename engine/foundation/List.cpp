@@ -1,6 +1,7 @@
 #include "foundation/List.h"
 
 #include <cstdint>
+#include "foundation/AssertInternal.h"
 #include "foundation/File.h"
 
 List::List() : head(nullptr), sentinel(new node), count(0) {
@@ -47,6 +48,7 @@ void List::add(node* n, node* before) {
 }
 
 void List::unlink(node* n) {
+    QEL_ASSERT(count > 0 && n != sentinel);
     if (n == head) {
         head = n->next;
         head->previous = sentinel;
@@ -68,11 +70,14 @@ void List::remove(node* n) { unlink(n); }
 
 void List::del() {
     node* n = head;
+    [[maybe_unused]] int walked = 0;
     while (n != sentinel) {
         node* following = n->next;
         delete n;
         n = following;
+        ++walked;
     }
+    QEL_ASSERT(walked == count);
     head = sentinel;
     sentinel->previous = sentinel;
     count = 0;

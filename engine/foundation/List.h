@@ -3,8 +3,8 @@
 /// is itself. A List is a node, so lists can hold lists.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Node.h"
+#include "../QelExport.h"
+#include "Node.h"
 
 /// An owning, doubly linked list of nodes closed by a sentinel; deleting the list deletes its nodes.
 class QEL_API List : public node {

@@ -1,7 +1,10 @@
 #include "foundation/MemoryPool.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
+
+#include "foundation/AssertInternal.h"
 
 class MemoryPoolImp {
 public:
@@ -62,11 +65,25 @@ public:
     void Free(void* p) {
         // A delete of a null object may reach here.
         if (p == nullptr) return;
+        QEL_ASSERT(HandedOut(static_cast<unsigned char*>(p)));
         *static_cast<void**>(p) = freeList;
         freeList = p;
     }
 
 private:
+    // The block starts a block of one of this pool's chunks that was handed
+    // out: a block of another pool, or a pointer into a block, is not.
+    bool HandedOut(const unsigned char* p) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        for (const Chunk* c = chunks; c != nullptr; c = c->next) {
+            const auto start = reinterpret_cast<std::uintptr_t>(c->memory);
+            if (at < start || at >= start + blockSize * blocksPerChunk) continue;
+            const bool neverUsed = c == chunks && at >= reinterpret_cast<std::uintptr_t>(fresh);
+            return (at - start) % blockSize == 0 && !neverUsed;
+        }
+        return false;
+    }
+
     Chunk* chunks = nullptr;
     void* freeList = nullptr;
     unsigned char* fresh = nullptr;  // the newest chunk's first block never used

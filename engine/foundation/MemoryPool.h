@@ -5,7 +5,7 @@
 /// A class's pool is best made immortal (allocated once and never destroyed),
 /// since objects may outlive the pool's module at program end.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class MemoryPoolImp;
 

@@ -2,7 +2,7 @@
 /// The engine's message format texts for misuse reports and fatal stops, indexed
 /// from 0; each reporting place uses its own fixed entry.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 /// Number of entries in MessageTable.
 constexpr int MessageTableSize = 132;

@@ -2,7 +2,7 @@
 /// Base of every engine object that can sit in a List, be cloned, and be written
 /// to or read from a File as part of an object graph.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class File;
 class List;

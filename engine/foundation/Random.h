@@ -3,9 +3,9 @@
 /// Bays-Durham shuffle, whose whole state is saved with a game.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
+#include "../QelExport.h"
+#include "Create.h"
+#include "Node.h"
 
 /// A repeatable random generator (Park-Miller with a Bays-Durham shuffle) whose whole state is saved with a game.
 class QEL_API Random : public node {

@@ -2,7 +2,7 @@
 /// The engine's own text: an owned, never-null, NUL-terminated char buffer,
 /// stored in files as an int32 length and the bytes.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class File;
 

@@ -2,7 +2,7 @@
 /// A wide copy of a text in the system's ANSI code page (Windows-1252), for
 /// interfaces that take wide file names.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 /// A wide copy of a Windows-1252 text, for interfaces that take wide file names.
 class QEL_API UString {

@@ -131,6 +131,24 @@ void UserError::Report(const char* targetFunction, const char* format, ...) {
     _UE.Print();
 }
 
+void UserError::ReportOn(const char* objectType, const char* objectName, const char* targetFunction, const char* format,
+                         ...) {
+    std::lock_guard<std::recursive_mutex> lock(Console::OutputLock());
+    // The game's context stays as it was once this report is printed.
+    char savedType[NameSize], savedName[NameSize];
+    std::memcpy(savedType, _UE.ObjectType, NameSize);
+    std::memcpy(savedName, _UE.ObjectName, NameSize);
+    CopyCut(_UE.ObjectType, objectType);
+    CopyCut(_UE.ObjectName, objectName);
+    va_list args;
+    va_start(args, format);
+    FillReport(targetFunction, format, args);
+    va_end(args);
+    _UE.Print();
+    std::memcpy(_UE.ObjectType, savedType, NameSize);
+    std::memcpy(_UE.ObjectName, savedName, NameSize);
+}
+
 void UserError::ReportAndExit(const char* targetFunction, const char* format, ...) {
     std::lock_guard<std::recursive_mutex> lock(Console::OutputLock());
     va_list args;

@@ -2,8 +2,8 @@
 /// Misuse reports: an engine method that the game misuses fills the one global
 /// report _UE and prints it once to the console; the game goes on.
 #pragma once
-#include "QelExport.h"
-#include "foundation/Array.h"
+#include "../QelExport.h"
+#include "Array.h"
 
 /// A misuse report: who misused the engine (object, state machine, state, edge, function), which engine function and
 /// why.
@@ -47,6 +47,11 @@ public:
     /// The reporting pattern in one call: the message is formatted (cut to fit)
     /// into _UE, the target function copied (cut to fit), then _UE is printed.
     static void Report(const char* targetFunction, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    /// The same for an object the game set up so that it does nothing: its
+    /// kind and name stand in the report (one report per object and place),
+    /// and the game's own context is given back afterwards.
+    static void ReportOn(const char* objectType, const char* objectName, const char* targetFunction, const char* format,
+                         ...) __attribute__((format(printf, 4, 5)));
     /// The same, ending in ExitMessage instead of Print.
     [[noreturn]] static void ReportAndExit(const char* targetFunction, const char* format, ...)
         __attribute__((format(printf, 2, 3)));

@@ -4,12 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
-#include "platform/Handles.h"
+#include "../QelExport.h"
+#include "Create.h"
+#include "Node.h"
+#include "String.h"
+#include "Types.h"
+#include "../platform/Handles.h"
 
 class Alarm;
 class Behavior;

@@ -2,7 +2,7 @@
 /// A named handle to a Variable of the current level: never null, it holds the
 /// dummy Variable when the name is unknown.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class Variable;
 

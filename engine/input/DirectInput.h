@@ -3,9 +3,9 @@
 /// device result codes on the console by name and description.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "platform/Handles.h"
-#include "platform/Resources.h"
+#include "../QelExport.h"
+#include "../platform/Handles.h"
+#include "../platform/Resources.h"
 
 /// Keeps the input system alive while any input device uses it; the keyboard and the mouse each hold one.
 class QEL_API DirectInput {

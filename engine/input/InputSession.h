@@ -5,8 +5,8 @@
 /// a test can put its own in place.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "input/RecordedInput.h"
+#include "../QelExport.h"
+#include "RecordedInput.h"
 
 class Keyboard;
 class Mouse;

@@ -4,7 +4,7 @@
 /// and holds. The keyboard, the mouse and remote players' sprites keep these.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 /// The state of one key or mouse button from frame to frame.
 struct QEL_API KeyState {

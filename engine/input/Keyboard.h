@@ -4,11 +4,11 @@
 /// in every frame, and simple text entry with a US layout.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "input/DirectInput.h"
-#include "input/KeyState.h"
-#include "platform/Handles.h"
-#include "platform/Resources.h"
+#include "../QelExport.h"
+#include "DirectInput.h"
+#include "KeyState.h"
+#include "../platform/Handles.h"
+#include "../platform/Resources.h"
 
 struct KImp;
 

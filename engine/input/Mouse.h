@@ -5,13 +5,13 @@
 /// events for the network exchange, and recording and playback.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Types.h"
-#include "input/DirectInput.h"
-#include "input/KeyState.h"
-#include "input/MouseEvent.h"
-#include "platform/Handles.h"
-#include "platform/Resources.h"
+#include "../QelExport.h"
+#include "../foundation/Types.h"
+#include "DirectInput.h"
+#include "KeyState.h"
+#include "MouseEvent.h"
+#include "../platform/Handles.h"
+#include "../platform/Resources.h"
 
 struct MoImp;
 class Keyboard;

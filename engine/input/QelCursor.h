@@ -5,12 +5,12 @@
 #pragma once
 #include <cstdint>
 
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
-#include "logic/Behavior.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../foundation/Types.h"
+#include "../logic/Behavior.h"
 
 class Sprite;
 

@@ -3,8 +3,8 @@
 /// array of each, and the replay file stores them.
 #pragma once
 #include <cstdint>
-#include "foundation/Array.h"
-#include "input/RecordedKeys.h"
+#include "../foundation/Array.h"
+#include "RecordedKeys.h"
 
 /// One frame's mouse motion: the sums of the frame's scaled deltas.
 struct MouseRelMove {

@@ -4,13 +4,13 @@
 #pragma once
 #include <cstdint>
 
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/List.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
-#include "logic/Behavior.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/List.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../foundation/Types.h"
+#include "Behavior.h"
 
 class CollisionCircle;
 class CollisionSegment;

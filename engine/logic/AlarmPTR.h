@@ -1,8 +1,8 @@
 /// \file
 /// An alarm reached by pointer or by name; the placeholder alarm when missing.
 #pragma once
-#include "QelExport.h"
-#include "world/NamedHandle.h"
+#include "../QelExport.h"
+#include "../world/NamedHandle.h"
 
 class Alarm;
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "QelExport.h"
-#include "foundation/Node.h"
-#include "logic/CallbackOwner.h"
-#include "logic/LogicTypes.h"
+#include "../QelExport.h"
+#include "../foundation/Node.h"
+#include "CallbackOwner.h"
+#include "LogicTypes.h"
 
 struct CREATE;
 class Bnode;

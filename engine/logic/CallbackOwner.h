@@ -3,7 +3,7 @@
 /// and a level file or a save game may bind any of them to any object, so a
 /// function written for one kind of owner asks what it was handed.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class node;
 

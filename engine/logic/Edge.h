@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "QelExport.h"
-#include "logic/LogicTypes.h"
+#include "../QelExport.h"
+#include "LogicTypes.h"
 
 /// One outgoing edge of a state: the state it leads to and the condition that lets it fire.
 class QEL_API Edge {

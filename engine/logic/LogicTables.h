@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class StateMachine;
 class Timer;

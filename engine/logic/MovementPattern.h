@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "QelExport.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "logic/Behavior.h"
+#include "../QelExport.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "Behavior.h"
 
 class Sprite;
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "QelExport.h"
-#include "logic/StateMachine.h"
+#include "../QelExport.h"
+#include "StateMachine.h"
 
 class CollisionSegment;
 class Sprite;

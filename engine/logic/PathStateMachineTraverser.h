@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "QelExport.h"
-#include "logic/StateMachineTraverser.h"
+#include "../QelExport.h"
+#include "StateMachineTraverser.h"
 
 class PathStateMachine;
 class Sprite;

@@ -2,7 +2,7 @@
 /// Allocation and lookup of the path-state-machine and movement-pattern tables
 /// (PSMArray, MPArray) of the game's logic.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class PathStateMachine;
 class MovementPattern;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "QelExport.h"
-#include "logic/Edge.h"
-#include "logic/LogicTypes.h"
+#include "../QelExport.h"
+#include "Edge.h"
+#include "LogicTypes.h"
 
 class StateMachine;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "QelExport.h"
-#include "logic/State.h"
+#include "../QelExport.h"
+#include "State.h"
 
 /// A state machine as a plain description: numbered states and the state a run starts in. Runs go through a
 /// StateMachineTraverser; a Behavior makes one for each machine it adds.

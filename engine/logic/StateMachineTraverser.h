@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "QelExport.h"
-#include "foundation/Node.h"
-#include "logic/LogicTypes.h"
+#include "../QelExport.h"
+#include "../foundation/Node.h"
+#include "LogicTypes.h"
 
 struct CREATE;
 class File;

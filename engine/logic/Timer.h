@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "QelExport.h"
-#include "logic/LogicTypes.h"
+#include "../QelExport.h"
+#include "LogicTypes.h"
 
 class File;
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "QelExport.h"
-#include "network/NetworkRequest.h"
+#include "../QelExport.h"
+#include "NetworkRequest.h"
 
 namespace net {
 

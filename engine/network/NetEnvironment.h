@@ -9,11 +9,11 @@
 #include <functional>
 #include <map>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Array.h"
-#include "foundation/String.h"
-#include "platform/Sync.h"
-#include "network/NetWire.h"
+#include "../QelExport.h"
+#include "../foundation/Array.h"
+#include "../foundation/String.h"
+#include "../platform/Sync.h"
+#include "NetWire.h"
 
 /// What the network component reaches outside itself; the engine's own binds it to the running game, a test gives each
 /// peer one of its own.

@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include "QelExport.h"
-#include "input/MouseEvent.h"
-#include "runtime/GameNode.h"
+#include "../QelExport.h"
+#include "../input/MouseEvent.h"
+#include "../runtime/GameNode.h"
 
 class NetworkComponent;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 /// The first byte of every packet, and the record types inside a frame packet.
 enum NetMessageType : std::uint8_t {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "QelExport.h"
-#include "network/NetWire.h"
-#include "runtime/GameNode.h"
+#include "../QelExport.h"
+#include "NetWire.h"
+#include "../runtime/GameNode.h"
 
 class NetEnvironment;
 

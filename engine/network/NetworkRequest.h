@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include "QelExport.h"
-#include "foundation/String.h"
-#include "platform/Sync.h"
+#include "../QelExport.h"
+#include "../foundation/String.h"
+#include "../platform/Sync.h"
 
 /// The hand-over of a network worker's dialog or message box to the main thread: the worker posts its request and
 /// blocks; the frame step serves it at the start of the next frame. The engine's one is netRequest.

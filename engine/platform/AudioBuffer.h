@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

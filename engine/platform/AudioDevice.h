@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

@@ -2,7 +2,7 @@
 // virtual clock for tests so that frame pacing never waits for real time.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

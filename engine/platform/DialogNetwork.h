@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "QelExport.h"
-#include "platform/Handles.h"
+#include "../QelExport.h"
+#include "Handles.h"
 
 namespace qel {
 

@@ -7,26 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "QelExport.h"
-#include "platform/Handles.h"
-#include "platform/Surface.h"
+#include "../QelExport.h"
+#include "GammaRampTable.h"
+#include "Handles.h"
+#include "Surface.h"
 
 namespace qel {
 
-/// A gamma ramp: the 16-bit output of each of the 256 values of each channel.
-struct GammaRamp {
-    /// Each channel's 256 entries.
-    ///@{
-    std::array<std::uint16_t, 256> red{};
-    std::array<std::uint16_t, 256> green{};
-    std::array<std::uint16_t, 256> blue{};
-    ///@}
-    /// Entry i = i * 255 in each channel: the engine's normal ramp, which
-    /// presents every value unchanged.
-    QEL_API static GammaRamp Identity();
-};
-
-/// The display: a back buffer in the display's format, shown in the game window.
 class QEL_API Display {
 public:
     /// Why a display could not be made.

@@ -4,8 +4,8 @@
 // is clipped to the surface; colours go through Surface::MapColor.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Types.h"
 
 namespace qel {
 

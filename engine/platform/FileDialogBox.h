@@ -2,8 +2,8 @@
 // sub-folders and matching files, a name field, a filter choice, OK and Cancel.
 #pragma once
 #include <string>
-#include "platform/FileDialogModel.h"
-#include "platform/Handles.h"
+#include "FileDialogModel.h"
+#include "Handles.h"
 
 namespace qel {
 

@@ -2,7 +2,7 @@
 // disk before it is renamed into place, and the rename itself after.
 #pragma once
 #include <string>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "QelExport.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Types.h"
 
 namespace qel {
 

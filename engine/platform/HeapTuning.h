@@ -2,7 +2,7 @@
 // a level's blocks are freed at each switch and the next level's are
 // allocated at once, out of the memory the last level gave back.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Types.h"
 
 namespace qel {
 

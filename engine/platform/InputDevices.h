@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include "platform/Handles.h"
+#include "Handles.h"
 
 namespace qel {
 

@@ -2,7 +2,7 @@
 // releases when the holding process ends, however it ends.
 #pragma once
 #include <string>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

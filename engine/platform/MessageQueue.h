@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include "QelExport.h"
-#include "platform/Handles.h"
+#include "../QelExport.h"
+#include "Handles.h"
 
 namespace qel {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

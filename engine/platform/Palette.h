@@ -4,8 +4,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Types.h"
 
 namespace qel {
 

@@ -2,7 +2,7 @@
 /// Turns the engine's Windows-style paths ("\Art Assets\Maps\") into this system's.
 #pragma once
 #include <string>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

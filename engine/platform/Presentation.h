@@ -3,7 +3,7 @@
 /// vsync, and the game window's size out of full screen.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

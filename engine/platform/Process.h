@@ -3,7 +3,7 @@
 /// ending the process.
 #pragma once
 #include <string>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

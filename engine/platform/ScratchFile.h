@@ -2,7 +2,7 @@
 // no free disk space, and it is gone when the object goes.
 #pragma once
 #include <string>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

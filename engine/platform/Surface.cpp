@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/AssertInternal.h"
 #include "platform/AlphaRows.h"
 #include "platform/Palette.h"
 
@@ -128,6 +129,7 @@ std::uint8_t* Surface::Lock(std::int32_t* pitch) {
 }
 
 void Surface::Unlock() {
+    QEL_ASSERT(locks_ > 0);
     if (locks_ > 0) --locks_;
     opaqueRuns_.ForgetAll();
 }

@@ -10,10 +10,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include "QelExport.h"
-#include "foundation/Types.h"
-#include "platform/ByteBlock.h"
-#include "platform/OpaqueRuns.h"
+#include "../QelExport.h"
+#include "../foundation/Types.h"
+#include "ByteBlock.h"
+#include "OpaqueRuns.h"
 
 namespace qel {
 

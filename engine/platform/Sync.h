@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <atomic>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

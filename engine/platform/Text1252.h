@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

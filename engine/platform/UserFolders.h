@@ -3,7 +3,7 @@
 /// directory conventions, named after the game.
 #pragma once
 #include <string>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

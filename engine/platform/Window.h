@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include "QelExport.h"
-#include "platform/Handles.h"
-#include "platform/MessageQueue.h"
+#include "../QelExport.h"
+#include "Handles.h"
+#include "MessageQueue.h"
 
 namespace qel {
 

@@ -4,11 +4,11 @@
 /// runtime's own globals are in runtime/EngineGlobalsInternal.h.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
-#include "platform/Handles.h"
-#include "platform/Resources.h"
+#include "../QelExport.h"
+#include "../foundation/String.h"
+#include "../foundation/Types.h"
+#include "../platform/Handles.h"
+#include "../platform/Resources.h"
 
 class Game;
 class GameNode;

@@ -8,12 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Array.h"
-#include "foundation/List.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "logic/Behavior.h"
+#include "../QelExport.h"
+#include "../foundation/Array.h"
+#include "../foundation/List.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../logic/Behavior.h"
 
 class GameNode;
 class NetworkComponent;

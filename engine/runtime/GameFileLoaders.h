@@ -4,7 +4,7 @@
 /// settings and contents). Files that are short or corrupt end the program with
 /// a message that says what is wrong; nothing half-read is ever used.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class GameNode;
 

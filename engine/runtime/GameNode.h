@@ -4,16 +4,16 @@
 /// is emptied when left and rebuilt by its level functions when entered.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/List.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "input/RecordedInput.h"
-#include "logic/Behavior.h"
-#include "runtime/ZOrderQueue.h"
-#include "world/Map.h"
-#include "world/ViewPort.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/List.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../input/RecordedInput.h"
+#include "../logic/Behavior.h"
+#include "ZOrderQueue.h"
+#include "../world/Map.h"
+#include "../world/ViewPort.h"
 
 class GameNode;
 class MidiFile;

@@ -2,8 +2,8 @@
 /// The engine's entry: starts the engine for the game program whose hooks are
 /// set, runs the game until its window closes and shuts the engine down.
 #pragma once
-#include "QelExport.h"
-#include "platform/Resources.h"
+#include "../QelExport.h"
+#include "../platform/Resources.h"
 
 /// 0 after a normal end and after the early stops of start-up, except a start
 /// the single-instance lock refuses (another copy runs, or the lock cannot be

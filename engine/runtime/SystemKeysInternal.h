@@ -4,23 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "input/Keys.h"
+
 class Variable;
 
-// DirectInput scan codes of the system keys.
+// The system keys, by the names a game uses for them.
 namespace systemkey {
-constexpr std::uint8_t Escape = 0x01;
-constexpr std::uint8_t F1 = 0x3B;
-constexpr std::uint8_t F2 = 0x3C;
-constexpr std::uint8_t F3 = 0x3D;
-constexpr std::uint8_t F5 = 0x3F;
-constexpr std::uint8_t F6 = 0x40;
-constexpr std::uint8_t F7 = 0x41;
-constexpr std::uint8_t F8 = 0x42;
-constexpr std::uint8_t F9 = 0x43;
-constexpr std::uint8_t F10 = 0x44;
-constexpr std::uint8_t F11 = 0x57;
-constexpr std::uint8_t F12 = 0x58;
-constexpr std::uint8_t SysRq = 0xB7;
+using namespace qel::Key;
+constexpr std::uint8_t SysRq = qel::Key::PrintScreen;
 }  // namespace systemkey
 
 // Once per frame, right after the keyboard and the mouse were read: acts on

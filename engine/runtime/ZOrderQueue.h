@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class GameNode;
 class Sprite;

@@ -4,7 +4,7 @@
 /// the device at start-up and restarting wanted MIDI music after a display
 /// switch. GameNode's and QelMain's sound operations forward here.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class GameNode;
 class Sound;

@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
 
 namespace qel {
 class MidiPlayer;

@@ -1,8 +1,8 @@
 /// \file
 /// A MIDI file of the current level reached by name; a silent placeholder when missing.
 #pragma once
-#include "QelExport.h"
-#include "world/NamedHandle.h"
+#include "../QelExport.h"
+#include "../world/NamedHandle.h"
 
 class MidiFile;
 

@@ -4,8 +4,8 @@
 /// share of its buffer, so rapid repeats neither stack nor cut in too early.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "sound/SoundBase.h"
+#include "../QelExport.h"
+#include "SoundBase.h"
 
 /// A one-shot sound effect of a level, its whole WAVE data in one buffer. Add it to a level (GameNode::Add or AddSFX),
 /// which owns it.

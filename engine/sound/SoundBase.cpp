@@ -6,7 +6,10 @@
 
 #include "foundation/AssetName.h"
 #include "foundation/File.h"
+#include "foundation/UserError.h"
 #include "platform/AudioBuffer.h"
+#include "platform/AudioDevice.h"
+#include "platform/Paths.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "runtime/EngineGlobalsInternal.h"
@@ -36,9 +39,10 @@ SoundBase::SoundBase() = default;
 
 SoundBase::SoundBase(const char* name, const char* file, bool loop, bool streamed)
     : streamed(streamed), name(name), file(file), loop(loop) {
-    Open(file);
+    const bool opened = Open(file) == WaveSource::Ok;
     Reset();
     CreateBuffer();
+    if (!opened || (!buffer && qel::IsAudioDeviceOpen())) ReportSilent(opened);
     Reset();
     RestoreBuffer();
     FillBuffer();
@@ -53,6 +57,39 @@ SoundBase::~SoundBase() {
 const char* SoundBase::ClassName() const { return "SoundBase"; }
 
 node* SoundBase::CreateObject() { return new SoundBase(); }
+
+// A sound that cannot be read or played stays silent; the game is told once
+// per sound, with the path and why. Without a sound device every sound is
+// silent, and the device has said so.
+void SoundBase::ReportSilent(bool opened) const {
+    const char* kind = streamed ? "StreamedSound" : "Sound";
+    const char* target = streamed ? "StreamedSound::StreamedSound(const char *,const char *,bool,int)"
+                                  : "Sound::Sound(const char *,const char *,bool,int)";
+    const std::string path = SourcePath(file);
+    if (!opened) {
+        UserError::ReportOn(kind, name, target, "The sound file %s cannot be read: %s.", path.c_str(),
+                            source.Failure() ? source.Failure() : "it cannot be opened");
+        return;
+    }
+    if (source.DataLength() == 0) {
+        UserError::ReportOn(kind, name, target, "The sound file %s cannot be played: it holds no sound data.",
+                            path.c_str());
+        return;
+    }
+    const WaveFormat& f = *source.Format();
+    if (qel::AudioBuffer::IsPlayable(PcmOf(f))) return;  // too much sound at once, not this file's fault
+    UserError::ReportOn(kind, name, target,
+                        "The sound file %s cannot be played: its format (tag %u, %u channels, %u bits, %u Hz) is "
+                        "not one the sound device takes.",
+                        path.c_str(), unsigned(f.formatTag), unsigned(f.channels), unsigned(f.bitsPerSample),
+                        unsigned(f.samplesPerSecond));
+}
+
+std::string SoundBase::SourcePath(const char* fileName) const {
+    std::string path = fileName ? fileName : "";
+    if (qel::FindProgramResource("WAVE", path.c_str())) return path;
+    return qel::NativePath((std::string(streamed ? (const char*)musicFolder : (const char*)sfxFolder) + path).c_str());
+}
 
 std::int32_t SoundBase::Open(const char* fileName) {
     std::string path = fileName ? fileName : "";

@@ -5,11 +5,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "sound/WaveSource.h"
+#include <string>
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "WaveSource.h"
 
 namespace qel {
 class AudioBuffer;
@@ -127,6 +128,10 @@ protected:
     void CreateBuffer();
     /// Sets the buffer's cursor to the saved play position, which is used up.
     void MoveToSavedPlayPosition();
+    /// Reports, once, a sound that stays silent: its path and why it could not be read or played.
+    void ReportSilent(bool opened) const;
+    /// Where the source of that file name is looked for.
+    std::string SourcePath(const char* fileName) const;
 
     /// The WAVE source.
     WaveSource source;

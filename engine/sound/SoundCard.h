@@ -4,8 +4,8 @@
 /// streamed sounds each frame and silences the level while the game is away.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
-#include "platform/Handles.h"
+#include "../QelExport.h"
+#include "../platform/Handles.h"
 
 /// The engine's sound device, made once for the game window: every sound and MIDI file plays through it.
 class QEL_API SoundCard {

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "QelExport.h"
-#include "sound/SoundBase.h"
+#include "../QelExport.h"
+#include "SoundBase.h"
 
 /// Long music streamed from a WAVE source through a two-second buffer refilled every frame. Add it to a level
 /// (GameNode::Add or AddMusic), which owns it.

@@ -1,6 +1,7 @@
 #include "sound/WaveSource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/Paths.h"
@@ -28,16 +29,21 @@ std::int32_t WaveSource::Open(const std::string& path) {
         sourceSize = resource->size;
     } else {
         stream = std::fopen(qel::NamedFilePath(qel::NativePath(path.c_str())).c_str(), "rb");
-        if (!stream) return Fail;
+        if (!stream) {
+            failure = std::strerror(errno);
+            return Fail;
+        }
         if (std::fseek(stream, 0, SEEK_END) != 0) {
             Close();
+            failure = "it cannot be read";
             return Fail;
         }
         const long size = std::ftell(stream);
         sourceSize = size > 0 ? std::uint64_t(size) : 0;
     }
-    if (!ReadFormat()) {
+    if (const char* why = ReadFormat()) {
         Close();
+        failure = why;
         return Fail;
     }
     open = true;
@@ -53,6 +59,7 @@ void WaveSource::Close() {
     dataOffset = 0;
     dataLength = dataLeft = 0;
     open = false;
+    failure = nullptr;
 }
 
 bool WaveSource::ReadAt(std::uint64_t offset, void* destination, std::uint32_t n) {
@@ -83,16 +90,18 @@ bool WaveSource::FindChunk(const char* id, std::uint64_t begin, std::uint64_t en
     return false;
 }
 
-bool WaveSource::ReadFormat() {
+const char* WaveSource::ReadFormat() {
     std::uint8_t riff[RiffHeaderSize];
-    if (!ReadAt(0, riff, sizeof riff)) return false;
-    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return false;
+    constexpr const char* NotWave = "it is not a RIFF WAVE file";
+    if (!ReadAt(0, riff, sizeof riff)) return NotWave;
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return NotWave;
     // The RIFF chunk ends where it says, or where the source ends.
     riffEnd = std::min<std::uint64_t>(8 + std::uint64_t(Le32(riff + 4)), sourceSize);
     Chunk fmt;
-    if (!FindChunk("fmt ", RiffHeaderSize, riffEnd, fmt) || fmt.size < PcmFormatBytes) return false;
+    constexpr const char* NoFormat = "it has no \"fmt \" chunk of 16 bytes or more";
+    if (!FindChunk("fmt ", RiffHeaderSize, riffEnd, fmt) || fmt.size < PcmFormatBytes) return NoFormat;
     std::uint8_t pcm[PcmFormatBytes];
-    if (!ReadAt(fmt.dataOffset, pcm, PcmFormatBytes)) return false;
+    if (!ReadAt(fmt.dataOffset, pcm, PcmFormatBytes)) return NoFormat;
     WaveFormat f;
     f.formatTag = Le16(pcm);
     f.channels = Le16(pcm + 2);
@@ -102,15 +111,17 @@ bool WaveSource::ReadFormat() {
     f.bitsPerSample = Le16(pcm + 14);
     if (f.formatTag != 1) {
         // Other formats carry a count of extra bytes, which must lie inside the chunk.
+        constexpr const char* BadExtra = "its \"fmt \" chunk is cut short";
         std::uint8_t count[2];
-        if (fmt.size < PcmFormatBytes + 2 || !ReadAt(fmt.dataOffset + PcmFormatBytes, count, 2)) return false;
+        if (fmt.size < PcmFormatBytes + 2 || !ReadAt(fmt.dataOffset + PcmFormatBytes, count, 2)) return BadExtra;
         f.extraSize = Le16(count);
-        if (f.extraSize > fmt.size - PcmFormatBytes - 2) return false;
+        if (f.extraSize > fmt.size - PcmFormatBytes - 2) return BadExtra;
         f.extra.resize(f.extraSize);
-        if (f.extraSize > 0 && !ReadAt(fmt.dataOffset + PcmFormatBytes + 2, f.extra.data(), f.extraSize)) return false;
+        if (f.extraSize > 0 && !ReadAt(fmt.dataOffset + PcmFormatBytes + 2, f.extra.data(), f.extraSize))
+            return BadExtra;
     }
     format = std::move(f);
-    return true;
+    return nullptr;
 }
 
 std::int32_t WaveSource::SeekData() {
@@ -118,7 +129,10 @@ std::int32_t WaveSource::SeekData() {
     dataLength = dataLeft = 0;
     if (!open && !memory && !stream) return Fail;
     Chunk data;
-    if (!FindChunk("data", RiffHeaderSize, riffEnd, data)) return Fail;
+    if (!FindChunk("data", RiffHeaderSize, riffEnd, data)) {
+        failure = "it has no \"data\" chunk";
+        return Fail;
+    }
     dataOffset = data.dataOffset;
     dataLength = dataLeft = data.size;
     return Ok;

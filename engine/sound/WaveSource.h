@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 /// The source's format as its "fmt " chunk gives it (18 bytes and the extra
 /// bytes when stored).
@@ -55,6 +55,8 @@ public:
     void Close();
     /// True once a source is open.
     bool IsOpen() const { return open; }
+    /// Why the last Open or SeekData failed, in words; null when it did not.
+    const char* Failure() const { return failure; }
     /// Null until opened.
     const WaveFormat* Format() const { return open ? &format : nullptr; }
 
@@ -79,7 +81,8 @@ private:
     bool ReadAt(std::uint64_t offset, void* destination, std::uint32_t n);
     /// The first chunk of that id in [begin, end).
     bool FindChunk(const char* id, std::uint64_t begin, std::uint64_t end, Chunk& found);
-    bool ReadFormat();
+    // Null when the format was read, else why not.
+    const char* ReadFormat();
 
     bool open = false;
     const std::uint8_t* memory = nullptr;
@@ -90,4 +93,5 @@ private:
     std::uint64_t dataOffset = 0;
     std::uint32_t dataLength = 0;
     std::uint32_t dataLeft = 0;
+    const char* failure = nullptr;
 };

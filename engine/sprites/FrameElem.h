@@ -5,10 +5,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/List.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/List.h"
+#include "../foundation/String.h"
+#include "../foundation/Types.h"
 
 class CollisionSegment;
 class CollisionCircle;

@@ -2,9 +2,9 @@
 /// The flip variant of a frame: which box, hot points, registration point,
 /// shapes and surface a frame presents under a pair of flips.
 #pragma once
-#include "foundation/List.h"
-#include "foundation/Types.h"
-#include "sprites/FrameElem.h"
+#include "../foundation/List.h"
+#include "../foundation/Types.h"
+#include "FrameElem.h"
 
 namespace sprites {
 

@@ -3,7 +3,7 @@
 /// predicate answers true, in display-list order.
 #pragma once
 #include <vector>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class Sprite;
 

@@ -6,17 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include "QelExport.h"
-#include "foundation/Array.h"
-#include "foundation/Create.h"
-#include "foundation/List.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
-#include "foundation/Variable.h"
-#include "input/KeyState.h"
-#include "logic/Behavior.h"
-#include "world/CollisionSegment.h"
+#include "../QelExport.h"
+#include "../foundation/Array.h"
+#include "../foundation/Create.h"
+#include "../foundation/List.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../foundation/Types.h"
+#include "../foundation/Variable.h"
+#include "../input/KeyState.h"
+#include "../logic/Behavior.h"
+#include "../world/CollisionSegment.h"
 
 class Alarm;
 class CollisionData;
@@ -759,6 +759,10 @@ public:
     const FrameElem* DisplayedFrame() const;
     /// See DisplayedFrame().
     const FrameElem* RequestedFrame() const;
+
+    /// The sprite's behaviour, as the other behaving classes give it; the
+    /// public member below stays for code that names it.
+    Behavior& GetBehavior() { return behavior; }
 
     // --- fields read and written by the game program and the engine's
     // behaviours, patterns and collision code ---

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class Map;
 class Sprite;

@@ -2,7 +2,7 @@
 /// One actor definition, a slot of the actor table: its animations.
 #pragma once
 #include <cstdint>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class AnimationElem;
 

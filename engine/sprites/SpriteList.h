@@ -3,8 +3,8 @@
 /// a sprite carries. The game's actor builders fill it; the engine owns what is
 /// stored in it and empties it at every level switch.
 #pragma once
-#include "QelExport.h"
-#include "sprites/SpriteElem.h"
+#include "../QelExport.h"
+#include "SpriteElem.h"
 
 /// Number of actor slots.
 constexpr int ActorTableSize = 1001;

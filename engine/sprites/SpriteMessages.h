@@ -1,7 +1,7 @@
 /// \file
 /// The message-table entries the sprites report with.
 #pragma once
-#include "foundation/MessageTable.h"
+#include "../foundation/MessageTable.h"
 
 namespace sprites {
 

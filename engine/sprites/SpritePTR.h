@@ -2,7 +2,7 @@
 /// A never-null handle to a sprite by pointer or by name: a missing sprite is
 /// replaced by the module's placeholder sprite, bound to a placeholder map.
 #pragma once
-#include "QelExport.h"
+#include "../QelExport.h"
 
 class Sprite;
 

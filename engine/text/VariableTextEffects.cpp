@@ -53,6 +53,19 @@ bool Ready(const Variable& v, bool needsSecond) {
     return v.m_FirstDelay != 0 && v.m_KeptText && (!needsSecond || v.m_SecondDelay != 0);
 }
 
+// An effect waits for its delays: without them it shows nothing, ever.
+void ReportEffectWithoutDelay(const Variable& v) {
+    if (v.m_EffectType < Variable::CharacterByCharacterEffect || v.m_EffectType > Variable::SequentialDecoding) return;
+    const bool needsSecond = v.m_EffectType >= Variable::ASCIIEffect;
+    if (v.m_FirstDelay != 0 && (!needsSecond || v.m_SecondDelay != 0)) return;
+    UserError::ReportOn("Variable", v.Name(), "void Variable::UpdateEffects()",
+                        needsSecond
+                            ? "The text effect of %s has no delay, so it shows nothing: give it both delays "
+                              "with Delay."
+                            : "The text effect of %s has no delay, so it shows nothing: give it one with Delay.",
+                        v.Name());
+}
+
 // One frame off a delay count, never below 0 (a saved count may be any value).
 void CountDown(std::int32_t& count) { count = count > 0 ? count - 1 : 0; }
 
@@ -255,6 +268,7 @@ void Variable::Delay(unsigned int firstDelay, unsigned int secondDelay) {
 }
 
 void Variable::UpdateEffects() {
+    ReportEffectWithoutDelay(*this);
     switch (m_EffectType) {
         case CharacterByCharacterEffect: ChrChrEffect(); break;
         case LineByLineEffect: LnLnEffect(); break;

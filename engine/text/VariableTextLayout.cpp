@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include "display/DisplayInternal.h"
+#include "foundation/UserError.h"
 #include "foundation/Variable.h"
 #include "platform/DrawContext.h"
 #include "text/TextDisplayInternal.h"
@@ -17,6 +18,18 @@ namespace {
 [[maybe_unused]] const bool installed = TextDisplay::Install();
 
 bool Shown(const Variable& v) { return !v.m_Unused && v.m_Visible && v.m_DisplayType != Variable::NoDisplay; }
+
+// A text given a frame or a map but no display type draws nothing; the game
+// is told once.
+void ReportPlacedWithoutDisplayType(const Variable& v, const char* target) {
+    if (v.m_Unused || !v.m_Visible || v.m_DisplayType != Variable::NoDisplay) return;
+    const QelRect& f = v.m_Frame;
+    if (!v.m_TextMap && (f.right <= f.left || f.bottom <= f.top)) return;
+    UserError::ReportOn("Variable", v.Name(), target,
+                        "The text %s is placed on screen but has no display type, so it shows nothing: "
+                        "give it one with DisplayType.",
+                        v.Name());
+}
 
 bool ScrollingType(Variable::DisplayTypes t) {
     return t == Variable::HorizontalScrolling || t == Variable::VerticalScrolling || t == Variable::HVScrolling;
@@ -97,11 +110,15 @@ void DrawVariableText(Variable& v) {
 }
 
 void Variable::DisplayTextMap() {
-    if (m_TextMap && Shown(*this)) DisplayText();
+    if (!m_TextMap) return;
+    ReportPlacedWithoutDisplayType(*this, "void Variable::DisplayTextMap()");
+    if (Shown(*this)) DisplayText();
 }
 
 void Variable::DisplayTextNoMap() {
-    if (!m_TextMap && Shown(*this)) DisplayText();
+    if (m_TextMap) return;
+    ReportPlacedWithoutDisplayType(*this, "void Variable::DisplayTextNoMap()");
+    if (Shown(*this)) DisplayText();
 }
 
 void Variable::DisplayRespectingWords(qel::DrawContext* dc) {

@@ -2,8 +2,8 @@
 /// Abstract base of the collision shapes (segments and circles) that frames, maps,
 /// alarms and path gates carry; code holding a CollisionData dispatches on Type().
 #pragma once
-#include "QelExport.h"
-#include "foundation/Node.h"
+#include "../QelExport.h"
+#include "../foundation/Node.h"
 
 /// Base of the collision shapes (segments and circles) that frames, maps, alarms and path gates carry.
 class QEL_API CollisionData : public node {

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "world/CollisionData.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "CollisionData.h"
 
 class CollisionCircle;
 class List;

@@ -7,6 +7,7 @@
 #include "display/DisplayInternal.h"
 #include "display/GeometricsDrawn.h"
 #include "display/SurfaceLoading.h"
+#include "foundation/AssertInternal.h"
 #include "foundation/AssetName.h"
 #include "foundation/FieldWalk.h"
 #include "foundation/File.h"
@@ -368,6 +369,7 @@ void Map::SpacePartitionGridSize(unsigned int size) {
 }
 
 void Map::LayOutGrid(unsigned int size, std::uint32_t coveredWidth, std::uint32_t coveredHeight) {
+    gridLaidOut = true;
     std::uint64_t s = size < 64 ? 64 : size;
     if (s % 2) ++s;
     cellSize = std::uint32_t(std::min<std::uint64_t>(s, 1u << 30));
@@ -378,6 +380,13 @@ void Map::LayOutGrid(unsigned int size, std::uint32_t coveredWidth, std::uint32_
     InitGrid();
     // Shapes added before this call go into the new cells rather than vanish.
     InitCollision();
+}
+
+// Without a grid a shape lies in no cell and nothing collides with it. The
+// placeholder map (no bitmap) stays without one.
+void Map::LayOutDefaultGridIfNone() {
+    if (gridLaidOut || HasGrid() || width == 0 || height == 0) return;
+    SpacePartitionGridSize(cellSize);
 }
 
 void Map::DestroyGrid() {
@@ -422,6 +431,7 @@ void Map::AddToCells(const CollisionData& shape) {
     int i0, i1, j0, j1;
     if (!CellRange(std::min(x1, x2) - radius, std::max(x1, x2) + radius, cellSize, gridColumns, i0, i1)) return;
     if (!CellRange(std::min(y1, y2) - radius, std::max(y1, y2) + radius, cellSize, gridRows, j0, j1)) return;
+    QEL_ASSERT(std::size_t(i1) < grid.size() && std::size_t(j1) < grid[0].size());
     for (int i = i0; i <= i1; ++i) {
         for (int j = j0; j <= j1; ++j) {
             const float left = float(i) * size, top = float(j) * size;
@@ -434,11 +444,13 @@ void Map::AddToCells(const CollisionData& shape) {
 
 void Map::AddCollisionData(CollisionSegment segment) {
     if (segment.MagnitudeX() == 0.0f && segment.MagnitudeY() == 0.0f) return;
+    LayOutDefaultGridIfNone();
     shapes.add(segment.Clone());
     AddToCells(segment);
 }
 
 void Map::AddCollisionData(CollisionCircle circle) {
+    LayOutDefaultGridIfNone();
     shapes.add(circle.Clone());
     AddToCells(circle);
 }

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Array.h"
-#include "foundation/Create.h"
-#include "foundation/List.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
-#include "logic/Behavior.h"
+#include "../QelExport.h"
+#include "../foundation/Array.h"
+#include "../foundation/Create.h"
+#include "../foundation/List.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../foundation/Types.h"
+#include "../logic/Behavior.h"
 
 class Alarm;
 class CollisionData;
@@ -224,6 +224,8 @@ public:
     void InitGrid();
     /// Adds a copy of the segment (in map pixels) to the shapes and the cells it touches; a zero-length segment is
     /// ignored.
+    /// A map given no grid gets the default one (cells of 128, over the map
+    /// and the level's world) with its first shape, so its shapes collide.
     void AddCollisionData(CollisionSegment segment);
     /// Adds a copy of the circle (in map pixels) to the shapes and the cells it touches.
     void AddCollisionData(CollisionCircle circle);
@@ -283,6 +285,7 @@ private:
     void ReadSurfaceSize();
     /// Sets the cell size and lays out cells over that map area.
     void LayOutGrid(unsigned int size, std::uint32_t coveredWidth, std::uint32_t coveredHeight);
+    void LayOutDefaultGridIfNone();
     /// Every field of the saved record, in file order, for saving, loading and
     /// copying alike (see foundation/FieldWalk.h).
     template <class Walk, class... Self>
@@ -327,6 +330,7 @@ private:
     List shapes;
     /// grid[i][j]: column i, row j.
     std::vector<std::vector<std::unique_ptr<List>>> grid;
+    bool gridLaidOut = false;  // by the game, a load, or the default
     Array<Variable*> textVariables;
     Behavior behavior;
 };

@@ -1,8 +1,8 @@
 /// \file
 /// A map of the current level reached by name; the placeholder map when missing.
 #pragma once
-#include "QelExport.h"
-#include "world/NamedHandle.h"
+#include "../QelExport.h"
+#include "NamedHandle.h"
 
 class Map;
 

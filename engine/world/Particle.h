@@ -6,8 +6,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include "QelExport.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Types.h"
 
 class CollisionCircle;
 class CollisionSegment;

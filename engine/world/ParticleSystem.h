@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/String.h"
-#include "logic/LogicTypes.h"
-#include "world/Particle.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/String.h"
+#include "../logic/LogicTypes.h"
+#include "Particle.h"
 
 class Map;
 

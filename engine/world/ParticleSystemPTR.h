@@ -2,8 +2,8 @@
 /// A particle system of the current level reached by name; the placeholder
 /// system when missing.
 #pragma once
-#include "QelExport.h"
-#include "world/NamedHandle.h"
+#include "../QelExport.h"
+#include "NamedHandle.h"
 
 class ParticleSystem;
 

@@ -2,8 +2,8 @@
 /// One edge of a convex polygon for segment clipping: a point on the edge and the
 /// edge's outward normal.
 #pragma once
-#include "QelExport.h"
-#include "foundation/Node.h"
+#include "../QelExport.h"
+#include "../foundation/Node.h"
 
 /// One edge of a convex polygon for segment clipping: a point on the edge and its outward normal.
 class QEL_API PolygonEdge : public node {

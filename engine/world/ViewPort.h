@@ -4,10 +4,10 @@
 /// Scrolling is two-phase: Scroll writes the next position and delta, and the
 /// frame step commits them at the end of the frame (Commit).
 #pragma once
-#include "QelExport.h"
-#include "foundation/Create.h"
-#include "foundation/Node.h"
-#include "foundation/Types.h"
+#include "../QelExport.h"
+#include "../foundation/Create.h"
+#include "../foundation/Node.h"
+#include "../foundation/Types.h"
 
 /// A scroll or offset applied to the view, in pixels.
 struct ScrollDelta {

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <span>
 
-#include "foundation/FatalExit.h"
-#include "foundation/String.h"
-#include "foundation/Types.h"
+#include <QelEngine/foundation/FatalExit.h>
+#include <QelEngine/foundation/String.h>
+#include <QelEngine/foundation/Types.h>
 #include "logic/GameDeclarations.h"
-#include "sprites/AnimationElem.h"
-#include "sprites/FrameElem.h"
-#include "sprites/SpriteList.h"
-#include "world/CollisionSegment.h"
+#include <QelEngine/sprites/AnimationElem.h>
+#include <QelEngine/sprites/FrameElem.h>
+#include <QelEngine/sprites/SpriteList.h>
+#include <QelEngine/world/CollisionSegment.h>
 
 namespace {
 

@@ -1,17 +1,17 @@
 #include "levels/LevelBuilder.h"
-#include "foundation/Console.h"
-#include "foundation/Types.h"
-#include "logic/Behavior.h"
+#include <QelEngine/foundation/Console.h>
+#include <QelEngine/foundation/Types.h>
+#include <QelEngine/logic/Behavior.h>
 #include "logic/GameDeclarations.h"
-#include "runtime/EngineGlobals.h"
-#include "runtime/GameNode.h"
-#include "sound/LevelSounds.h"
-#include "sound/StreamedSound.h"
-#include "sound/StreamedSoundPTR.h"
-#include "sprites/Sprite.h"
-#include "world/CollisionSegment.h"
-#include "world/Map.h"
-#include "world/ViewPort.h"
+#include <QelEngine/runtime/EngineGlobals.h>
+#include <QelEngine/runtime/GameNode.h>
+#include <QelEngine/sound/LevelSounds.h>
+#include <QelEngine/sound/StreamedSound.h>
+#include <QelEngine/sound/StreamedSoundPTR.h>
+#include <QelEngine/sprites/Sprite.h>
+#include <QelEngine/world/CollisionSegment.h>
+#include <QelEngine/world/Map.h>
+#include <QelEngine/world/ViewPort.h>
 
 namespace nolt {
 namespace {

@@ -1,18 +1,18 @@
 #include "logic/BehaviourFunctions.h"
 
-#include "foundation/FloatToInt.h"
-#include "foundation/List.h"
-#include "foundation/Variable.h"
+#include <QelEngine/foundation/FloatToInt.h>
+#include <QelEngine/foundation/List.h>
+#include <QelEngine/foundation/Variable.h>
 #include "logic/GameDeclarations.h"
 #include "logic/GameKeys.h"
 #include "logic/Owners.h"
 #include "logic/ReportContext.h"
-#include "runtime/Game.h"
-#include "runtime/GameNode.h"
-#include "sound/StreamedSound.h"
-#include "sound/StreamedSoundPTR.h"
-#include "sprites/Sprite.h"
-#include "sprites/SpritePTR.h"
+#include <QelEngine/runtime/Game.h>
+#include <QelEngine/runtime/GameNode.h>
+#include <QelEngine/sound/StreamedSound.h>
+#include <QelEngine/sound/StreamedSoundPTR.h>
+#include <QelEngine/sprites/Sprite.h>
+#include <QelEngine/sprites/SpritePTR.h>
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The hooks the engine calls at start-up, at the end and around save games.
-#include "display/Display.h"
-#include "foundation/File.h"
+#include <QelEngine/display/Display.h>
+#include <QelEngine/foundation/File.h>
 #include "logic/GameDeclarations.h"
+#include <QelEngine/runtime/EngineGlobals.h>
+
 #include "logic/PadControls.h"
-#include "runtime/EngineGlobals.h"
 
 void SetDataPath() {
     // Empty roots: the engine finds the asset and data folders from the

@@ -8,10 +8,10 @@
 #include "logic/PlayerLD.h"
 #include "logic/PlayerMovement.h"
 #include "logic/PlayerShooting.h"
-#include "logic/LogicTables.h"
-#include "logic/StateMachine.h"
-#include "logic/Timer.h"
-#include "runtime/EngineGlobals.h"
+#include <QelEngine/logic/LogicTables.h>
+#include <QelEngine/logic/StateMachine.h>
+#include <QelEngine/logic/Timer.h>
+#include <QelEngine/runtime/EngineGlobals.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "logic/GuardLD.h"
 
-#include "foundation/File.h"
-#include "foundation/ClassPool.h"
+#include <QelEngine/foundation/File.h>
+#include <QelEngine/foundation/ClassPool.h>
 
 namespace {
 [[maybe_unused]] MemoryPool& pool = ClassPool<GuardLD>::Pool();

@@ -2,8 +2,8 @@
 // and saves like the player's; no level attaches it.
 #pragma once
 #include <cstddef>
-#include "foundation/Create.h"
-#include "foundation/Node.h"
+#include <QelEngine/foundation/Create.h>
+#include <QelEngine/foundation/Node.h>
 
 class GuardLD : public node {
 public:

@@ -1,9 +1,9 @@
 // The level list: the game's 39 levels in play order, each with its actor
 // table and its builder, and the two behaviours that run on every level.
 #include "logic/GameDeclarations.h"
-#include "runtime/EngineGlobals.h"
-#include "runtime/Game.h"
-#include "runtime/GameNode.h"
+#include <QelEngine/runtime/EngineGlobals.h>
+#include <QelEngine/runtime/Game.h>
+#include <QelEngine/runtime/GameNode.h>
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The tables are untyped and a level file or a save game may bind a function
 // to any object: handed another kind, a function reports and does nothing.
 #pragma once
-#include "foundation/UserError.h"
-#include "logic/CallbackOwner.h"
+#include <QelEngine/foundation/UserError.h>
+#include <QelEngine/logic/CallbackOwner.h>
 
 // The owner as an Owner, or null after a report.
 template <class Owner>

@@ -1,7 +1,7 @@
 // nolt on a game controller: which pad control presses which of the game's
 // keys, while playing and in the Menu.
 #pragma once
-#include "platform/GamePads.h"
+#include <QelEngine/platform/GamePads.h>
 
 namespace nolt {
 

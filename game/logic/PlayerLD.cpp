@@ -1,7 +1,7 @@
 #include "logic/PlayerLD.h"
 
-#include "foundation/File.h"
-#include "foundation/ClassPool.h"
+#include <QelEngine/foundation/File.h>
+#include <QelEngine/foundation/ClassPool.h>
 
 namespace {
 // The pool exists before any object can be made or loaded.

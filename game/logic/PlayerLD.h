@@ -2,8 +2,8 @@
 // the prototype NArray[0] into every player sprite and saved with it.
 #pragma once
 #include <cstddef>
-#include "foundation/Create.h"
-#include "foundation/Node.h"
+#include <QelEngine/foundation/Create.h>
+#include <QelEngine/foundation/Node.h>
 
 class PlayerLD : public node {
 public:

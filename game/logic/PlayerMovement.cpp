@@ -1,14 +1,14 @@
 #include "logic/PlayerMovement.h"
 
-#include "foundation/UserError.h"
+#include <QelEngine/foundation/UserError.h>
 #include "logic/GameDeclarations.h"
 #include "logic/GameKeys.h"
 #include "logic/Owners.h"
 #include "logic/PlayerLD.h"
 #include "logic/ReportContext.h"
-#include "runtime/Game.h"
-#include "sprites/Sprite.h"
-#include "sprites/SpritePTR.h"
+#include <QelEngine/runtime/Game.h>
+#include <QelEngine/sprites/Sprite.h>
+#include <QelEngine/sprites/SpritePTR.h>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "logic/PlayerShooting.h"
 
-#include "foundation/FloatToInt.h"
-#include "foundation/Random.h"
+#include <QelEngine/foundation/FloatToInt.h>
+#include <QelEngine/foundation/Random.h>
 #include "logic/GameDeclarations.h"
 #include "logic/GameKeys.h"
 #include "logic/Owners.h"
 #include "logic/ReportContext.h"
-#include "sprites/Sprite.h"
+#include <QelEngine/sprites/Sprite.h>
 
 namespace {
 

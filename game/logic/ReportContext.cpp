@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/UserError.h"
+#include <QelEngine/foundation/UserError.h>
 
 namespace report {
 namespace {

@@ -3,18 +3,18 @@
 // copying, the hazard column, and the jump and shot sounds.
 #include <cmath>
 
-#include "foundation/Random.h"
+#include <QelEngine/foundation/Random.h>
 #include "logic/GameDeclarations.h"
 #include "logic/GameKeys.h"
 #include "logic/PlayerLD.h"
 #include "logic/ReportContext.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "runtime/GameNode.h"
-#include "sound/LevelSounds.h"
-#include "sound/Sound.h"
-#include "sound/SoundPTR.h"
-#include "sprites/Sprite.h"
+#include <QelEngine/platform/MessageBox.h>
+#include <QelEngine/platform/Process.h>
+#include <QelEngine/runtime/GameNode.h>
+#include <QelEngine/sound/LevelSounds.h>
+#include <QelEngine/sound/Sound.h>
+#include <QelEngine/sound/SoundPTR.h>
+#include <QelEngine/sprites/Sprite.h>
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "logic/GameDeclarations.h"
-#include "platform/Resources.h"
-#include "platform/UserFolders.h"
-#include "runtime/EngineGlobals.h"
-#include "runtime/QelMain.h"
+#include <QelEngine/platform/Resources.h>
+#include <QelEngine/runtime/EngineGlobals.h>
+#include <QelEngine/runtime/QelMain.h>
+#include <QelEngine/platform/UserFolders.h>
 
 // The program's embedded resources (icon, cursor, bitmaps, dialogs).
 extern const qel::ResourceTable noltResources;

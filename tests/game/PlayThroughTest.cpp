@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameFixture.h"
@@ -28,6 +30,7 @@
 #include "Picture.h"
 #include "PlayerBot.h"
 #include "display/ScreenShot.h"
+#include "input/Keys.h"
 #include "logic/GameDeclarations.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioDevice.h"
@@ -51,7 +54,8 @@ using gametest::Place;
 using gametest::PlayerPlace;
 using gametest::PushKey;
 
-constexpr unsigned char KeyEnter = 0x1C, KeyDown = 0xD0, KeyUp = 0xC8, KeyRight = 0xCD;
+constexpr unsigned char KeyEnter = qel::Key::Enter, KeyDown = qel::Key::Down, KeyUp = qel::Key::Up,
+                        KeyRight = qel::Key::Right;
 using gametest::FramesPerSecond;
 // A level the bot has not finished in this many frames is one it cannot
 // finish (Level_31 is crossed six times, about 20 seconds each).
@@ -66,6 +70,50 @@ struct Stretch {
     std::string level, replay;
     std::uint32_t frames = 0;
     Place end;
+};
+
+// The state a level's play leaves, folded into 64 bits (FNV-1a): every
+// sprite's name, place, animation and visibility, display list by display
+// list, and the level's variables.
+class StateHash {
+public:
+    static std::uint64_t OfLevel() {
+        StateHash h;
+        for (int list = 0; list < GameNode::DisplayListCount; ++list)
+            for (node* n = gNode->DisplayList(list).Head(); !n->EOList(); n = n->Next()) {
+                const Sprite* s = static_cast<const Sprite*>(n);
+                h.Text(s->Name());
+                h.Float(s->WorldPositionX());
+                h.Float(s->WorldPositionY());
+                h.Int(s->Animation());
+                h.Int(s->Visible() ? 1 : 0);
+                h.Int(s->Unused() ? 1 : 0);
+            }
+        for (node* n = gNode->Variables().Head(); !n->EOList(); n = n->Next()) {
+            const Variable* v = static_cast<const Variable*>(n);
+            h.Text(v->Name());
+            h.Double(static_cast<double>(*v));
+        }
+        return h.value;
+    }
+    static std::uint64_t WithFrames(std::uint64_t state, int frames) {
+        StateHash h;
+        h.value = state;
+        h.Int(frames);
+        return h.value;
+    }
+
+private:
+    void Bytes(const void* data, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) value = (value ^ static_cast<const unsigned char*>(data)[i]) * Prime;
+    }
+    void Text(const char* t) { Bytes(t, std::strlen(t) + 1); }
+    void Int(std::int32_t v) { Bytes(&v, sizeof v); }
+    void Float(float v) { Bytes(&v, sizeof v); }
+    void Double(double v) { Bytes(&v, sizeof v); }
+
+    static constexpr std::uint64_t Prime = 0x100000001b3ull;
+    std::uint64_t value = 0xcbf29ce484222325ull;
 };
 
 // Records every stretch of play in the playing levels and saves it when the
@@ -167,6 +215,7 @@ protected:
             if (done) return;
             if (recorder != nullptr && frame == 1) recorder->Attach();
             const std::string now = gNode->Name();
+            if (now == level) lastState = StateHash::OfLevel();
             if (now != level) {
                 if (!level.empty() && !(level == "Menu" && !firstLevel.empty())) Finished(level, frame - levelStart);
                 if (level == last && !last.empty()) {
@@ -268,6 +317,7 @@ protected:
         std::printf("%-26s %6d frames\n", level.c_str(), frames);
         std::fflush(stdout);
         framesByLevel[level] = frames;
+        endStates.emplace_back(level, StateHash::WithFrames(lastState, frames));
     }
 
     // With NOLT_SCREENSHOTS naming a folder, the frame is kept there too (the
@@ -338,6 +388,56 @@ protected:
     }
 
     std::map<std::string, int> framesByLevel;
+    // Each finished level, in the order played, with its state hash at its
+    // last frame and the frames it took.
+    std::vector<std::pair<std::string, std::uint64_t>> endStates;
+    std::uint64_t lastState = 0;
+};
+
+// The whole game's state at the end of every level, as the play-through
+// leaves it today. A change to the engine or the game that alters play, and
+// so breaks the replays players keep, changes one of these. Update the table
+// (the test prints the new one) only in a commit that says why play changed.
+const std::vector<std::pair<std::string, std::uint64_t>> kEndStates = {
+    {"Menu", 0xc120169540a32806ull},
+    {"Level_1", 0x8c8600b2bf2d9bfdull},
+    {"Level_2", 0xe287faf4f8847bd6ull},
+    {"Level_3", 0xbd05653cecc18a88ull},
+    {"Level_4", 0x9835f77b835de8b2ull},
+    {"Level_5", 0x68c23029fe685197ull},
+    {"Level_6", 0xdde5d2ced65acbbaull},
+    {"Level_7", 0x452a908d98dd9bc5ull},
+    {"Level_8", 0x591f67dd3bfba6ffull},
+    {"Level_9", 0x9010b6d2b026e8b4ull},
+    {"Level_10", 0xa116776ee0b2f828ull},
+    {"In_Media_Res", 0xc48ba4b315b1f628ull},
+    {"Level_11", 0xacd6a469002928edull},
+    {"Level_12", 0x75a17414933dfb04ull},
+    {"Level_13", 0x4007d2200a050ef5ull},
+    {"Level_14", 0x40ba74f896f1bfdaull},
+    {"Level_15", 0x853a63ce920694b0ull},
+    {"Level_16", 0xc3e686ca0932ab59ull},
+    {"Level_17", 0x5a40b857d1055ef5ull},
+    {"Level_18", 0x626be9facafafe47ull},
+    {"Level_19", 0xfc6213fa581620dfull},
+    {"Level_20", 0xf63d0bbf450d528aull},
+    {"Deus_Ex_Machina", 0xc48ba4b315b1f628ull},
+    {"Level_21", 0xc5b7d600b37221c6ull},
+    {"Level_22", 0x67d04df6ad886913ull},
+    {"Level_23", 0xa573c76efd68b957ull},
+    {"Level_24", 0xf9e28dbb74fde45bull},
+    {"Level_25", 0x14cc4d556173e068ull},
+    {"Level_26", 0xac7bf7900a633a4full},
+    {"Level_27", 0xd8a64e2bc4050ebeull},
+    {"Level_28", 0x4037611181d4ebe0ull},
+    {"Level_29", 0x76470a1464313722ull},
+    {"Level_30", 0x7e8e77a3999c9b61ull},
+    {"Dies_Tenebrosa_Sicut_Nox", 0xc48ba4b315b1f628ull},
+    {"Level_31", 0x9979d02b1740ed9cull},
+    {"Level_32", 0x2f0111d2f8521efeull},
+    {"Level_33", 0x2da7608769b7e1c8ull},
+    {"Level_34", 0xc0382325610a7209ull},
+    {"Level_40", 0x72e5f0fc8d2a3f90ull},
 };
 
 // The whole game in the game's own order, recorded as it is played; the
@@ -367,6 +467,24 @@ TEST_F(PlayThrough, WholeGame) {
 
     EXPECT_EQ(stuck, "");
     EXPECT_EQ(framesByLevel.count("Level_40"), 1u);
+    // A game set up right is told of no misuse, in the play or in the replays.
+    std::vector<std::string> reports;
+    for (const Array<UserError>* history :
+         {&UserError::SpritesErrors, &UserError::MapsErrors, &UserError::VariablesErrors, &UserError::AlarmsErrors,
+          &UserError::GameErrors, &UserError::Errors})
+        for (unsigned i = 0; i < history->Size(); ++i)
+            reports.push_back(std::string((*history)[i].ObjectName) + ": " + (*history)[i].TargetFunction + ": " +
+                              (*history)[i].ErrorMessage);
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    std::string table;
+    for (const auto& [level, hash] : endStates) {
+        char line[96];
+        std::snprintf(line, sizeof line, "    {\"%s\", 0x%016llxull},\n", level.c_str(),
+                      static_cast<unsigned long long>(hash));
+        table += line;
+    }
+    EXPECT_EQ(endStates, kEndStates) << "the play-through's state at the end of its levels changed; today's:\n"
+                                     << table;
     ExpectCreditsReadClearly(gametest::Picture::Read((folder / "credits.bmp").string()));
     // Every playing level finished was recorded, so every one is replayed.
     std::set<std::string> recorded;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "logic/GameDeclarations.h"
+#include "input/Keys.h"
 #include "runtime/EngineGlobals.h"
 #include "runtime/GameNode.h"
 #include "sprites/Sprite.h"
@@ -73,7 +74,7 @@ public:
     }
 
 private:
-    static constexpr unsigned char KeyLeft = 0xCB, KeyRight = 0xCD, KeyUp = 0xC8;
+    static constexpr unsigned char KeyLeft = qel::Key::Left, KeyRight = qel::Key::Right, KeyUp = qel::Key::Up;
     static constexpr int PlatformState = 1;
     // The player's movement (pixels, per frame) and its box in its picture.
     static constexpr float JumpSpeed = 11.5f * 1.05f, Gravity = 0.5f, RunSpeed = 4.25f;

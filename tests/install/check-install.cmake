@@ -37,6 +37,23 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G Ninja -DCMAKE_PR
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
 run(${WORK_DIR}/build/readback)
+run(${WORK_DIR}/build/prefixed)
+
+# The installed platform headers are the services a game calls itself and the
+# few types the engine's classes hold; no header of the platform layer's own
+# workings (the display, surfaces, pixel memory) is among them.
+file(GLOB installed_platform RELATIVE ${WORK_DIR}/prefix/include/QelEngine/platform
+  ${WORK_DIR}/prefix/include/QelEngine/platform/*.h)
+set(platform_for_games GammaRampTable.h Handles.h MessageBox.h MessageQueue.h Palette.h Paths.h Process.h
+  Resources.h Sync.h UserFolders.h)
+if(NOT installed_platform STREQUAL platform_for_games)
+  message(FATAL_ERROR "installed platform headers: ${installed_platform}\nexpected: ${platform_for_games}")
+endif()
+foreach(h QelEngine.h QelEngine/QelEngine.h)
+  if(NOT EXISTS ${WORK_DIR}/prefix/include/${h})
+    message(FATAL_ERROR "the install has no include/${h}")
+  endif()
+endforeach()
 
 # The README's game runs on the bitmaps the README's command makes: a game has no
 # end of its own, so still running after a few seconds is success, and a fatal
@@ -75,6 +92,12 @@ separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND ${PKG_CONFIG} --variable=libdir QelEngine OUTPUT_VARIABLE libdir
   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 run(${CXX} -std=c++20 ${game_main} ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/mygame)
+# The old include form, and the prefixed one beside a game's own sprites/ folder.
+file(WRITE ${WORK_DIR}/old-form.cpp "#include <QelEngine.h>\nint main() { return Sprite::DisplayListCount > 0 ? 0 : 1; }\n")
+run(${CXX} -std=c++20 -fsyntax-only ${WORK_DIR}/old-form.cpp ${flags})
+run(${CXX} -std=c++20 -I${CONSUMER_DIR}/own ${CONSUMER_DIR}/prefixed.cpp ${flags} -Wl,-rpath,${libdir}
+    -o ${WORK_DIR}/prefixed)
+run(${WORK_DIR}/prefixed)
 # The program finds the library through its run path alone.
 execute_process(COMMAND ldd ${WORK_DIR}/mygame OUTPUT_VARIABLE linked)
 if(NOT linked MATCHES "libQelEngine[^\n]*=> [^\n]*/moved/")

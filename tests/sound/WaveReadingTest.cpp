@@ -187,6 +187,52 @@ TEST_F(WaveReadingTest, SourcesWithoutPlayableDataAreSilent) {
     }
 }
 
+// A silent sound is reported once, under its own name, with the path and why.
+TEST_F(WaveReadingTest, ASoundThatCannotBeReadOrPlayedIsReportedWithItsPathAndWhy) {
+    Bytes notWave = Wave(1, 8, 8000, Ramp(4));
+    std::memcpy(notWave.data() + 8, "AVI ", 4);
+    const std::string sfx = (root / "SFX").string() + "/";
+    const struct {
+        const char* name;
+        Bytes bytes;  // empty: no file at all
+        bool streamed;
+        std::string message;  // empty: nothing reported
+    } cases[] = {
+        {"gone", {}, false, "The sound file " + sfx + "gone.wav cannot be read: No such file or directory."},
+        {"avi", notWave, false, "The sound file " + sfx + "avi.wav cannot be read: it is not a RIFF WAVE file."},
+        {"nofmt", Riff({Chunk("data", Ramp(4))}), false,
+         "The sound file " + sfx + "nofmt.wav cannot be read: it has no \"fmt \" chunk of 16 bytes or more."},
+        {"nodata", Riff({Chunk("fmt ", FmtBody(1, 8, 8000))}), false,
+         "The sound file " + sfx + "nodata.wav cannot be read: it has no \"data\" chunk."},
+        {"empty", Wave(1, 8, 8000, {}), false,
+         "The sound file " + sfx + "empty.wav cannot be played: it holds no sound data."},
+        {"twelve", Riff({Chunk("fmt ", FmtBody(1, 12, 8000)), Chunk("data", Ramp(8))}), true,
+         "The sound file " + (root / "Music").string() +
+             "/twelve.wav cannot be played: its format (tag 1, 1 channels, 12 bits, 8000 Hz) is not one the sound "
+             "device takes."},
+        {"fine", Wave(1, 8, 8000, Ramp(4)), false, ""},
+        {"fine music", Wave(1, 8, 8000, Ramp(4)), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(c.name) + ".wav";
+        if (!c.bytes.empty()) (c.streamed ? Music(file.c_str(), c.bytes) : Sfx(file.c_str(), c.bytes));
+        const unsigned before = UserError::Errors.Size();
+        for (int twice = 0; twice < 2; ++twice) {
+            if (c.streamed)
+                StreamedSound(c.name, file.c_str(), false);
+            else
+                Sound(c.name, file.c_str(), false, 100);
+        }
+        ASSERT_EQ(UserError::Errors.Size(), before + (c.message.empty() ? 0 : 1));
+        if (c.message.empty()) continue;
+        const UserError& report = UserError::Errors[before];
+        EXPECT_STREQ(report.ObjectType, c.streamed ? "StreamedSound" : "Sound");
+        EXPECT_STREQ(report.ObjectName, c.name);
+        EXPECT_EQ(report.ErrorMessage, c.message);
+    }
+}
+
 TEST_F(WaveReadingTest, ProgramResourceWinsOverAFileOfTheSameName) {
     Sfx("boom.wav", Wave(1, 8, 8000, Ramp(10)));
     Resources({{"WAVE", "boom.wav"}}, {Wave(1, 8, 8000, Ramp(4, 100))});

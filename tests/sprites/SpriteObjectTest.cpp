@@ -409,6 +409,11 @@ TEST_F(SpriteTest, LookupFollowsListOrderAndQuietCases) {
     EXPECT_EQ(none.Count(), 0u);
 }
 
+TEST_F(SpriteTest, GetBehaviorIsTheBehaviorTheSpriteRuns) {
+    Sprite* hero = Add("hero");
+    EXPECT_EQ(&hero->GetBehavior(), &hero->behavior);
+}
+
 TEST_F(SpriteTest, HandleFallsBackToThePlaceholder) {
     SpritePTR missing("nobody");
     EXPECT_EQ(static_cast<Sprite*>(missing), SpritePTR::dummySpritePtr);

@@ -63,6 +63,35 @@ TEST_F(TextEffectsTest, WithoutADelayTheTextStaysHidden) {
     EXPECT_STREQ(v.m_KeptText, "hello");
 }
 
+// An effect that lacks a delay it needs shows nothing, ever: reported once.
+TEST_F(TextEffectsTest, AnEffectWithoutTheDelaysItNeedsIsReportedOnce) {
+    struct Case {
+        Variable::EffectType effect;
+        unsigned first, second;
+        const char* message;  // null: nothing reported
+    } cases[] = {
+        {Variable::CharacterByCharacterEffect, 0, 5,
+         "The text effect of intro has no delay, so it shows nothing: give it one with Delay."},
+        {Variable::SequentialDecoding, 2, 0,
+         "The text effect of intro has no delay, so it shows nothing: give it both delays with Delay."},
+        {Variable::LineByLineEffect, 2, 0, nullptr},  // needs the first delay only
+        {Variable::ASCIIEffect, 2, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        ClearUserErrors();
+        Variable v;
+        v.Name("intro");
+        Setup(v, "hello", Variable::RespectingWords);
+        v.Delay(c.first, c.second);
+        v.Effect(c.effect);
+        for (int frame = 0; frame < 3; ++frame) v.DisplayText();
+        ASSERT_EQ(UserError::VariablesErrors.Size(), c.message ? 1u : 0u) << c.effect;
+        if (!c.message) continue;
+        EXPECT_STREQ(UserError::VariablesErrors[0].ObjectName, "intro");
+        EXPECT_STREQ(UserError::VariablesErrors[0].ErrorMessage, c.message);
+    }
+}
+
 TEST_F(TextEffectsTest, TypingShowsOneCharacterPerStepThenTheWholeText) {
     Variable v;
     Setup(v, "ab c\nde", Variable::RespectingWords);

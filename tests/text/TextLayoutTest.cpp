@@ -198,6 +198,44 @@ TEST_F(TextLayoutTest, TextsThatAreNotShownDrawNothingButTheirFrame) {
     }
 }
 
+// A text the game placed on screen but gave no display type draws nothing: it
+// is reported once. A variable that only keeps a value has no frame.
+TEST_F(TextLayoutTest, APlacedTextWithoutADisplayTypeIsReportedOnce) {
+    struct Case {
+        const char* name;
+        Variable::DisplayTypes type;
+        QelRect frame;
+        bool visible;
+        bool reported;
+    } cases[] = {
+        {"score", Variable::NoDisplay, {20, 20, 80, 60}, true, true},
+        {"counter", Variable::NoDisplay, {0, 0, 0, 0}, true, false},
+        {"hidden", Variable::NoDisplay, {20, 20, 80, 60}, false, false},
+        {"shown", Variable::RespectingWords, {20, 20, 80, 60}, true, false},
+    };
+    for (const Case& c : cases) {
+        Variable v;
+        v.Name(c.name);
+        v = "abc";
+        v.Frame(c.frame);
+        FixedSizes(v);
+        v.m_DisplayType = c.type;
+        v.Visible(c.visible);
+        const unsigned before = UserError::VariablesErrors.Size();
+        v.DisplayTextNoMap();
+        v.Move(5, 5);
+        v.DisplayTextNoMap();
+        ASSERT_EQ(UserError::VariablesErrors.Size(), before + (c.reported ? 1 : 0)) << c.name;
+        if (!c.reported) continue;
+        const UserError& report = UserError::VariablesErrors[before];
+        EXPECT_STREQ(report.ObjectName, c.name);
+        EXPECT_STREQ(report.TargetFunction, "void Variable::DisplayTextNoMap()");
+        EXPECT_STREQ(report.ErrorMessage,
+                     "The text score is placed on screen but has no display type, so it shows nothing: give it one "
+                     "with DisplayType.");
+    }
+}
+
 TEST_F(TextLayoutTest, PlacementOnTheScreenInTheWorldAndOnMaps) {
     Map* map = AddMap("ground", 400, 300, 100, 50);
     LevelViewPort().WorldXPos(30);

@@ -58,11 +58,11 @@ private:
 TEST_F(MapGridReload, CellCountsAndGridSurviveASaveAndLoad) {
     struct Case {
         int w, h;
-        unsigned int cellSize;  // 0: the grid is never laid out
+        unsigned int cellSize;  // 0: none set, so the shape lays out the default grid (128)
         int columns, rows;
         bool grid;
     };
-    for (const Case& c : {Case{128, 48, 0, 1, 1, false}, Case{300, 200, 0, 1, 1, false}, Case{128, 48, 128, 2, 1, true},
+    for (const Case& c : {Case{128, 48, 0, 2, 1, true}, Case{300, 200, 0, 3, 2, true}, Case{128, 48, 128, 2, 1, true},
                           Case{300, 200, 64, 5, 4, true}, Case{16, 8, 64, 1, 1, true}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " cell " << c.cellSize);
         Map map("grid", Bitmap("g.bmp", c.w, c.h).c_str(), Map::StandardMap, 0, 0, 0, true, QelRect{});

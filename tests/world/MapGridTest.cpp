@@ -136,6 +136,28 @@ TEST_F(MapGrid, ShapesSitInTheCellsTheyTouch) {
     EXPECT_EQ(map.Shapes().Count(), 5);
 }
 
+// A game that never sets a grid gets the one a game setting the default size
+// gets, holding the same shapes, so its sprites collide with them.
+TEST_F(MapGridOverTheWorld, AMapGivenNoGridGetsTheDefaultOneWithItsFirstShape) {
+    LevelViewPort().WorldWidth(1000);
+    LevelViewPort().WorldHeight(300);
+    Map unset("unset", Bitmap("grid.bmp", 256, 256).c_str(), Map::StandardMap, 0, 0, 0, true, QelRect{});
+    Map set("set", Bitmap("grid.bmp", 256, 256).c_str(), Map::StandardMap, 0, 0, 0, true, QelRect{});
+    EXPECT_FALSE(unset.HasGrid());
+    set.SpacePartitionGridSize(128);
+    for (Map* map : {&unset, &set}) {
+        map->AddCollisionData(CollisionSegment(10, 200, 900, 200, 1, 0, 0));
+        map->AddCollisionData(CollisionCircle(700, 100, 20, 2, 0));
+    }
+    ASSERT_TRUE(unset.HasGrid());
+    EXPECT_EQ(unset.SpacePartitionGridSize(), 128u);
+    ASSERT_EQ(unset.GridColumns(), set.GridColumns());
+    ASSERT_EQ(unset.GridRows(), set.GridRows());
+    for (int i = 0; i < set.GridColumns(); ++i)
+        for (int j = 0; j < set.GridRows(); ++j) EXPECT_EQ(CellIds(unset, i, j), CellIds(set, i, j)) << i << "," << j;
+    EXPECT_EQ(CellIds(unset, 7, 1), (std::vector<int>{1}));  // the floor beyond the bitmap
+}
+
 TEST_F(MapGrid, RemovalByIdAndKind) {
     Map map("m", Bitmap("grid.bmp", 256, 256).c_str(), Map::StandardMap, 0, 0, 0, true, QelRect{});
     map.SpacePartitionGridSize(128);

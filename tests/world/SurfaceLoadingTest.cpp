@@ -3,6 +3,8 @@
 #include "WorldFixture.h"
 #include "display/GeometricsDrawn.h"
 #include "display/SurfaceLoadingInternal.h"
+#include "foundation/UserError.h"
+#include "input/QelCursor.h"
 #include "platform/Resources.h"
 #include "sprites/AnimationElem.h"
 #include "sprites/FrameElem.h"
@@ -133,6 +135,37 @@ TEST_F(ActorSurfaces, FlippedFramesWithoutAnImageOrASizeMakeNoCopies) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(missing.Surfaces[i], nullptr) << i;
     EXPECT_NE(zero.Surfaces[FrameElem::Unflipped], nullptr);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(zero.Surfaces[i], nullptr) << i;
+}
+
+// A frame without its picture is drawn as nothing: the game is told once per
+// file, with the path the picture was looked for at.
+TEST_F(ActorSurfaces, AFrameWhosePictureCannotBeHadIsReportedWithItsPath) {
+    Bitmap("good.bmp", 4, 4);
+    TempDir::WriteAll(dir.File("broken.bmp"), {'B', 'M', 0, 1, 2, 3});
+    OneFrame(0, "good.bmp", 4, 4, false, false);
+    OneFrame(1, "missing.bmp", 4, 4, false, false);
+    OneFrame(2, "broken.bmp", 4, 4, false, false);
+    OneFrame(3, "missing.bmp", 4, 4, false, false);  // the same file in another actor
+    // The built-in cursor's picture, a resource the program need not have.
+    OneFrame(QelCursor::BuiltInActor, "TEXTSCURSOR", 10, 19, false, false);
+    UserError::Errors.Clear();  // what earlier tests reported of the same files
+    LoadActorSurfaces();
+    LoadActorSurfaces();  // a level's second load
+    ASSERT_EQ(UserError::Errors.Size(), 2u);
+    const struct {
+        const char* file;
+        std::string message;
+    } expected[] = {
+        {"missing.bmp", "The bitmap file " + dir.File("missing.bmp") + " does not exist."},
+        {"broken.bmp", "Error loading the " + dir.File("broken.bmp") + " bitmap file."},
+    };
+    for (unsigned i = 0; i < 2; ++i) {
+        const UserError& report = UserError::Errors[i];
+        EXPECT_STREQ(report.ObjectType, "Frame");
+        EXPECT_STREQ(report.ObjectName, expected[i].file);
+        EXPECT_EQ(report.ErrorMessage, expected[i].message);
+    }
+    EXPECT_STREQ(_UE.ObjectType, "") << "the game's context is given back";
 }
 
 TEST_F(SurfaceLoading, LinesAndCirclesInWorldCoordinates) {
