@@ -141,7 +141,7 @@ TEST_F(ActorSurfaces, FlippedFramesWithoutAnImageOrASizeMakeNoCopies) {
 // file, with the path the picture was looked for at.
 TEST_F(ActorSurfaces, AFrameWhosePictureCannotBeHadIsReportedWithItsPath) {
     Bitmap("good.bmp", 4, 4);
-    TempDir::WriteAll(dir.File("broken.bmp"), {'B', 'M', 0, 1, 2, 3});
+    ScratchFolder::WriteAll(dir.File("broken.bmp"), {'B', 'M', 0, 1, 2, 3});
     OneFrame(0, "good.bmp", 4, 4, false, false);
     OneFrame(1, "missing.bmp", 4, 4, false, false);
     OneFrame(2, "broken.bmp", 4, 4, false, false);
