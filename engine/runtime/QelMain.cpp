@@ -35,6 +35,8 @@
 #include "runtime/GameNode.h"
 #include "runtime/GameWindowInternal.h"
 #include "runtime/MainLoopInternal.h"
+#include "runtime/PlayerSettingsInternal.h"
+#include "runtime/ScreenNoticeInternal.h"
 #include "sound/LevelSounds.h"
 #include "sprites/SpriteListInternal.h"
 
@@ -201,6 +203,10 @@ void TearDownEngine() {
     DeleteGlobal(Effect_RandomDissolve);
     DeleteGlobal(pDraw);
     DeleteGlobal(pConsole);
+    for (ScreenNotice* notice : {&ScreenNotice::Pause(), &ScreenNotice::Volume()}) {
+        notice->Hide();
+        notice->Release();
+    }
     DisplayRelease();
     instanceMutex.Release();
 }
@@ -237,6 +243,7 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
         StopStartUp();
         return RefusedStartStatus;
     }
+    playersettings::Load();
     if (!SoundDeviceAvailable()) {
         ExitBox(nullptr, MessageTable[MsgSoundDevice]);
         return StopStartUp();
@@ -260,6 +267,7 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     Effect_RandomDissolve = new RandomDissolve();
     pDraw = new GeometricsDrawn();
     pConsole = new Console();
+    playersettings::ReportProblem();
     gNode = Game::Search(0);
     if (gNode == nullptr) FatalExit(MessageTable[MsgLevelNumber], 0);
     Keyboard keyboard(_Ghwnd, gameInstance);

@@ -191,6 +191,40 @@ TEST_F(ModalDialogFixture, MessageBoxIsShownOverTheWindowAndClosedByAKey) {
 
 // Nobody sees a box drawn in a hidden window: the message goes where the
 // system shows it (here, without a display, standard error).
+TEST_F(ModalDialogFixture, QuestionIsAnsweredByTheKeyboardAndNoComesFirst) {
+    const struct {
+        const char* name;
+        std::multimap<int, Input> script;
+        bool yes;
+    } cases[] = {
+        {"Enter at once", {{2, Press(SDLK_RETURN)}}, false},
+        {"Left to Yes, Enter", {{2, Press(SDLK_LEFT)}, {3, Release(SDLK_LEFT)}, {5, Press(SDLK_RETURN)}}, true},
+        {"Left, Right back to No, Enter",
+         {{2, Press(SDLK_LEFT)},
+          {3, Release(SDLK_LEFT)},
+          {4, Press(SDLK_RIGHT)},
+          {5, Release(SDLK_RIGHT)},
+          {7, Press(SDLK_RETURN)}},
+         false},
+        {"Y", {{2, Press(SDLK_y)}}, true},
+        {"N", {{2, Press(SDLK_n)}}, false},
+        {"Escape", {{2, Press(SDLK_LEFT)}, {3, Release(SDLK_LEFT)}, {5, Press(SDLK_ESCAPE)}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play(c.script);
+        EXPECT_EQ(qel::AskYesNo(window, "Start a new game? Your saved game will be replaced.", "nolt"), c.yes);
+        EXPECT_LT(frames, ModalDialogFixture::MaxFrames) << "answered, not left open";
+    }
+}
+
+TEST_F(ModalDialogFixture, QuestionWithoutAWindowIsAnsweredNo) {
+    qel::ShowDialogsWithoutRealDisplayForTests(false);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(qel::AskYesNo(window, "Replace it?", "Question"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Question: Replace it? (answered No)\n");
+}
+
 TEST_F(ModalDialogFixture, MessageBoxIsNotDrawnInAHiddenWindow) {
     window->Hide();
     Play({});
