@@ -104,6 +104,13 @@ public:
     void RealLoadGame();
     void SaveGameDialog();
     void LoadGameDialog();
+    // The number (0-based) of the level a save file holds, read at once:
+    // NoSavedGame when there is no such file, UnreadableSave when it is no save
+    // or names no level. The program's own data in it are read by OnLoadP and
+    // then given back as they were.
+    static constexpr int NoSavedGame = -1;
+    static constexpr int UnreadableSave = -2;
+    static int SavedLevelNumber(const char* fileName);
     // Asks for a .bmp or .jpg name and writes the back buffer there.
     void SaveScreenShot();
 

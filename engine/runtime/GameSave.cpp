@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -131,6 +132,18 @@ private:
     }
     std::vector<Slot> slots;
 };
+
+// A save's magic, the program's data (read by its hook, after a snapshot of
+// them is taken) and the level number. No snapshot: the file is no save.
+bool ReadSaveHead(File& file, std::optional<ProgramDataSnapshot>& programData, std::int32_t& level) {
+    char magic[MagicSize] = {};
+    file.Read(magic, MagicSize);
+    if (file.HasError() || !KnownMagic(magic)) return false;
+    programData.emplace();
+    if (OnLoadP != nullptr) OnLoadP(file);
+    file.Read(level);
+    return !file.HasError();
+}
 
 // Network workers read the current level under the queue lock.
 void MakeCurrent(GameNode* level) {
@@ -268,20 +281,27 @@ void Game::CancelLoad() {
     }
 }
 
+int Game::SavedLevelNumber(const char* fileName) {
+    if (fileName == nullptr || !CanOpenForReading(fileName)) return NoSavedGame;
+    File file(fileName, File::Reading);
+    std::optional<ProgramDataSnapshot> programData;
+    std::int32_t stored = 0;
+    const bool read = ReadSaveHead(file, programData, stored);
+    if (programData) programData->Restore();
+    if (!read || Search(stored) == nullptr) return UnreadableSave;
+    return stored;
+}
+
 bool Game::LoadSaveFile(const char* name) {
     if (!CanOpenForReading(name)) return false;
     File file(name, File::Reading);
-    char magic[MagicSize] = {};
-    file.Read(magic, MagicSize);
-    if (file.HasError() || !KnownMagic(magic)) return false;
-
-    ProgramDataSnapshot programData;
-    if (OnLoadP != nullptr) OnLoadP(file);
+    std::optional<ProgramDataSnapshot> programData;
     std::int32_t stored = 0;
-    file.Read(stored);
+    const bool read = ReadSaveHead(file, programData, stored);
+    if (!programData) return false;
     GameNode* target = Search(stored);
-    if (file.HasError() || target == nullptr) {
-        programData.Restore();
+    if (!read || target == nullptr) {
+        programData->Restore();
         return false;
     }
 
@@ -302,7 +322,7 @@ bool Game::LoadSaveFile(const char* name) {
     if (!good) {
         delete staged;
         runningActors.PutBack();
-        programData.Restore();
+        programData->Restore();
         FloatGenerator() = floatKept;
         IntegerGenerator() = integerKept;
         Variable::TextEffectGenerator() = textEffectKept;

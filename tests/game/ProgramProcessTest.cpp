@@ -22,10 +22,15 @@ using namespace std::chrono_literals;
 
 constexpr auto PromptEnd = 1000ms;  // what a launcher allows after its signal
 constexpr auto Patience = 20s;      // for start-up and level loading on a busy machine
+constexpr auto MenuFanfare = 15s;   // the Menu takes Return once its fanfare has played
 
 struct Rectangle {
     int left, top, right, bottom;  // inclusive
 };
+
+// A point inside the Menu's cursor, the white arrow beside START.
+constexpr int MenuCursorX = 236, MenuCursorY = 358;
+bool CursorWhite(std::uint32_t p) { return (p >> 16) >= 0xE0 && ((p >> 8) & 0xFF) >= 0xE0 && (p & 0xFF) >= 0xE0; }
 
 bool BoxGrey(std::uint32_t p) {
     const std::uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -104,24 +109,17 @@ protected:
         return held;
     }
 
-    // Starts the game from its menu with Return and waits for the box that
-    // says its save failed; Return is pressed only while the menu shows, so
-    // that no press reaches the box.
+    // Starts the game from its menu with Return once the menu's cursor shows
+    // (its fanfare played), and waits for the box that says its save failed;
+    // a second passes between presses, so that no press reaches the box.
     std::optional<Rectangle> PlayUntilTheSaveFails(VirtualDisplay& x, Window window) {
-        // The menu fades in: its colour is the one that stays.
-        std::uint32_t menu = 0;
-        const bool menuShown = VirtualDisplay::WaitUntil(Patience, [&] {
-            const std::uint32_t before = x.Grab(window).At(20, 20);
-            std::this_thread::sleep_for(300ms);
-            return before != 0 && (menu = x.Grab(window).At(20, 20)) == before;
-        });
-        if (!menuShown) return std::nullopt;
         std::optional<Rectangle> box;
         auto lastPress = std::chrono::steady_clock::now() - 1h;
-        VirtualDisplay::WaitUntil(Patience, [&] {
+        VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] {
             const VirtualDisplay::Picture picture = x.Grab(window);
             if ((box = BoxInWindow(picture))) return true;
-            if (picture.At(20, 20) == menu && std::chrono::steady_clock::now() - lastPress > 1s) {
+            if (CursorWhite(picture.At(MenuCursorX, MenuCursorY)) &&
+                std::chrono::steady_clock::now() - lastPress > 1s) {
                 x.PressKey(XK_Return);
                 lastPress = std::chrono::steady_clock::now();
             }

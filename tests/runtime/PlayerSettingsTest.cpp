@@ -157,6 +157,28 @@ TEST_F(PlayerSettingsRun, F12IsRecordedAndTheNextRunStartsAsItWasLeft) {
     EXPECT_FALSE(windowedAtStart);
 }
 
+TEST_F(PlayerSettingsRun, ALoadedSaveRestoresItsDisplayModeAndTheSettingsRecordIt) {
+    bool windowedAfterLoad = false, fullScreenKeptBeforeLoad = false;
+    std::string problem;
+    ASSERT_EQ(RunTo(12,
+                    [&](int pass) {
+                        if (pass == 2) SaveNow("windowed.sav");
+                        if (pass == 3 || pass == 4) PushKey(SDL_SCANCODE_F12, pass == 3);
+                        if (pass == 7) {
+                            auto kept = settingsfile::Read(file.string(), {}, problem);
+                            fullScreenKeptBeforeLoad = kept && kept->fullScreen;
+                            LoadNow("windowed.sav");
+                            windowedAfterLoad = _IsWindowed;
+                        }
+                    }),
+              0);
+    EXPECT_TRUE(fullScreenKeptBeforeLoad) << problem;
+    EXPECT_TRUE(windowedAfterLoad) << "the save's display mode";
+    auto kept = settingsfile::Read(file.string(), {}, problem);
+    ASSERT_TRUE(kept) << problem;
+    EXPECT_FALSE(kept->fullScreen);
+}
+
 TEST_F(PlayerSettingsRun, VolumesOfTheFileReachTheMixer) {
     WriteText(file, "music_volume = 30\neffects_volume = 70\neffects_muted = yes\n");
     int music = -1, effects = -1;
