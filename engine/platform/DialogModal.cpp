@@ -3,11 +3,11 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "platform/AudioDevice.h"
 #include "platform/DialogModalInternal.h"
+#include "platform/DialogFontsInternal.h"
 #include "platform/DisplayInternal.h"
 #include "platform/EventsInternal.h"
 #include "platform/QuitSignalsInternal.h"
@@ -23,25 +23,9 @@ DialogFrameHook frameHook;
 constexpr Uint32 FrameWaitMs = 15;
 constexpr float FontPixels = 15.0f;
 
-const char* const fontFolders[] = {
-    "/usr/share/fonts/truetype/liberation",
-    "/usr/share/fonts/truetype/liberation2",
-    "/usr/share/fonts/liberation",
-};
-
 SDL_Renderer* RendererOf(HWND owner) {
     SDL_Window* window = SystemWindow(owner);
     return window ? SDL_GetRenderer(window) : nullptr;
-}
-
-void UseDialogFont(ImGuiIO& io) {
-    for (const char* folder : fontFolders) {
-        const std::string path = std::string(folder) + "/LiberationSans-Regular.ttf";
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error) && io.Fonts->AddFontFromFileTTF(path.c_str(), FontPixels))
-            return;
-    }
-    io.Fonts->AddFontDefault();
 }
 
 // The interface's own state while a dialog is up, put back when it closes.
@@ -54,7 +38,8 @@ public:
         io.LogFilename = nullptr;
         // The window's own cursor stays; the dialog only makes sure it is seen.
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NoMouseCursorChange;
-        UseDialogFont(io);
+        fonts_.Take(" ");
+        fonts_.Build(*io.Fonts);
         ImGui::StyleColorsLight();
         ImGui_ImplSDL2_InitForSDLRenderer(window);
         ImGui_ImplSDLRenderer_Init(renderer);
@@ -73,7 +58,17 @@ public:
     ImGuiSession(const ImGuiSession&) = delete;
     ImGuiSession& operator=(const ImGuiSession&) = delete;
 
+    // The frame about to be drawn shows this text: characters new to the
+    // fonts are rendered into them first.
+    void Cover(const std::string& text) {
+        if (!fonts_.Take(text)) return;
+        fonts_.Build(*ImGui::GetIO().Fonts);
+        ImGui_ImplSDLRenderer_DestroyFontsTexture();
+        ImGui_ImplSDLRenderer_CreateFontsTexture();
+    }
+
 private:
+    DialogFonts fonts_{FontPixels};
     ImGuiContext* context_ = nullptr;
     int cursorShown_ = SDL_ENABLE;
     SDL_bool textInput_ = SDL_TRUE;
@@ -165,6 +160,7 @@ bool RunModalDialog(HWND owner, ModalDialog& dialog) {
                 break;
             }
             const DialogKey key = ReadEvents(owner, kept);
+            session.Cover(std::string(dialog.Title() ? dialog.Title() : "") + dialog.TextShown());
             ImGui_ImplSDLRenderer_NewFrame();
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();

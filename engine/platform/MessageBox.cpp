@@ -73,6 +73,7 @@ public:
     }
     void OnEnter() override { End(0); }
     void OnEscape() override { End(0); }
+    std::string TextShown() const override { return text_; }
 
 private:
     std::string text_, caption_;
@@ -97,6 +98,7 @@ public:
     }
     void OnEnter() override { End(yesChosen_ ? 1 : 0); }
     void OnEscape() override { End(0); }
+    std::string TextShown() const override { return text_; }
 
 private:
     std::string text_, caption_;

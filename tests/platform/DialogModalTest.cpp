@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -163,6 +164,40 @@ TEST_F(ModalDialogFixture, FileDialogAnswersTheKeyboard) {
         EXPECT_LT(frames, ModalDialogFixture::MaxFrames);
         qel::ClearMessageQueue();
     }
+}
+
+// The characters of a UTF-8 text beyond ASCII that the dialogs' font has no glyph for.
+std::string WithoutGlyphs(const std::string& utf8) {
+    ImFontGlyphRangesBuilder text;
+    text.AddText(utf8.c_str());
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    std::string missing;
+    for (int c = 0x80; c <= IM_UNICODE_CODEPOINT_MAX; ++c)
+        if (text.GetBit(std::size_t(c)) && font->FindGlyphNoFallback(ImWchar(c)) == nullptr)
+            missing += " U+" + std::to_string(c);
+    return missing;
+}
+
+TEST_F(ModalDialogFixture, FileDialogDrawsNamesInAnyScriptAndOpensThem) {
+    const std::string folders[] = {"Изображения", "Εικόνες", "图片"};
+    for (const std::string& name : folders) fs::create_directories(folder / name);
+    std::ofstream(folder / "图片" / "存档.sav") << "x";
+    const std::multimap<int, Input> script = {
+        {2, Type("图片")}, {3, Press(SDLK_RETURN)}, {6, Type("存档")}, {7, Press(SDLK_RETURN)}};
+    std::string missingInListing, missingInFolder;
+    qel::SetDialogFrameHookForTests([&](int frame) {
+        frames = frame + 1;
+        if (frame == 2) missingInListing = WithoutGlyphs(folders[0] + folders[1] + folders[2]);
+        if (frame == 6) missingInFolder = WithoutGlyphs("图片存档");
+        auto [from, to] = script.equal_range(frame);
+        for (auto it = from; it != to; ++it) Push(it->second);
+        return frame < MaxFrames;
+    });
+    std::string name;
+    EXPECT_TRUE(qel::ShowFileDialog(window, LoadGame(), name));
+    EXPECT_EQ(name, (folder / "图片" / "存档.sav").string());
+    EXPECT_EQ(missingInListing, "");
+    EXPECT_EQ(missingInFolder, "");
 }
 
 TEST_F(ModalDialogFixture, FileDialogStaysOpenAfterARefusedName) {
