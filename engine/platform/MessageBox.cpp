@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -93,6 +94,8 @@ public:
         if (ImGui::Button("No", ImVec2(90.0f, 0.0f))) End(0);
         if (ImGui::IsItemFocused()) yesChosen_ = false;
         ImGui::SetItemDefaultFocus();
+        // The keyboard's choice is shown from the start, not only once the arrows are used.
+        ImGui::GetCurrentContext()->NavDisableHighlight = false;
         if (ImGui::IsKeyPressed(SDL_SCANCODE_Y, false)) End(1);
         if (ImGui::IsKeyPressed(SDL_SCANCODE_N, false)) End(0);
     }
