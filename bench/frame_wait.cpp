@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "FrameLengths.h"
 #include "runtime/GameNode.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchframes::Lengths;
 
 constexpr int Width = 640, Height = 480;
 
@@ -35,33 +36,6 @@ struct Screen {
         SDL_FreeSurface(back);
     }
     void Draw() { SDL_BlitSurface(picture, nullptr, back, nullptr); }
-};
-
-struct Lengths {
-    std::vector<double> ms;
-    Clock::time_point last = Clock::now();
-
-    void FrameEnded() {
-        const Clock::time_point now = Clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    }
-
-    void Report(benchmark::State& state) {
-        if (ms.size() < 3) return;
-        ms.erase(ms.begin());  // the first frame started before the loop
-        double mean = 0;
-        for (double l : ms) mean += l;
-        mean /= double(ms.size());
-        double square = 0, farthest = 0;
-        for (double l : ms) {
-            square += (l - mean) * (l - mean);
-            farthest = std::max(farthest, std::fabs(l - mean));
-        }
-        state.counters["frame_ms"] = mean;
-        state.counters["spread_ms"] = std::sqrt(square / double(ms.size()));
-        state.counters["farthest_ms"] = farthest;
-    }
 };
 
 void EngineFrames(benchmark::State& state) {

@@ -251,10 +251,14 @@ void ToggleFullScreen() {
     if (_IsWindowed) {
         _Ghwnd->SetFullScreen(false);
         _Ghwnd->SetClientSize(displayWidth, displayHeight);
-        if (screenWidth < windowWidth || screenHeight < windowHeight)
+        // Centred at the size the player left the window at (the game's own
+        // window size until the player resizes it).
+        const int width = _Ghwnd->WindowedWidth() + (windowWidth - displayWidth);
+        const int height = _Ghwnd->WindowedHeight() + (windowHeight - displayHeight);
+        if (screenWidth < width || screenHeight < height)
             _Ghwnd->SetPosition(0, 0);
         else
-            _Ghwnd->SetPosition((screenWidth - windowWidth) / 2, (screenHeight - windowHeight) / 2);
+            _Ghwnd->SetPosition((screenWidth - width) / 2, (screenHeight - height) / 2);
     } else {
         _Ghwnd->SetFullScreen(true);
         _Ghwnd->SetClientSize(displayWidth, displayHeight);

@@ -5,15 +5,17 @@
 #include "display/DisplayInternal.h"
 #include "platform/ImageEncoder.h"
 #include "platform/Paths.h"
+#include "runtime/SaveFolderInternal.h"
 
 namespace {
 
 constexpr int kJpegQuality = 100;
 
-// The target path, or empty when there is nothing to write or no encoder.
+// The target path (a named game's relative names in its data folder), or
+// empty when there is nothing to write or no encoder.
 std::string TargetPath(const char* name, const char* mimeType, const char* extension) {
     if (name == nullptr || pBackBuffer == nullptr || qel::ImageEncoderIndex(mimeType) < 0) return {};
-    return qel::NativePath((std::string(name) + extension).c_str());
+    return qel::NativePath(SavePath((std::string(name) + extension).c_str()).c_str());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Growable array of values that only grows or is emptied whole; copies are
-// deep. The capacity starts at 10 and grows by half, so that long recordings
-// cost little per element and little room is left unused; elements are
-// constructed as they are added and moved, not copied, when the array grows.
+/// \file
+/// Growable array of values that only grows or is emptied whole; copies are
+/// deep. The capacity starts at 10 and grows by half, so that long recordings
+/// cost little per element and little room is left unused; elements are
+/// constructed as they are added and moved, not copied, when the array grows.
 #pragma once
 
 #include <cstddef>
@@ -11,31 +12,37 @@
 #include <type_traits>
 #include <utility>
 
+/// A growable array of values (see below).
 template <class T>
 class Array;
 
-// Element types whose objects may change address by a plain copy of their
-// bytes: nothing points into them, so growing copies them as one block.
+/// Element types whose objects may change address by a plain copy of their
+/// bytes: nothing points into them, so growing copies them as one block.
 template <class T>
 struct MovesByBytes : std::is_trivially_copyable<T> {};
 template <class U>
 struct MovesByBytes<Array<U>> : std::true_type {};
 
+/// A growable array of values that only grows or is emptied whole; copies are deep.
 template <class T>
 class Array {
 public:
+    /// An empty array with room for 10 elements.
     Array() : data(Allocate(initialCapacity)), capacity(initialCapacity), count(0) {}
 
+    /// A deep copy.
     Array(const Array& other) : data(Allocate(other.capacity)), capacity(other.capacity), count(0) {
         for (; count < other.count; ++count) new (data + count) T(other.data[count]);
     }
 
+    /// Takes over the other's elements; the other is left freed.
     Array(Array&& other) noexcept : data(other.data), capacity(other.capacity), count(other.count) {
         other.data = nullptr;
         other.capacity = 0;
         other.count = 0;
     }
 
+    /// Replaces the elements with copies of the other's.
     Array& operator=(const Array& other) {
         if (this != &other) {
             Array copy(other);
@@ -44,7 +51,7 @@ public:
         return *this;
     }
 
-    // The source is left freed: a later Add starts it afresh.
+    /// The source is left freed: a later Add starts it afresh.
     Array& operator=(Array&& other) noexcept {
         if (this != &other) {
             Free();
@@ -53,20 +60,24 @@ public:
         return *this;
     }
 
+    /// Destroys every element.
     ~Array() { Free(); }
 
+    /// Appends a copy of x.
     void Add(const T& x) { Append(x); }
 
-    // A value the caller gives up is moved in rather than copied.
+    /// A value the caller gives up is moved in rather than copied.
     void Add(T&& x) { Append(std::move(x)); }
 
+    /// Number of elements.
     unsigned int Size() const { return count; }
 
-    // Not bounded: i must be below Size().
+    /// Not bounded: i must be below Size().
     T& operator[](unsigned int i) { return data[i]; }
+    /// Not bounded: i must be below Size().
     const T& operator[](unsigned int i) const { return data[i]; }
 
-    // Destroys every element and gives the memory back; a later Add starts afresh.
+    /// Destroys every element and gives the memory back; a later Add starts afresh.
     void Free() {
         for (unsigned int i = 0; i < count; ++i) data[i].~T();
         Deallocate(data, capacity);
@@ -75,7 +86,7 @@ public:
         count = 0;
     }
 
-    // Makes room for n elements in all at once, so that adding them moves nothing.
+    /// Makes room for n elements in all at once, so that adding them moves nothing.
     void Reserve(unsigned int n) {
         if (n <= capacity) return;
         T* bigger = Allocate(n);
@@ -85,8 +96,8 @@ public:
         capacity = n;
     }
 
-    // Empties the array back to its initial capacity; a block of that
-    // capacity is kept rather than freed and made again.
+    /// Empties the array back to its initial capacity; a block of that
+    /// capacity is kept rather than freed and made again.
     void Clear() {
         if (data && capacity == initialCapacity) {
             for (unsigned int i = 0; i < count; ++i) data[i].~T();

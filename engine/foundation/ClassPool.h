@@ -1,8 +1,9 @@
-// Class-level allocation of a frequently created class: one immortal
-// MemoryPool of 128 blocks per chunk. Only blocks of exactly sizeof(T) come
-// from the pool (a derived class gets the general heap). Under
-// AddressSanitizer every block comes from the general heap instead, so that a
-// use after free of a pooled object is caught.
+/// \file
+/// Class-level allocation of a frequently created class: one immortal
+/// MemoryPool of 128 blocks per chunk. Only blocks of exactly sizeof(T) come
+/// from the pool (a derived class gets the general heap). Under
+/// AddressSanitizer every block comes from the general heap instead, so that a
+/// use after free of a pooled object is caught.
 #pragma once
 #include <cstddef>
 #include <new>
@@ -16,9 +17,11 @@
 #endif
 #endif
 
+/// The pool behind class T's operator new and delete.
 template <class T>
 class ClassPool {
 public:
+    /// A block for an object of the given size in bytes; throws std::bad_alloc when none can be had.
     static void* Alloc(std::size_t size) {
 #ifdef QEL_CLASS_POOL_BYPASS
         return ::operator new(size);
@@ -30,6 +33,7 @@ public:
 #endif
     }
 
+    /// Gives back a block from Alloc of the same size; null is ignored.
     static void Free(void* p, std::size_t size) {
         if (!p) return;
 #ifdef QEL_CLASS_POOL_BYPASS
@@ -43,8 +47,8 @@ public:
 #endif
     }
 
-    // The pool, made at first use and never destroyed: objects held by static
-    // objects may be freed after this module's exit code has run.
+    /// The pool, made at first use and never destroyed: objects held by static
+    /// objects may be freed after this module's exit code has run.
     static MemoryPool& Pool() {
         static MemoryPool* pool = new MemoryPool(sizeof(T), 128, false);
         return *pool;

@@ -5,7 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "platform/UserFolders.h"
 
 Console* pConsole = nullptr;
 ConsoleLinks Console::links;
@@ -37,10 +41,26 @@ bool WriteText(const char* path, const char* mode, const std::string& text) {
 }
 
 void ReportLogFailure(int error) {
-    std::fprintf(stderr, "%s cannot be written (%s); it is tried again at the next message.\n", Console::LogFileName,
-                 error != 0 ? std::strerror(error) : "unknown error");
+    std::fprintf(stderr, "%s cannot be written (%s); it is tried again at the next message.\n",
+                 Console::LogPath().c_str(), error != 0 ? std::strerror(error) : "unknown error");
+}
+
+// The earlier run's log stays beside the new one, so that the log of a run
+// that crashed outlives the start that follows it.
+// Only a log file moves: whatever else holds its name stays where it is.
+void KeepEarlierLog(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
+        std::filesystem::rename(path, path + ".1", error);
 }
 }  // namespace
+
+std::string Console::LogPath() {
+    if (qel::GameName().empty()) return LogFileName;
+    // One that cannot be made fails the write, which says so.
+    qel::CreateUserFolder(qel::UserFolder::State);
+    return qel::UserFolderPath(qel::UserFolder::State) + "/" + LogFileName;
+}
 
 std::recursive_mutex& Console::OutputLock() {
     static std::recursive_mutex lock;
@@ -60,8 +80,10 @@ Console::Console() {
     {
         // A new run starts an empty log.
         std::lock_guard<std::mutex> file(LogFileLock());
+        const std::string path = LogPath();
+        KeepEarlierLog(path);
         errno = 0;
-        logFailing = !WriteText(LogFileName, "wb", "");
+        logFailing = !WriteText(path.c_str(), "wb", "");
         if (logFailing) ReportLogFailure(errno);
     }
     VScrollTriggered(false);
@@ -140,7 +162,7 @@ void Console::WriteUnwritten() {
     }
     if (text.empty()) return;
     errno = 0;
-    if (WriteText(LogFileName, "ab", text)) {
+    if (WriteText(LogPath().c_str(), "ab", text)) {
         logFailing = false;
         return;
     }

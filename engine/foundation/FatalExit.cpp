@@ -22,7 +22,7 @@ void AppendToConsole(const char* text) {
     std::lock_guard<std::recursive_mutex> lock(Console::OutputLock());
     if (!pConsole) return;
     *pConsole += text;
-    pConsole->Save(Console::LogFileName);
+    pConsole->Save(Console::LogPath().c_str());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::int32_t ClampToInt32(long long v) { return static_cast<std::int32_t>(std::c
 File::File(const char* name, Mode mode) : writing(mode != Reading) {
     const char* shown = name ? name : "";
     if (const qel::ResourceEntry* resource = qel::FindProgramResource("RCDATA", shown)) {
-        fromResource = true;
+        inMemory = true;
         base = resource->data;
         size = ClampToInt32(resource->size);
         return;
@@ -40,6 +40,11 @@ File::File(const char* name, Mode mode) : writing(mode != Reading) {
     }
     Size();
 }
+
+File::File(const unsigned char* bytes, std::size_t byteCount)
+    : inMemory(true),
+      base(bytes),
+      size(ClampToInt32(static_cast<long long>(std::min<std::size_t>(byteCount, INT32_MAX)))) {}
 
 File::~File() {
     Close();
@@ -128,7 +133,7 @@ void File::ReadRaw(void* p, std::size_t n) {
     if (!failed) {
         if (stream != nullptr) {
             got = std::fread(bytes, 1, n, stream);
-        } else if (fromResource) {
+        } else if (inMemory) {
             std::size_t available = static_cast<std::size_t>(size - cursor);
             got = std::min(n, available);
             // An empty resource may have no data pointer at all.

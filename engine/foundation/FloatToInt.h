@@ -1,14 +1,15 @@
-// Float to integer conversions that stay defined for every value: a position,
-// speed or size read from a save or computed from one may be NaN, infinite or
-// beyond the integer's range, where a plain cast is undefined behaviour.
+/// \file
+/// Float to integer conversions that stay defined for every value: a position,
+/// speed or size read from a save or computed from one may be NaN, infinite or
+/// beyond the integer's range, where a plain cast is undefined behaviour.
 #pragma once
 #include <concepts>
 #include <cstdint>
 #include <limits>
 
-// v toward zero, exactly as static_cast<To> gives it for every value To holds
-// (replays and network peers rely on the same results); beyond To's range the
-// nearer limit, and NaN gives 0.
+/// v toward zero, exactly as static_cast<To> gives it for every value To holds
+/// (replays and network peers rely on the same results); beyond To's range the
+/// nearer limit, and NaN gives 0.
 template <std::integral To, std::floating_point From>
 constexpr To TruncTo(From v) {
     using Limits = std::numeric_limits<To>;
@@ -22,7 +23,7 @@ constexpr To TruncTo(From v) {
     return static_cast<To>(v);
 }
 
-// The common case: a coordinate as int32.
+/// The common case: a coordinate as int32.
 template <std::floating_point From>
 constexpr std::int32_t TruncToInt32(From v) {
     return TruncTo<std::int32_t>(v);

@@ -6,6 +6,7 @@
 #include "input/InputSession.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/Game.h"
+#include "runtime/GameFilesInternal.h"
 #include "runtime/GameNode.h"
 #include "world/ViewPort.h"
 
@@ -28,7 +29,7 @@ public:
     void EndReplay() override {
         if (!myGame) return;
         myGame->replayMode = false;
-        myGame->LoadGame(workingDirectory + String("\\gamesavewhenreplay.sat"));
+        myGame->LoadGame(gamefiles::WhenReplayState());
     }
 
     Keyboard* GameKeyboard() override { return pKeyboard; }

@@ -1,6 +1,7 @@
-// The hand-over of a network worker's dialog or message box to the main
-// thread: the worker posts its request and blocks; the frame step serves it
-// first thing in the next frame and releases the worker with the result.
+/// \file
+/// The hand-over of a network worker's dialog or message box to the main
+/// thread: the worker posts its request and blocks; the frame step serves it
+/// first thing in the next frame and releases the worker with the result.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,19 +11,27 @@
 #include "foundation/String.h"
 #include "platform/Sync.h"
 
+/// The hand-over of a network worker's dialog or message box to the main thread: the worker posts its request and
+/// blocks; the frame step serves it at the start of the next frame. The engine's one is netRequest.
 class QEL_API NetworkRequest {
 public:
+    /// Request kind: the select-a-player dialog.
     static constexpr int SelectPlayer = 109;
+    /// Request kind: the wait-for-players dialog.
     static constexpr int WaitForPlayers = 110;
+    /// Request kind: a message box.
     static constexpr int MessageBoxKind = 10000;
+    /// Request kind: work run on the main thread.
     static constexpr int WorkKind = 10001;
 
-    // What serving a request shows: the engine's dialogs unless replaced.
+    /// What serving a request shows: the engine's dialogs unless replaced.
     struct Presenter {
-        std::function<void()> begin;  // input stopped, system cursor shown
+        std::function<void()> begin;  ///< input stopped, system cursor shown
+        /// Shows dialog kind and answers its result.
         std::function<int(int kind)> dialog;
+        /// Shows a message box.
         std::function<void(const char* text, const char* caption, std::uint32_t flags)> messageBox;
-        std::function<void()> end;  // input restarted, remote players' input reset
+        std::function<void()> end;  ///< input restarted, remote players' input reset
     };
 
     NetworkRequest();
@@ -30,28 +39,31 @@ public:
     NetworkRequest(const NetworkRequest&) = delete;
     NetworkRequest& operator=(const NetworkRequest&) = delete;
 
-    // Worker side: each blocks until the main thread has served it. Requests
-    // of several workers are served one after another.
+    /// Worker side: each blocks until the main thread has served it. Requests
+    /// of several workers are served one after another.
     int RequestDialog(int kind);
+    /// Shows a message box on the main thread.
     void RequestMessageBox(const char* text, const char* caption, unsigned int flags);
-    // Runs the work on the main thread, between two frames, with nothing
-    // shown; after the release at shut-down it is not run at all.
+    /// Runs the work on the main thread, between two frames, with nothing
+    /// shown; after the release at shut-down it is not run at all.
     void RunOnMainThread(std::function<void()> work);
+    /// The last request's result.
     int Result() const { return result; }
 
-    // Main thread: serves a pending request; false at once when none is.
+    /// Main thread: serves a pending request; false at once when none is.
     bool Service();
+    /// True while a request waits to be served.
     bool Pending() const { return pending; }
-    // At shut-down: the waiting worker and every later request return at
-    // once with 2 (cancel), so no worker is left blocked.
+    /// At shut-down: the waiting worker and every later request return at
+    /// once with 2 (cancel), so no worker is left blocked.
     void ReleaseAll();
 
-    // An empty presenter restores the engine's.
+    /// An empty presenter restores the engine's.
     void SetPresenter(Presenter presenter);
 
 private:
     void Post();
-    // Main thread: lets the waiting worker go.
+    /// Main thread: lets the waiting worker go.
     bool Served();
 
     qel::AutoResetEvent event;
@@ -63,10 +75,11 @@ private:
     String caption;
     std::uint32_t flags = 0;
     std::function<void()> work;
-    std::mutex slot;         // one request at a time
-    std::mutex releaseLock;  // posting against the release at shut-down
+    std::mutex slot;         ///< one request at a time
+    std::mutex releaseLock;  ///< posting against the release at shut-down
     std::mutex presenterLock;
     Presenter presenter;
 };
 
+/// The engine's hand-over, served by the frame step.
 extern QEL_API NetworkRequest netRequest;

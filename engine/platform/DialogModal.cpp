@@ -1,15 +1,17 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
-#include <imgui_impl_sdlrenderer.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/AudioDevice.h"
 #include "platform/DialogModalInternal.h"
 #include "platform/DialogFontsInternal.h"
+#include "platform/DialogRendererInternal.h"
 #include "platform/DisplayInternal.h"
 #include "platform/EventsInternal.h"
+#include "platform/GamePadsInternal.h"
 #include "platform/QuitSignalsInternal.h"
 #include "platform/WindowInternal.h"
 
@@ -31,7 +33,7 @@ SDL_Renderer* RendererOf(HWND owner) {
 // The interface's own state while a dialog is up, put back when it closes.
 class ImGuiSession {
 public:
-    ImGuiSession(SDL_Window* window, SDL_Renderer* renderer) {
+    ImGuiSession(SDL_Window* window, SDL_Renderer* renderer) : sdlRenderer_(renderer) {
         context_ = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
@@ -42,7 +44,7 @@ public:
         fonts_.Build(*io.Fonts);
         ImGui::StyleColorsLight();
         ImGui_ImplSDL2_InitForSDLRenderer(window);
-        ImGui_ImplSDLRenderer_Init(renderer);
+        renderer_.emplace(renderer);
         cursorShown_ = SDL_ShowCursor(SDL_QUERY);
         SDL_ShowCursor(SDL_ENABLE);
         textInput_ = SDL_IsTextInputActive();
@@ -51,7 +53,7 @@ public:
     ~ImGuiSession() {
         if (!textInput_) SDL_StopTextInput();
         SDL_ShowCursor(cursorShown_);
-        ImGui_ImplSDLRenderer_Shutdown();
+        renderer_.reset();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(context_);
     }
@@ -59,22 +61,68 @@ public:
     ImGuiSession& operator=(const ImGuiSession&) = delete;
 
     // The frame about to be drawn shows this text: characters new to the
-    // fonts are rendered into them first.
+    // fonts are rendered into them, and the atlas is uploaded again.
     void Cover(const std::string& text) {
         if (!fonts_.Take(text)) return;
+        renderer_.reset();
         fonts_.Build(*ImGui::GetIO().Fonts);
-        ImGui_ImplSDLRenderer_DestroyFontsTexture();
-        ImGui_ImplSDLRenderer_CreateFontsTexture();
+        renderer_.emplace(sdlRenderer_);
     }
+    const DialogRenderer& Renderer() const { return *renderer_; }
 
 private:
     DialogFonts fonts_{FontPixels};
+    SDL_Renderer* sdlRenderer_;
     ImGuiContext* context_ = nullptr;
+    std::optional<DialogRenderer> renderer_;
     int cursorShown_ = SDL_ENABLE;
     SDL_bool textInput_ = SDL_TRUE;
 };
 
 enum class DialogKey { None, Enter, Escape };
+
+bool IsPadEvent(const SDL_Event& e) {
+    return e.type >= SDL_CONTROLLERAXISMOTION && e.type <= SDL_CONTROLLERDEVICEREMAPPED;
+}
+
+// The interface walks its lists and fields with the arrow keys. It reads keys
+// as held or not at each frame's start: a key given by a pad is held for one
+// frame and let go at the next read.
+SDL_Keycode interfaceKeyHeld = SDLK_UNKNOWN;
+
+void InterfaceKey(SDL_Keycode key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    ImGui_ImplSDL2_ProcessEvent(&e);
+}
+
+void GiveInterfaceKey(SDL_Keycode key) {
+    if (interfaceKeyHeld != SDLK_UNKNOWN) InterfaceKey(interfaceKeyHeld, false);
+    InterfaceKey(key, true);
+    interfaceKeyHeld = key;
+}
+
+void LetGoInterfaceKey() {
+    if (interfaceKeyHeld == SDLK_UNKNOWN) return;
+    InterfaceKey(interfaceKeyHeld, false);
+    interfaceKeyHeld = SDLK_UNKNOWN;
+}
+
+// A pad in a dialog acts as the game's Menu layer maps it: Enter confirms,
+// Esc cancels, Up and Down walk.
+DialogKey PadDialogKey(const SDL_Event& e) {
+    constexpr std::uint8_t Enter = 0x1C, Escape = 0x01, Up = 0xC8, Down = 0xD0;
+    for (const std::uint8_t key : RouteDialogPadEvent(e)) {
+        if (key == Enter) return DialogKey::Enter;
+        if (key == Escape) return DialogKey::Escape;
+        if (key == Up) GiveInterfaceKey(SDLK_UP);
+        if (key == Down) GiveInterfaceKey(SDLK_DOWN);
+    }
+    return DialogKey::None;
+}
 
 bool IsRelease(const SDL_Event& e) { return e.type == SDL_KEYUP; }
 
@@ -88,6 +136,7 @@ DialogKey ReadEvents(HWND owner, std::vector<SDL_Event>& kept) {
     // Peeked and taken without SDL_PollEvent, whose end-of-poll marker would
     // hold back the events handed back to the game.
     SDL_PumpEvents();
+    LetGoInterfaceKey();
     bool pressed = false;
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -102,6 +151,11 @@ DialogKey ReadEvents(HWND owner, std::vector<SDL_Event>& kept) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE && WindowFromSystemId(e.window.windowID) == owner)
                 return DialogKey::Escape;
             ImGui_ImplSDL2_ProcessEvent(&e);
+            continue;
+        }
+        if (IsPadEvent(e)) {
+            const DialogKey key = PadDialogKey(e);
+            if (key != DialogKey::None) return key;
             continue;
         }
         if (e.type == SDL_KEYDOWN) {
@@ -128,13 +182,13 @@ void DrawDialogWindow(ModalDialog& dialog) {
     ImGui::End();
 }
 
-void PresentFrame(HWND owner, SDL_Renderer* renderer) {
+void PresentFrame(HWND owner, SDL_Renderer* renderer, const DialogRenderer& dialogRenderer) {
     ImGui::Render();
     if (!DrawDisplayFrame(owner)) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
     }
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    dialogRenderer.Draw(ImGui::GetDrawData());
     SDL_RenderPresent(renderer);
 }
 
@@ -154,6 +208,7 @@ bool RunModalDialog(HWND owner, ModalDialog& dialog) {
         // the game's frames no streamed music is refilled, and it would repeat.
         AudioHold heldSound;
         ImGuiSession session(SystemWindow(owner), renderer);
+        interfaceKeyHeld = SDLK_UNKNOWN;
         for (int frame = 0; !dialog.Closed(); ++frame) {
             if (frameHook && !frameHook(frame)) {
                 dialog.OnEscape();
@@ -161,11 +216,10 @@ bool RunModalDialog(HWND owner, ModalDialog& dialog) {
             }
             const DialogKey key = ReadEvents(owner, kept);
             session.Cover(std::string(dialog.Title() ? dialog.Title() : "") + dialog.TextShown());
-            ImGui_ImplSDLRenderer_NewFrame();
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
             DrawDialogWindow(dialog);
-            PresentFrame(owner, renderer);
+            PresentFrame(owner, renderer, session.Renderer());
             // The keys act after the frame, which took the text typed before them.
             if (key == DialogKey::Enter) dialog.OnEnter();
             if (key == DialogKey::Escape) dialog.OnEscape();

@@ -5,12 +5,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "platform/DisplayInternal.h"
 #include "platform/Palette.h"
+#include "platform/Presentation.h"
+#include "platform/PresentPacerInternal.h"
 #include "platform/Window.h"
 #include "platform/WindowInternal.h"
 
 namespace qel {
+
+namespace {
+bool vsyncWanted = true;
+
+// Milliseconds on the steady high-resolution clock, for the display's blanks.
+double SteadyMs() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
+}  // namespace
+
+void SetPresentVsync(bool on) { vsyncWanted = on; }
+bool PresentVsync() { return vsyncWanted; }
 
 GammaRamp GammaRamp::Identity() {
     GammaRamp ramp;
@@ -30,6 +43,13 @@ struct Display::Impl {
     std::uint32_t presents = 0;
     bool capture = false;
     std::vector<std::uint32_t> lastFrame;
+    SDL_Texture* wholeScaled = nullptr;  // the frame at a whole scale, before the smooth pass
+    std::int32_t wholeScaledScale = 0;
+    PresentPacer pacer;
+    bool vsyncOn = false;      // the renderer's state now
+    bool vsyncOffered = true;  // false once the renderer refused it
+    bool hasDeadline = false;
+    std::uint32_t deadline = 0;  // when the frame is due, on TimeGetTime's clock
 
     ~Impl() {
         std::erase(liveDisplays, this);
@@ -38,6 +58,8 @@ struct Display::Impl {
     }
 
     void DropRenderer() {
+        if (wholeScaled) SDL_DestroyTexture(wholeScaled);
+        wholeScaled = nullptr;
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         texture = nullptr;
@@ -49,6 +71,10 @@ struct Display::Impl {
     // The back buffer as 0x00RRGGBB in `staging`, through palette and gamma.
     void Convert(bool gamma);
     void Draw();
+    bool PresentMayWait();
+    void SetRendererVsync(bool on);
+    SDL_Texture* ScaledSource(const FrameScaling& scaling);
+    bool WholeScaledReady(std::int32_t scale);
     void Show();
 
     // Every display that exists, for the dialogs drawn over a window's frame.
@@ -102,18 +128,36 @@ void Display::Impl::Convert(bool gamma) {
 void Display::Impl::Show() {
     if (!renderer || !texture) return;
     Draw();
+    const bool wait = PresentMayWait();
+    SetRendererVsync(wait);
+    const double start = SteadyMs();
     SDL_RenderPresent(renderer);
+    if (wait) pacer.NoteWaitingPresent(start, SteadyMs());
+}
+
+bool Display::Impl::PresentMayWait() {
+    // On the virtual clock the game's time stands still while a present
+    // waits: waiting would only slow the run down.
+    if (!vsyncWanted || !vsyncOffered || IsVirtualClock()) return false;
+    double slack = 1e9;
+    if (hasDeadline) slack = double(std::int32_t(deadline - TimeGetTime()));
+    return pacer.MayWait(SteadyMs(), slack);
+}
+
+void Display::Impl::SetRendererVsync(bool on) {
+    if (on == vsyncOn) return;
+    if (SDL_RenderSetVSync(renderer, on ? 1 : 0) == 0)
+        vsyncOn = on;
+    else if (on)
+        vsyncOffered = false;
 }
 
 void Display::Impl::Draw() {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    const int w = backBuffer->Width(), h = backBuffer->Height();
-    SDL_Rect target{0, 0, outW, outH};
-    if (IsWindow(window) && window->IsFullScreen()) {
-        const FrameRect fit = LetterboxRect(outW, outH, w, h);
-        target = {fit.x, fit.y, fit.width, fit.height};
-    }
+    const FrameScaling scaling = ScaleFrame(outW, outH, backBuffer->Width(), backBuffer->Height());
+    const FrameRect& fit = scaling.target;
+    const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
     // The opaque frame replaces every pixel it covers: only the bars around a
     // letterboxed frame need clearing (a clear of the whole output cost a
     // fill as large as the frame on every present).
@@ -121,7 +165,35 @@ void Display::Impl::Draw() {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
     }
-    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    SDL_RenderCopy(renderer, ScaledSource(scaling), nullptr, &target);
+}
+
+// The texture that goes to the target: the frame itself, sampled nearest at a
+// whole scale, or the frame enlarged to the whole scale for the smooth pass.
+SDL_Texture* Display::Impl::ScaledSource(const FrameScaling& scaling) {
+    const bool wholeStage = scaling.smoothPass && scaling.wholeScale > 1 && WholeScaledReady(scaling.wholeScale);
+    SDL_SetTextureScaleMode(texture, scaling.smoothPass && !wholeStage ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (!wholeStage) return texture;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, wholeScaled);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, previous);
+    return wholeScaled;
+}
+
+bool Display::Impl::WholeScaledReady(std::int32_t scale) {
+    if (wholeScaled && wholeScaledScale == scale) return true;
+    if (wholeScaled) SDL_DestroyTexture(wholeScaled);
+    wholeScaled = nullptr;
+    wholeScaledScale = 0;
+    if (!SDL_RenderTargetSupported(renderer)) return false;
+    wholeScaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                    backBuffer->Width() * scale, backBuffer->Height() * scale);
+    if (!wholeScaled) return false;
+    SDL_SetTextureBlendMode(wholeScaled, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(wholeScaled, SDL_ScaleModeLinear);
+    wholeScaledScale = scale;
+    return true;
 }
 
 FrameRect LetterboxRect(std::int32_t outputWidth, std::int32_t outputHeight, std::int32_t frameWidth,
@@ -137,6 +209,46 @@ FrameRect LetterboxRect(std::int32_t outputWidth, std::int32_t outputHeight, std
     fit.x = (outputWidth - fit.width) / 2;
     fit.y = (outputHeight - fit.height) / 2;
     return fit;
+}
+
+FrameScaling ScaleFrame(std::int32_t outputWidth, std::int32_t outputHeight, std::int32_t frameWidth,
+                        std::int32_t frameHeight) {
+    FrameScaling scaling;
+    scaling.target = LetterboxRect(outputWidth, outputHeight, frameWidth, frameHeight);
+    if (frameWidth <= 0 || frameHeight <= 0) return scaling;
+    scaling.wholeScale = std::max(1, std::min(scaling.target.width / frameWidth, scaling.target.height / frameHeight));
+    scaling.smoothPass = scaling.target.width != frameWidth * scaling.wholeScale ||
+                         scaling.target.height != frameHeight * scaling.wholeScale;
+    return scaling;
+}
+
+void MapPointerToFrame(std::int32_t x, std::int32_t y, std::int32_t windowWidth, std::int32_t windowHeight,
+                       std::int32_t outputWidth, std::int32_t outputHeight, std::int32_t frameWidth,
+                       std::int32_t frameHeight, std::int32_t& frameX, std::int32_t& frameY) {
+    // Window units to output pixels (more than one a unit on a HiDPI screen).
+    const std::int64_t px = windowWidth > 0 ? std::int64_t(x) * outputWidth / windowWidth : x;
+    const std::int64_t py = windowHeight > 0 ? std::int64_t(y) * outputHeight / windowHeight : y;
+    const FrameRect t = ScaleFrame(outputWidth, outputHeight, frameWidth, frameHeight).target;
+    const std::int64_t fx = t.width > 0 ? (px - t.x) * frameWidth / t.width : 0;
+    const std::int64_t fy = t.height > 0 ? (py - t.y) * frameHeight / t.height : 0;
+    frameX = std::int32_t(std::clamp<std::int64_t>(fx, 0, std::max(0, frameWidth - 1)));
+    frameY = std::int32_t(std::clamp<std::int64_t>(fy, 0, std::max(0, frameHeight - 1)));
+}
+
+bool PointerToFrame(std::uint32_t systemWindowId, std::int32_t x, std::int32_t y, std::int32_t& frameX,
+                    std::int32_t& frameY) {
+    const HWND window = WindowFromSystemId(systemWindowId);
+    if (!window) return false;
+    for (Display::Impl* d : Display::Impl::liveDisplays) {
+        if (d->window != window || !d->renderer) continue;
+        int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+        SDL_GetWindowSize(SystemWindow(window), &windowWidth, &windowHeight);
+        if (SDL_GetRendererOutputSize(d->renderer, &outputWidth, &outputHeight) != 0) return false;
+        MapPointerToFrame(x, y, windowWidth, windowHeight, outputWidth, outputHeight, d->backBuffer->Width(),
+                          d->backBuffer->Height(), frameX, frameY);
+        return true;
+    }
+    return false;
 }
 
 bool DrawDisplayFrame(HWND window) {
@@ -172,6 +284,9 @@ std::unique_ptr<Display> Display::Create(HWND window, std::int32_t width, std::i
     impl->texture =
         SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!impl->texture) return fail(Status::NoRenderer);
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(system, &mode) == 0 && mode.refresh_rate > 0)
+        impl->pacer.SetRefreshPeriod(1000.0 / mode.refresh_rate);
     // Copied as it is, never blended with what the output held before.
     SDL_SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
 
@@ -213,6 +328,11 @@ BlitResult Display::Present() {
 }
 
 void Display::Repaint() { impl_->Show(); }
+
+void Display::SetFrameDeadline(std::uint32_t time) {
+    impl_->deadline = time;
+    impl_->hasDeadline = true;
+}
 
 void Display::FlipToGdiSurface() { impl_->Show(); }
 

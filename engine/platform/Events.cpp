@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -7,6 +8,7 @@
 #include "platform/InputDevicesInternal.h"
 #include "platform/MessageQueue.h"
 #include "platform/QuitSignalsInternal.h"
+#include "platform/UserFolders.h"
 #include "platform/WindowInternal.h"
 
 namespace qel {
@@ -22,6 +24,17 @@ void Queue(HWND window, Msg message, std::uint64_t wParam = 0) { PostWindowEvent
 void HandOverQuitRequest() {
     HWND window = FirstWindow();
     if (window != nullptr && TakeQuitRequest()) Queue(window, Msg::Close);
+}
+
+// A window manager matches the window to the game's desktop entry by the
+// window's class (X11) or app id (Wayland), which SDL reads from these
+// variables when video starts; without a desktop id SDL takes the program's
+// name. A class the user set stays.
+void NameWindowClass() {
+    const std::string& id = GameDesktopId();
+    if (id.empty()) return;
+    setenv("SDL_VIDEO_X11_WMCLASS", id.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), 0);
 }
 
 void Translate(const SDL_Event& event) {
@@ -40,9 +53,24 @@ void Translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED: Queue(window, Msg::Paint); break;
         case SDL_WINDOWEVENT_MINIMIZED: Queue(window, Msg::SysCommand, SysCommandMinimize); break;
         case SDL_WINDOWEVENT_CLOSE: Queue(window, Msg::Close); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowResized(window, event.window.data1, event.window.data2); break;
         default: break;
     }
 }
+}  // namespace
+
+namespace {
+
+// SDL falls back to its offscreen driver when no display can be reached: a
+// game started that way would run unseen for ever. That driver serves only
+// whoever asks for it by name.
+bool DriverAcceptable() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") != 0) return true;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && std::strstr(asked, "offscreen") != nullptr;
+}
+
 }  // namespace
 
 bool EnsureVideo() {
@@ -54,7 +82,12 @@ bool EnsureVideo() {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
         InstallQuitSignals();
+        NameWindowClass();
         videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (videoUp && !DriverAcceptable()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            videoUp = false;
+        }
     });
     return videoUp;
 }
@@ -69,6 +102,10 @@ bool HasRealDisplay() {
 void PumpSystemEvents() {
     if (!EnsureVideo()) return;
     HandOverQuitRequest();
+    {
+        auto lock = LockInputDevices();
+        SettleWaitingPadKeys(SDL_GetTicks());
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (RouteInputEvent(event)) continue;

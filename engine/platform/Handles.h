@@ -1,5 +1,6 @@
-// Opaque handles of the platform layer: what the engine stores for a window,
-// a surface, a font and an image. The classes are defined in their own headers.
+/// \file
+/// Opaque handles of the platform layer: what the engine stores for a window,
+/// a surface, a font and an image. The classes are defined in their own headers.
 #pragma once
 
 namespace qel {
@@ -10,5 +11,5 @@ class Font;
 class Image;
 }  // namespace qel
 
-// The game window, as the engine's records and globals hold it.
+/// The game window, as the engine's records and globals hold it.
 using HWND = qel::Window*;

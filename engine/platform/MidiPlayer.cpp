@@ -104,9 +104,9 @@ bool TrackEventsFit(const unsigned char* p, std::size_t at, std::size_t end) {
 
 struct MidiPlayer::Performance : audio::Source {
     const SynthLibrary* fs = nullptr;
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    fluid_player_t* player = nullptr;
+    SynthSettings* settings = nullptr;
+    Synth* synth = nullptr;
+    SynthPlayer* player = nullptr;
     std::vector<unsigned char> file;
     std::int32_t repeats = 0;
     // Passes still to come after the one playing. The sequencer plays one pass
@@ -154,7 +154,7 @@ struct MidiPlayer::Performance : audio::Source {
         if (player) ReleasePlayer();
         player = fs->newPlayer(synth);
         if (!player) return false;
-        if (fs->playerAddMem(player, file.data(), file.size()) != FLUID_OK) {
+        if (fs->playerAddMem(player, file.data(), file.size()) != SynthOk) {
             DropPlayer();
             return false;
         }
@@ -163,7 +163,7 @@ struct MidiPlayer::Performance : audio::Source {
         return true;
     }
 
-    bool PassEnded() const { return player && fs->playerGetStatus(player) == FLUID_PLAYER_DONE; }
+    bool PassEnded() const { return player && fs->playerGetStatus(player) == SynthPlayerDone; }
 
     // The file stays unplayable from here on: every new start would stall again.
     void GiveUp() {
@@ -291,8 +291,7 @@ bool MidiPlayer::IsPlaying() const {
     Hold hold(audio::MixerLock());
     const Performance& p = *performance;
     // Between two passes the next one is only waiting for the next slice.
-    return p.player &&
-           (p.fs->playerGetStatus(p.player) == FLUID_PLAYER_PLAYING || (p.PassEnded() && p.repeatsLeft > 0));
+    return p.player && (p.fs->playerGetStatus(p.player) == SynthPlayerPlaying || (p.PassEnded() && p.repeatsLeft > 0));
 }
 
 std::int32_t MidiPlayer::CurrentTick() const {

@@ -12,6 +12,12 @@ std::string CurrentDirectory() {
     return error ? std::string() : path.string();
 }
 
+std::string ExecutableFolder() {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
 void EndProcess(int status) {
     std::fflush(nullptr);
     std::_Exit(status);

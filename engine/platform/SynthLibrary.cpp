@@ -63,9 +63,9 @@ const SynthLibrary* SynthLibrary::Get() {
             return static_cast<const SynthLibrary*>(nullptr);
         }
         // Its warnings and notes are no concern of the player's.
-        opened.setLogFunction(FLUID_WARN, Quiet, nullptr);
-        opened.setLogFunction(FLUID_INFO, Quiet, nullptr);
-        opened.setLogFunction(FLUID_DBG, Quiet, nullptr);
+        opened.setLogFunction(SynthLogWarning, Quiet, nullptr);
+        opened.setLogFunction(SynthLogInfo, Quiet, nullptr);
+        opened.setLogFunction(SynthLogDebug, Quiet, nullptr);
         return static_cast<const SynthLibrary*>(&opened);
     }();
     return library;

@@ -10,6 +10,7 @@
 
 #include "platform/EventsInternal.h"
 #include "platform/IconDecoder.h"
+#include "platform/Presentation.h"
 #include "platform/Resources.h"
 #include "platform/Text1252.h"
 #include "platform/WindowInternal.h"
@@ -21,8 +22,10 @@ struct Window::Impl {
     SDL_Cursor* cursor = nullptr;
     WindowProcedure procedure;
     std::string title;
-    std::int32_t width = 0;
+    std::int32_t width = 0;  // the client size the game asked for: its frame's
     std::int32_t height = 0;
+    std::int32_t windowedWidth = 0;  // the window's size out of full screen, as the player left it
+    std::int32_t windowedHeight = 0;
     bool fullScreen = false;
     std::vector<std::pair<const void*, std::function<void()>>> destroyListeners;
 };
@@ -33,6 +36,8 @@ std::int32_t desktopDepthOverride = 0;
 // Read by other threads (they may ask, never change).
 std::atomic<std::int32_t> cursorCounter{0};
 std::atomic<std::thread::id> uiThread{};
+// The windowed size the player chose, for the next window to come.
+std::int32_t chosenWidth = 0, chosenHeight = 0;
 
 DecodedIcon ResourceIcon(const char* type, const char* name) {
     const ResourceEntry* entry = name ? FindProgramResource(type, name) : nullptr;
@@ -55,9 +60,16 @@ Window* Window::Create(const WindowDesc& desc, WindowProcedure procedure) {
     if (!EnsureVideo() || desc.clientWidth <= 0 || desc.clientHeight <= 0) return nullptr;
     std::thread::id none{};
     uiThread.compare_exchange_strong(none, std::this_thread::get_id());
-    Uint32 flags = SDL_WINDOW_HIDDEN | (desc.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // The frame scales to whatever size the player gives the window, in
+    // pixels of the drawable (a HiDPI screen's own).
+    const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (desc.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const bool chosen = chosenWidth > 0 && chosenHeight > 0;
+    const std::int32_t windowedWidth = chosen ? chosenWidth : desc.clientWidth;
+    const std::int32_t windowedHeight = chosen ? chosenHeight : desc.clientHeight;
+    chosenWidth = chosenHeight = 0;
     SDL_Window* system = SDL_CreateWindow(Cp1252ToUtf8(desc.title).c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, desc.clientWidth, desc.clientHeight, flags);
+                                          SDL_WINDOWPOS_UNDEFINED, windowedWidth, windowedHeight, flags);
     if (!system) return nullptr;
     auto* impl = new Impl;
     impl->window = system;
@@ -65,6 +77,8 @@ Window* Window::Create(const WindowDesc& desc, WindowProcedure procedure) {
     impl->title = desc.title;
     impl->width = desc.clientWidth;
     impl->height = desc.clientHeight;
+    impl->windowedWidth = windowedWidth;
+    impl->windowedHeight = windowedHeight;
     impl->fullScreen = desc.fullScreen;
     Window* window = new Window(impl);
     liveWindows.push_back(window);
@@ -99,9 +113,50 @@ std::int32_t Window::ClientHeight() const { return impl_->height; }
 
 void Window::SetClientSize(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return;
+    // A new frame size starts the window at it; the same one keeps the size
+    // the player gave the window.
+    if (width != impl_->width || height != impl_->height) {
+        impl_->windowedWidth = width;
+        impl_->windowedHeight = height;
+    }
     impl_->width = width;
     impl_->height = height;
+    if (!impl_->fullScreen) SDL_SetWindowSize(impl_->window, impl_->windowedWidth, impl_->windowedHeight);
+}
+
+void Window::SetWindowedSize(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    impl_->windowedWidth = width;
+    impl_->windowedHeight = height;
     if (!impl_->fullScreen) SDL_SetWindowSize(impl_->window, width, height);
+}
+
+std::int32_t Window::WindowedWidth() const { return impl_->windowedWidth; }
+std::int32_t Window::WindowedHeight() const { return impl_->windowedHeight; }
+
+void NoteWindowResized(HWND window, std::int32_t width, std::int32_t height) {
+    if (!IsWindow(window) || window->IsFullScreen() || width <= 0 || height <= 0) return;
+    // A maximised window goes back to the size it had; that one is kept.
+    if (SDL_GetWindowFlags(window->impl().window) & SDL_WINDOW_MAXIMIZED) return;
+    window->impl().windowedWidth = width;
+    window->impl().windowedHeight = height;
+}
+
+bool SetWindowedSize(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return false;
+    if (HWND window = FirstWindow()) {
+        window->SetWindowedSize(width, height);
+        return true;
+    }
+    chosenWidth = width;
+    chosenHeight = height;
+    return true;
+}
+
+void WindowedSize(std::int32_t& width, std::int32_t& height) {
+    const HWND window = FirstWindow();
+    width = window ? window->WindowedWidth() : chosenWidth;
+    height = window ? window->WindowedHeight() : chosenHeight;
 }
 
 void Window::SetPosition(std::int32_t x, std::int32_t y) { SDL_SetWindowPosition(impl_->window, x, y); }
@@ -119,9 +174,10 @@ std::int32_t Window::Y() const {
 }
 
 void Window::CentreOnDesktop() {
-    std::int32_t dw = DesktopWidth(), dh = DesktopHeight();
-    if (impl_->width <= dw && impl_->height <= dh)
-        SetPosition((dw - impl_->width) / 2, (dh - impl_->height) / 2);
+    const std::int32_t dw = DesktopWidth(), dh = DesktopHeight();
+    const std::int32_t w = impl_->windowedWidth, h = impl_->windowedHeight;
+    if (w <= dw && h <= dh)
+        SetPosition((dw - w) / 2, (dh - h) / 2);
     else
         SetPosition(0, 0);
 }
@@ -149,7 +205,7 @@ void Window::SetFullScreen(bool fullScreen) {
     } else {
         SDL_SetWindowFullscreen(system, 0);
         SDL_SetWindowBordered(system, SDL_TRUE);
-        SDL_SetWindowSize(system, impl_->width, impl_->height);
+        SDL_SetWindowSize(system, impl_->windowedWidth, impl_->windowedHeight);
         CentreOnDesktop();
     }
 }

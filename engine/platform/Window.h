@@ -40,9 +40,19 @@ public:
     void SetTitle(const char* text);
     const std::string& Title() const;
 
+    // The client size the game works in (its frame's); the window itself may
+    // be larger or smaller, the frame scaled into it.
     std::int32_t ClientWidth() const;
     std::int32_t ClientHeight() const;
+    // A new size also resizes the window out of full screen; the same size
+    // keeps the window's own.
     void SetClientSize(std::int32_t width, std::int32_t height);
+
+    // The window's size out of full screen in desktop units: the client size
+    // until the player resizes it. Non-positive sizes change nothing.
+    void SetWindowedSize(std::int32_t width, std::int32_t height);
+    std::int32_t WindowedWidth() const;
+    std::int32_t WindowedHeight() const;
 
     // Top-left of the client area on the desktop.
     void SetPosition(std::int32_t x, std::int32_t y);
@@ -57,7 +67,8 @@ public:
     void Minimize();
     bool IsMinimized() const;
 
-    // Full screen covers the desktop; the frame is scaled and letterboxed.
+    // Full screen covers the desktop; the frame is scaled and letterboxed as
+    // in a window.
     // The mode is tracked here, whatever the video driver does with it.
     void SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;

@@ -29,6 +29,10 @@ bool IsUiThread();
 // reported them in.
 void PostWindowEvent(const Message& message);
 
+// The player resized the window (ignored while it is full screen or
+// maximised).
+void NoteWindowResized(HWND window, std::int32_t width, std::int32_t height);
+
 // Drops queued messages of a window that is going away.
 void RemoveMessagesOf(HWND window);
 

@@ -13,6 +13,7 @@
 #include "logic/Timer.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/UserFolders.h"
 #include "runtime/GameNode.h"
 
 GameHook SetDataPathP = nullptr;
@@ -25,11 +26,12 @@ GameHook OnGameEndP = nullptr;
 SaveLoadHook OnSaveP = nullptr;
 SaveLoadHook OnLoadP = nullptr;
 
-// Defined in this order so that the roots can copy the working directory.
-String workingDirectory(qel::CurrentDirectory().c_str());
+// Taken when QelMain starts, so that a game may change folder in main first;
+// roots left empty fall back to it then.
+String workingDirectory;
 String paletteBitmapName;
-String RTDPath(workingDirectory);
-String ArtAssetsPath(workingDirectory);
+String RTDPath;
+String ArtAssetsPath;
 String actorsFolder;
 String mapsFolder;
 String sfxFolder;
@@ -150,11 +152,27 @@ bool PathExists(const String& path) {
 
 String Folder(const String& root, const char* tail) { return String(qel::NativePath((root + String(tail))).c_str()); }
 
+// The root that holds the sub-folder: for a named game the program's own folder
+// (as built) or <exe dir>/../share/<game> (as installed, under any prefix); else,
+// and when neither holds it, the working directory.
+String ReadOnlyDataRoot(const char* subfolder) {
+    const std::string program = qel::ExecutableFolder();
+    if (!qel::GameName().empty() && !program.empty()) {
+        const std::filesystem::path roots[] = {program,
+                                               std::filesystem::path(program) / ".." / "share" / qel::GameName()};
+        for (const std::filesystem::path& root : roots) {
+            const std::string path = root.lexically_normal().string();
+            if (PathExists(String((path + "/" + subfolder).c_str()))) return String(path.c_str());
+        }
+    }
+    return workingDirectory;
+}
+
 }  // namespace
 
 void BuildAssetFolders() {
-    if (!PathExists(ArtAssetsPath)) ArtAssetsPath = workingDirectory;
-    if (!PathExists(RTDPath)) RTDPath = workingDirectory;
+    if (!PathExists(ArtAssetsPath)) ArtAssetsPath = ReadOnlyDataRoot("Art Assets");
+    if (!PathExists(RTDPath)) RTDPath = ReadOnlyDataRoot("Data");
     actorsFolder = Folder(ArtAssetsPath, "/Art Assets/Actors/");
     mapsFolder = Folder(ArtAssetsPath, "/Art Assets/Maps/");
     sfxFolder = Folder(ArtAssetsPath, "/Art Assets/Sounds/SFX/");

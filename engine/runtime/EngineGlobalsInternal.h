@@ -13,7 +13,7 @@
 class node;
 class Sprite;
 
-extern String workingDirectory;  // current directory when the library was loaded
+extern String workingDirectory;  // current directory when QelMain started
 // Built by start-up from the two roots.
 extern String actorsFolder;
 extern String mapsFolder;
@@ -58,5 +58,6 @@ void AttachLocalData(unsigned int index, const char* signature, node*& object, s
 void ForgetMainCharacter(const Sprite* sprite);
 
 // Builds the five asset folders from ArtAssetsPath and RTDPath, first putting
-// the working directory in place of a root that does not exist.
+// in place of a root that does not exist the one found from the program's
+// folder (a named game's) or the working directory.
 void BuildAssetFolders();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/FileDialogBox.h"
+#include "platform/UserFolders.h"
 #include "runtime/EngineGlobals.h"
 
 namespace {
@@ -15,10 +16,23 @@ qel::FileDialogOptions OptionsOf(const FileDialogRequest& request) {
     for (const FileFilter& filter : request.filters)
         options.filters.push_back({filter.description ? filter.description : "", filter.pattern ? filter.pattern : ""});
     options.defaultExtension = request.defaultExtension ? request.defaultExtension : "";
-    return options;  // the folder shown first is the current directory
+    options.folder = request.folder;
+    return options;
 }
 
 }  // namespace
+
+std::string SaveDialogFolder() {
+    if (qel::GameName().empty()) return {};
+    qel::CreateUserFolder(qel::UserFolder::Data);
+    return qel::UserFolderPath(qel::UserFolder::Data);
+}
+
+std::string ScreenShotDialogFolder() {
+    if (qel::GameName().empty()) return {};
+    std::string pictures = qel::PicturesFolder();
+    return pictures.empty() ? SaveDialogFolder() : pictures;
+}
 
 bool ChooseFileName(const FileDialogRequest& request, std::string& name) {
     name.clear();

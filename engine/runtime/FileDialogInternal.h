@@ -16,10 +16,17 @@ struct FileDialogRequest {
     bool save = false;  // a save dialog; otherwise an open dialog (the file must exist)
     std::vector<FileFilter> filters;
     const char* defaultExtension = "";  // added to a name typed without one
+    std::string folder;                 // shown first; empty: the current directory
 };
 
 // True with the chosen name; false when the player cancelled.
 bool ChooseFileName(const FileDialogRequest& request, std::string& name);
+
+// Where a named game's dialogs open: saves and replays in its data folder,
+// screenshots in the user's pictures folder, else the data folder. Empty for
+// a game that names none: the current directory.
+std::string SaveDialogFolder();
+std::string ScreenShotDialogFolder();
 
 // Test hook: answers every dialog instead of the player; an empty function
 // removes it.

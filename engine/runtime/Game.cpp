@@ -16,6 +16,7 @@
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "runtime/EngineGlobalsInternal.h"
+#include "runtime/GameFilesInternal.h"
 #include "runtime/GameNode.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpritePTR.h"
@@ -27,9 +28,9 @@ namespace {
 constexpr int MsgLevelNumber = 21;
 constexpr int MsgLevelName = 22;
 
-void RemoveStateFile(const char* name) {
+void RemoveStateFile(const String& path) {
     std::error_code error;
-    std::filesystem::remove(qel::NativePath(workingDirectory + String(name)), error);
+    std::filesystem::remove(qel::NativePath(path), error);
 }
 
 }  // namespace
@@ -39,10 +40,8 @@ Game::Game() { UseEngineInputSession(); }
 Game::~Game() {
     delete localVariable;
     localVariable = nullptr;
-    // The state files of recording and replay are written into the working
-    // directory, so they are removed from there.
-    RemoveStateFile("/gamesavestartrecording.sat");
-    RemoveStateFile("/gamesavewhenreplay.sat");
+    RemoveStateFile(gamefiles::StartRecordingState());
+    RemoveStateFile(gamefiles::WhenReplayState());
     LevelHistory.Free();
     CloseNetworkSession();
     // Worker threads still running are joined by their own destruction,

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/GameNode.h"
+#include "runtime/SaveFolderInternal.h"
 
 namespace gamefiles {
 
@@ -17,9 +18,9 @@ constexpr int MsgErrorLoading = 118;
 constexpr int MsgErrorSavingReplay = 119;
 
 // The state at the start of the current recording, and the state that a
-// replay returns to; both in the working directory.
-inline String StartRecordingState() { return workingDirectory + String("\\gamesavestartrecording.sat"); }
-inline String WhenReplayState() { return workingDirectory + String("\\gamesavewhenreplay.sat"); }
+// replay returns to; both in the save folder.
+inline String StartRecordingState() { return String((SaveFolder() + "/gamesavestartrecording.sat").c_str()); }
+inline String WhenReplayState() { return String((SaveFolder() + "/gamesavewhenreplay.sat").c_str()); }
 
 // "run.rep" keeps its starting state in "run.sar".
 inline std::string StateFileOfReplay(const std::string& replay) {

@@ -12,6 +12,7 @@
 #include "runtime/GameFilesInternal.h"
 #include "runtime/GameNode.h"
 #include "runtime/ReplayFileInternal.h"
+#include "runtime/SaveFolderInternal.h"
 #include "runtime/WholeFileInternal.h"
 
 using namespace gamefiles;
@@ -59,7 +60,8 @@ void Game::SaveReplay(const char* name) {
     recording = false;
     // Both files are written whole before either takes its place; the input
     // names the state, so it never stands beside another state.
-    PendingFile state(StateFileOfReplay(name).c_str()), input(name);
+    const std::string path = SavePath(name);
+    PendingFile state(StateFileOfReplay(path).c_str()), input(path.c_str());
     const bool saved = state.CopyFrom(StartRecordingState()) && ReplayFile::Write(input, gNode->Recorded()) &&
                        CommitPair(state, input);
     if (!saved) ErrorBox(MsgErrorSavingReplay);
@@ -104,7 +106,7 @@ void Game::LoadReplay() {
 void Game::SaveReplayDialog() {
     qel::ShowCursor(true);
     std::string name;
-    if (ChooseFileName({true, {{"Saved Replays (*.rep)", "*.rep"}}, "rep"}, name)) {
+    if (ChooseFileName({true, {{"Saved Replays (*.rep)", "*.rep"}}, "rep", SaveDialogFolder()}, name)) {
         if (HasExtension(name, ".rep"))
             SaveReplay(name.c_str());
         else
@@ -116,7 +118,7 @@ void Game::SaveReplayDialog() {
 void Game::LoadReplayDialog() {
     qel::ShowCursor(true);
     std::string name;
-    if (ChooseFileName({false, {{"Load Replays (*.rep)", "*.rep"}}, "rep"}, name)) {
+    if (ChooseFileName({false, {{"Load Replays (*.rep)", "*.rep"}}, "rep", SaveDialogFolder()}, name)) {
         if (HasExtension(name, ".rep"))
             LoadReplay(name.c_str(), false);
         else

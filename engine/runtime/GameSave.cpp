@@ -28,7 +28,10 @@
 #include "runtime/GameNode.h"
 #include "runtime/LevelRecordInternal.h"
 #include "runtime/ReplayFileInternal.h"
+#include "runtime/SaveFolderInternal.h"
 #include "runtime/WholeFileInternal.h"
+#include "sound/LevelSounds.h"
+#include "sound/MidiFile.h"
 #include "sprites/SpriteListInternal.h"
 
 using namespace gamefiles;
@@ -50,9 +53,6 @@ bool SaveTo(const char* name, const char* magic) {
     if (gNode == nullptr) return false;
     return WriteWholeFile(name, [magic](File& file) { WriteSave(file, magic); });
 }
-
-// A file that is there but does not start as a replay file does.
-bool IsNoReplayFile(const char* name) { return CanOpenForReading(name) && !ReplayFile::HasMagic(name); }
 
 // The state file of a pair loaded by LoadReplay.
 bool IsStateOfReplay(const char* state, const char* replay) { return StateFileOfReplay(replay) == state; }
@@ -187,8 +187,16 @@ void Game::RealSaveGame() {
     if (!saveFileName.empty()) {
         // A save that cannot be written whole leaves the old file as it was.
         // A replay does not start without the state it is to return to.
-        if (!SaveTo(saveFileName, SavedByName)) {
-            ErrorBox(MsgErrorSaving);
+        const std::string path = SavePath(saveFileName);
+        if (SaveTo(path.c_str(), SavedByName)) {
+            if (InDataFolder(path)) DataFolderWritten();
+        } else {
+            // The game saves by itself, often: a data folder it cannot write
+            // is said once, not in a box at every save.
+            if (InDataFolder(path))
+                DataFolderWriteFailed();
+            else
+                ErrorBox(MsgErrorSaving);
             if (replayStarting) CancelLoad();
         }
     } else {
@@ -202,7 +210,7 @@ void Game::RealSaveGame() {
 void Game::SaveGameDialog() {
     qel::ShowCursor(true);
     std::string name;
-    if (ChooseFileName({true, {{"Saved Files (*.sav)", "*.sav"}}, "sav"}, name)) {
+    if (ChooseFileName({true, {{"Saved Files (*.sav)", "*.sav"}}, "sav", SaveDialogFolder()}, name)) {
         if (!HasExtension(name, ".sav") || !SaveTo(name.c_str(), SavedThroughDialog)) ErrorBox(MsgErrorSaving);
     }
     qel::ShowCursor(false);
@@ -223,15 +231,18 @@ void Game::RealLoadGame() {
     // with it loads all the same, and the replay, with nothing to play, ends.
     ReplayFile replay;
     bool good = true, saidSo = false;
+    const std::string path = SavePath(loadFileName);
     if (inputDataRequested) {
-        if (IsNoReplayFile(inputDataFileName)) {
+        // A file that is there but does not start as a replay file does.
+        std::vector<unsigned char> bytes;
+        if (ReadWholeFile(SavePath(inputDataFileName).c_str(), bytes) && !ReplayFile::HasMagic(bytes)) {
             ErrorBox(MsgErrorLoadingReplay);
             saidSo = true;
         } else {
-            good = replay.Read(inputDataFileName);
+            good = replay.Read(bytes);
         }
     }
-    if (good) good = LoadSaveFile(loadFileName);
+    if (good) good = LoadSaveFile(path.c_str());
     if (!good) {
         // A game that cannot be loaded is not a replay: only a replay's load
         // says so, and a bad replay is reported once.
@@ -241,7 +252,7 @@ void Game::RealLoadGame() {
     }
     // A later replay of the same input starts from the same state.
     if (inputDataRequested && IsStateOfReplay(loadFileName, inputDataFileName))
-        CopyWholeFile(loadFileName, StartRecordingState());
+        CopyWholeFile(path.c_str(), StartRecordingState());
     loadRequested = false;
     loadFileName = "";
     replayStarting = false;
@@ -258,7 +269,7 @@ void Game::RealLoadGame() {
 void Game::LoadGameDialog() {
     qel::ShowCursor(true);
     std::string name;
-    if (ChooseFileName({false, {{"Load Files (*.sav)", "*.sav"}}, "sav"}, name)) {
+    if (ChooseFileName({false, {{"Load Files (*.sav)", "*.sav"}}, "sav", SaveDialogFolder()}, name)) {
         // The dialog leaves no trace on the screen.
         ClearBackBuffer();
         if (gNode != nullptr) gNode->UpdateScreen();
@@ -282,8 +293,12 @@ void Game::CancelLoad() {
 }
 
 int Game::SavedLevelNumber(const char* fileName) {
-    if (fileName == nullptr || !CanOpenForReading(fileName)) return NoSavedGame;
-    File file(fileName, File::Reading);
+    if (fileName == nullptr) return NoSavedGame;
+    const std::string path = SavePath(fileName);
+    if (!CanOpenForReading(path.c_str())) return NoSavedGame;
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path.c_str(), bytes)) return UnreadableSave;
+    File file(bytes.data(), bytes.size());
     std::optional<ProgramDataSnapshot> programData;
     std::int32_t stored = 0;
     const bool read = ReadSaveHead(file, programData, stored);
@@ -293,8 +308,11 @@ int Game::SavedLevelNumber(const char* fileName) {
 }
 
 bool Game::LoadSaveFile(const char* name) {
-    if (!CanOpenForReading(name)) return false;
-    File file(name, File::Reading);
+    // Checked and read through one descriptor: nothing put in the file's
+    // place meanwhile (a pipe that would never end) is read instead.
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(name, bytes)) return false;
+    File file(bytes.data(), bytes.size());
     std::optional<ProgramDataSnapshot> programData;
     std::int32_t stored = 0;
     const bool read = ReadSaveHead(file, programData, stored);
@@ -315,6 +333,9 @@ bool Game::LoadSaveFile(const char* name) {
     GameNode* running = gNode;
     GameNode* staged = new GameNode();
     MakeCurrent(staged);
+    // The running level's music still plays while the record is read: the
+    // loaded music makes its performances once that level has gone.
+    const MidiFile::DeferPerformances deferMusic;
     LevelRecord record;
     // Every byte belongs to the record: a longer file was not written for it.
     const bool good = record.Read(file, *staged, *target) && file.BytesLeft() == 0;
@@ -339,6 +360,7 @@ bool Game::LoadSaveFile(const char* name) {
     ShowCursor(false);
     LevelRecord::MoveContents(*staged, *target);
     delete staged;
+    sound::StartLoadedMidiFiles(*target);
     record.Apply(*target);
     // As after a level switch: what the level left held goes back.
     qel::GiveBackFreeHeap();

@@ -16,7 +16,8 @@ void Game::SaveScreenShot() {
     DialogInputPause paused;
     qel::ShowCursor(true);
     std::string name;
-    if (ChooseFileName({true, {{"Bitmap (*.bmp)", "*.bmp"}, {"JPEG (*.jpg)", "*.jpg"}}, "bmp"}, name)) {
+    if (ChooseFileName(
+            {true, {{"Bitmap (*.bmp)", "*.bmp"}, {"JPEG (*.jpg)", "*.jpg"}}, "bmp", ScreenShotDialogFolder()}, name)) {
         // The writers add the extension themselves.
         const std::string stem = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
         if (HasExtension(name, ".bmp"))

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "display/DisplayInternal.h"
 #include "display/GammaRamp.h"
 #include "display/LoadingInternal.h"
 #include "display/OpenClose.h"
@@ -9,6 +10,7 @@
 #include "foundation/Variable.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
+#include "platform/Display.h"
 #include "platform/HeapTuning.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -63,6 +65,7 @@ void LevelSwitch() {
 bool MainLoopPass(int& quitCode) {
     gNode->StartTimer();
     const std::uint32_t passStart = gNode->FrameStart();
+    if (pDirectDraw != nullptr) pDirectDraw->SetFrameDeadline(passStart + gNode->Period());
     bool switched = false;
     while (myGame->ChangePending() && !TransitionRunning()) {
         LevelSwitch();

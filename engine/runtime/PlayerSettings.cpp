@@ -9,6 +9,8 @@
 #include "foundation/Console.h"
 #include "foundation/UserError.h"
 #include "platform/AudioDevice.h"
+#include "platform/GamePads.h"
+#include "platform/Presentation.h"
 #include "platform/UserFolders.h"
 #include "runtime/EngineGlobals.h"
 #include "runtime/PlayerSettingsInternal.h"
@@ -33,11 +35,9 @@ void ApplyFullScreen(bool fullScreen) {
     ToggleFullScreen();
 }
 
-// The window keeps the frame's size until it can be resized.
-void ApplyWindowSize(int, int) {}
+void ApplyWindowSize(int width, int height) { qel::SetWindowedSize(width, height); }
 
-// Frames are presented as the display layer does until it offers vsync.
-void ApplyVsync(bool) {}
+void ApplyVsync(bool vsync) { qel::SetPresentVsync(vsync); }
 
 void ApplyVolumes(const PlayerSettings& s) {
     qel::SetGroupVolume(qel::MixGroup::Music, s.musicVolume);
@@ -46,8 +46,16 @@ void ApplyVolumes(const PlayerSettings& s) {
     qel::SetGroupMuted(qel::MixGroup::Effects, s.effectsMuted);
 }
 
-// Kept for the controllers' layer, which reads the mapping when it opens a pad.
-void ApplyPadMapping(const std::vector<std::string>&) {}
+// The player's mapping replaces the game's; none keeps the game's. One that
+// the pads cannot take is said once and the game's stays.
+void ApplyPadMapping(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    if (qel::SetPadMappingText(text) || pConsole == nullptr) return;
+    pConsole->Print("The controller mapping of the settings file %s is not one the pads take; the game's is kept.\n",
+                    playersettings::FilePath().c_str());
+}
 
 void Store() {
     const std::string path = playersettings::FilePath();
@@ -118,10 +126,22 @@ void Load() {
     }
     // A screen saver runs as its command line says, whatever the player's game chose.
     if (!_IsScreenSaver) _IsWindowed = !current.fullScreen;
-    ApplyWindowSize(current.windowWidth, current.windowHeight);
+    // Without a file the window opens at the size the display layer chooses.
+    if (!(current.windowWidth == defaults.windowWidth && current.windowHeight == defaults.windowHeight))
+        ApplyWindowSize(current.windowWidth, current.windowHeight);
     ApplyVsync(current.vsync);
     ApplyVolumes(current);
-    ApplyPadMapping(current.padMapping);
+}
+
+void ApplyPlayersPadMapping() { ApplyPadMapping(current.padMapping); }
+
+void RecordWindowSize() {
+    std::int32_t width = 0, height = 0;
+    qel::WindowedSize(width, height);
+    if (width <= 0 || height <= 0 || (width == current.windowWidth && height == current.windowHeight)) return;
+    current.windowWidth = width;
+    current.windowHeight = height;
+    Store();
 }
 
 void ReportProblem() {

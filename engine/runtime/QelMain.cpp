@@ -28,6 +28,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/Process.h"
 #include "platform/Resources.h"
 #include "platform/Window.h"
 #include "runtime/EngineGlobalsInternal.h"
@@ -49,9 +50,9 @@ constexpr int MsgOneInstance = 113;
 constexpr int MsgSoundDevice = 114;
 constexpr int MsgGraphicsFailed = 115;
 constexpr const char* ExitCaption = "Exit error.";
-// What a refused start returns, so that a launcher or a script can tell that
-// the game did not run.
-constexpr int RefusedStartStatus = 1;
+// What a failed or refused start returns, so that a launcher or a script can
+// tell that the game did not run.
+constexpr int FailedStartStatus = 1;
 
 qel::InstanceLock instanceMutex;
 
@@ -169,19 +170,22 @@ void DestroyGameWindow() {
     _Ghwnd = nullptr;
 }
 
-// An early stop of start-up: nothing made so far survives it.
-int StopStartUp() {
+// An early stop of start-up: nothing made so far survives it. A screen
+// saver's configure letter ends there by design (status 0); anything else
+// that stops there is a failure.
+int StopStartUp(int status) {
     DisplayRelease();
     DestroyGameWindow();
     instanceMutex.Release();
     DeleteGlobal(_GameFile);
     qel::ClearMessageQueue();
-    return 0;
+    return status;
 }
 
 }  // namespace
 
 void TearDownEngine() {
+    playersettings::RecordWindowSize();
     // No session may reach into the levels while they go, and no network
     // worker may be left waiting for the main thread. Releasing is for good,
     // so it is done only when a worker is still about.
@@ -224,6 +228,7 @@ int ShutDown(int quitCode) {
 int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     qel::TuneHeap();  // before the game's first pictures
     ResetRunState();
+    workingDirectory = qel::CurrentDirectory().c_str();
     // A save past the file-size limit fails and says so; the game goes on.
     qel::WritesPastFileSizeLimitFail();
     qel::SetProgramResources(instance);
@@ -233,29 +238,28 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     BuildAssetFolders();
     LoadGameFileP();
     ModeP();
-    if (_IsScreenSaver && !HandleScreenSaverCommand(commandLine)) return StopStartUp();
+    if (_IsScreenSaver && !HandleScreenSaverCommand(commandLine)) return StopStartUp(0);
 
     // A lock that cannot be taken at all cannot tell whether another copy
     // runs: that start is refused as well.
     const qel::InstanceLock::Result lock = instanceMutex.Acquire("QEL");
     if (lock != qel::InstanceLock::Result::Acquired) {
         if (!_IsScreenSaver) RefusedStartBox(lock);
-        StopStartUp();
-        return RefusedStartStatus;
+        return StopStartUp(FailedStartStatus);
     }
     playersettings::Load();
     if (!SoundDeviceAvailable()) {
         ExitBox(nullptr, MessageTable[MsgSoundDevice]);
-        return StopStartUp();
+        return StopStartUp(FailedStartStatus);
     }
     ComputeWindowSize();
     if (!CreateGameWindow(instance, showCommand)) {
         ExitBox(nullptr, "Internal error!");
-        return StopStartUp();
+        return StopStartUp(FailedStartStatus);
     }
     if (!DisplayInit()) {
         ExitBox(_Ghwnd, MessageTable[MsgGraphicsFailed]);
-        return StopStartUp();
+        return StopStartUp(FailedStartStatus);
     }
     qel::Sleep(1000);
     BuildLogicP();
@@ -275,5 +279,6 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     Mouse mouse(_Ghwnd, gameInstance);
     pMouse = &mouse;
     OnGameStartP();
+    playersettings::ApplyPlayersPadMapping();
     return RunMainLoop();
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "foundation/File.h"
@@ -30,28 +29,6 @@ void WriteBody(File& file, const RecordedInput& input) {
         file.Write(std::int32_t(moves[i].wheel));
     }
 }
-
-bool MagicMatches(File& file) {
-    char magic[ReplayFile::MagicSize] = {};
-    file.Read(magic, ReplayFile::MagicSize);
-    return !file.HasError() && std::memcmp(magic, ReplayFile::Magic, ReplayFile::MagicSize) == 0;
-}
-
-// The file's bytes after the magic, read in one go into memory not cleared
-// first; a file too large to be a replay is refused.
-struct Body {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t size = 0;
-
-    bool Read(File& file) {
-        const long left = file.BytesLeft();
-        if (left < 0 || left > 0x7FFFFFFF) return false;
-        size = std::size_t(left);
-        bytes.reset(new unsigned char[size ? size : 1]);
-        if (size > 0) file.Read(bytes.get(), int(size));
-        return !file.HasError();
-    }
-};
 
 // Little-endian values from the body in memory. Reading past the end marks
 // it failed and yields zeros.
@@ -111,23 +88,19 @@ bool ReplayFile::Write(PendingFile& file, const RecordedInput& input) {
     return file.Write([&input](File& f) { WriteBody(f, input); });
 }
 
-bool ReplayFile::HasMagic(const char* name) {
-    if (!CanOpenForReading(name)) return false;
-    File file(name, File::Reading);
-    return MagicMatches(file);
+bool ReplayFile::HasMagic(const std::vector<unsigned char>& bytes) {
+    return bytes.size() >= std::size_t(MagicSize) && std::memcmp(bytes.data(), Magic, MagicSize) == 0;
 }
 
 bool ReplayFile::Read(const char* name) {
+    std::vector<unsigned char> bytes;
+    ReadWholeFile(name, bytes);  // a file that cannot be read leaves no bytes: no replay
+    return Read(bytes);
+}
+
+bool ReplayFile::Read(const std::vector<unsigned char>& bytes) {
     Empty();
-    bool good = false;
-    if (CanOpenForReading(name)) {
-        Body body;
-        {
-            File file(name, File::Reading);
-            good = MagicMatches(file) && body.Read(file);
-        }
-        good = good && Parse(body.bytes.get(), body.size);
-    }
+    const bool good = HasMagic(bytes) && Parse(bytes.data() + MagicSize, bytes.size() - MagicSize);
     if (!good) Empty();
     return good;
 }

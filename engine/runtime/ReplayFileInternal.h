@@ -3,6 +3,7 @@
 // It is read in one go and checked before any of it is used.
 #pragma once
 #include <cstddef>
+#include <vector>
 #include "foundation/Array.h"
 #include "input/RecordedInput.h"
 
@@ -17,12 +18,14 @@ public:
     // Writes the recorded input as the content of `file` (not yet committed);
     // false when it could not be written whole.
     static bool Write(PendingFile& file, const RecordedInput& input);
-    // True when the file can be read and starts with the magic.
-    static bool HasMagic(const char* name);
+    // True when the file's bytes start with the magic.
+    static bool HasMagic(const std::vector<unsigned char>& bytes);
 
-    // Reads a whole file. False, keeping nothing, when it cannot be read,
-    // lacks the magic, or its counts do not fit its length.
+    // Reads a whole file (ReadWholeFile). False, keeping nothing, when it
+    // cannot be read, lacks the magic, or its counts do not fit its length.
     bool Read(const char* name);
+    // The same, from the file's bytes.
+    bool Read(const std::vector<unsigned char>& bytes);
     // The level's arrays become what was read.
     void MoveInto(const RecordedInput& input);
 

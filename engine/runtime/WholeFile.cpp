@@ -1,10 +1,12 @@
 #include "runtime/WholeFileInternal.h"
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "foundation/AssetName.h"
 #include "foundation/File.h"
 #include "platform/FileSync.h"
 #include "platform/Paths.h"
@@ -65,12 +67,15 @@ bool PendingFile::Write(const std::function<void(File&)>& write) {
 }
 
 bool PendingFile::CopyFrom(const char* from) {
-    if (from == nullptr || !StartTemporary()) return false;
-    const std::string source = qel::NativePath(from);
-    std::error_code error;
-    const bool copied = fs::is_regular_file(source, error) &&
-                        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error) && !error;
-    return Finish(copied);
+    // The source is checked and read through one descriptor, as a load reads it.
+    std::vector<unsigned char> bytes;
+    if (from == nullptr || !ReadRegularFile(qel::NativePath(from), INT32_MAX, bytes)) {
+        ready = false;
+        return false;
+    }
+    return Write([&bytes](File& file) {
+        if (!bytes.empty()) file.Write(bytes.data(), int(bytes.size()));
+    });
 }
 
 bool PendingFile::Commit() {
@@ -96,6 +101,16 @@ bool PendingFile::RemoveOld() {
 
 bool CommitPair(PendingFile& first, PendingFile& second) {
     return second.RemoveOld() && first.Commit() && second.Commit();
+}
+
+bool ReadWholeFile(const char* name, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    if (name == nullptr || name[0] == '\0') return false;
+    if (const qel::ResourceEntry* resource = qel::FindProgramResource("RCDATA", name)) {
+        if (resource->size > 0) bytes.assign(resource->data, resource->data + resource->size);
+        return true;
+    }
+    return ReadRegularFile(qel::NativePath(name), INT32_MAX, bytes);
 }
 
 bool CanOpenForReading(const char* name) {

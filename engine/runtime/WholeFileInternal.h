@@ -4,11 +4,18 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 class File;
 
 // The name is a program resource or a disk file that can be opened for reading.
 bool CanOpenForReading(const char* name);
+
+// A save's or a replay's bytes: a program resource of that name, else a
+// regular file read whole through one descriptor opened without blocking.
+// False, with nothing read, for anything else (missing, a folder, a pipe, a
+// device, more than a File can hold).
+bool ReadWholeFile(const char* name, std::vector<unsigned char>& bytes);
 
 // A file's new content, written whole into a temporary file beside it and
 // flushed to the disk; it replaces the file only when committed and goes away

@@ -35,7 +35,7 @@ bool SourceExists(const char* type, const String& folder, const char* file, cons
     const char* fileName = file ? file : "";
     if (qel::FindProgramResource(type, fileName)) return true;
     const std::string path = qel::NativePath(folder + String(fileName));
-    if (Readable(path)) return true;
+    if (Readable(qel::NamedFilePath(path))) return true;
     UserError::Report(target, MessageTable[message], path.c_str());
     return false;
 }
@@ -130,6 +130,11 @@ void RestartWantedMidiFiles(GameNode& level) {
         MidiFile* m = static_cast<MidiFile*>(p);
         if (m->Playing() && !m->IsPlaying()) m->Play();
     }
+}
+
+void StartLoadedMidiFiles(GameNode& level) {
+    List& files = level.MidiFiles();
+    for (node* p = files.Head(); p && !p->EOList(); p = p->Next()) static_cast<MidiFile*>(p)->StartLoaded();
 }
 
 }  // namespace sound

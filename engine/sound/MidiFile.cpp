@@ -1,5 +1,7 @@
 #include "sound/MidiFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "foundation/UserError.h"
 #include "platform/MidiPlayer.h"
 #include "platform/Paths.h"
+#include "platform/RegularFileInternal.h"
 #include "platform/Resources.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/GameNode.h"
@@ -25,17 +28,36 @@ constexpr int MsgMidiUnreadable = 111;
 // Far more than any song needs; a larger file is not read.
 constexpr std::size_t MaxMidiBytes = std::size_t(16) << 20;
 
+// The whole regular file at path when it begins as a standard MIDI file; a
+// file that does not (a save may name any file of the music folder, a large
+// wave among them) is refused on its first bytes, not read whole.
+std::vector<unsigned char> MidiFileBytes(const std::string& path) {
+    std::uint64_t size = 0;
+    const int descriptor = qel::OpenRegularFile(path, size);
+    if (descriptor < 0) return {};
+    std::vector<unsigned char> bytes;
+    char magic[4] = {};
+    if (size <= MaxMidiBytes && qel::ReadAt(descriptor, magic, sizeof magic, 0) == sizeof magic &&
+        std::memcmp(magic, "MThd", sizeof magic) == 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(qel::ReadAt(descriptor, bytes.data(), bytes.size(), 0));
+    }
+    ::close(descriptor);
+    return bytes;
+}
+
 // The file's bytes: the program's "midi" resource of that name, else the
 // regular file in the music folder; empty when there is neither.
 std::vector<unsigned char> MidiBytes(const char* file) {
     if (const qel::ResourceEntry* resource = qel::FindProgramResource("midi", file))
         return std::vector<unsigned char>(resource->data, resource->data + resource->size);
-    std::vector<unsigned char> bytes;
-    if (!IsConfinedAssetName(file) ||
-        !ReadRegularFile(qel::NativePath(String(musicFolder) + String(file)), MaxMidiBytes, bytes))
-        return {};
-    return bytes;
+    if (!IsConfinedAssetName(file)) return {};
+    return MidiFileBytes(qel::NativePath(String(musicFolder) + String(file)));
 }
+
+// Loads that replace a running level defer their music's performances
+// (see MidiFile::DeferPerformances).
+int deferringLoads = 0;
 
 }  // namespace
 
@@ -60,8 +82,17 @@ bool MidiFile::Build() {
     if (!qel::MidiPlayer::IsStandardMidiFile(bytes.data(), bytes.size())) return false;
     SoundCard::Instance();
     performance = qel::MidiPlayer::Create();
+    if (!performance) ReportSilent();
     if (performance && !performance->Load(bytes.data(), bytes.size())) performance.reset();
     return true;
+}
+
+// Each performance holds a synthesizer of its own: past the bound the music
+// stays silent, and the game is told which.
+void MidiFile::ReportSilent() const {
+    UserError::Report("bool MidiFile::Build()",
+                      "The MIDI file %s stays silent: as many MIDI files as may play at once already do.",
+                      static_cast<const char*>(file));
 }
 
 bool MidiFile::HasPerformance() const { return performance != nullptr; }
@@ -158,20 +189,34 @@ void MidiFile::Load(File& f) {
     f.Read(point);
     id = storedId;
     resumePoint = point < 0 ? 0 : point;
+    volume = std::clamp(storedVolume, VolumeMin, VolumeMax);
     // A name outside the music folder is corrupt data, never opened.
     if (!IsConfinedAssetName(file)) {
         f.SetError();
         return;
     }
+    awaitingPerformance = true;
+    if (deferringLoads == 0) StartLoaded();
+}
+
+void MidiFile::StartLoaded() {
+    if (!awaitingPerformance) return;
+    awaitingPerformance = false;
     // A missing file leaves the loaded music silent, and so does one beyond
     // the performances that may live: its file is not even read then.
-    if (qel::MidiPlayer::HasRoom()) Build();
+    if (qel::MidiPlayer::HasRoom())
+        Build();
+    else
+        ReportSilent();
     SetRepeats();
     if (performance && resumePoint != 0) performance->SetStartPoint(resumePoint);
-    if (storedVolume != 0) SetVolume(storedVolume);
-    volume = std::clamp(storedVolume, VolumeMin, VolumeMax);
+    if (volume != 0) SetVolume(volume);
     if (pausedByCard || playing) {
         Play();
         pausedByCard = false;
     }
 }
+
+MidiFile::DeferPerformances::DeferPerformances() { ++deferringLoads; }
+
+MidiFile::DeferPerformances::~DeferPerformances() { --deferringLoads; }

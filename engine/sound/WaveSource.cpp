@@ -27,7 +27,7 @@ std::int32_t WaveSource::Open(const std::string& path) {
         memory = resource->data;
         sourceSize = resource->size;
     } else {
-        stream = std::fopen(qel::NativePath(path.c_str()).c_str(), "rb");
+        stream = std::fopen(qel::NamedFilePath(qel::NativePath(path.c_str())).c_str(), "rb");
         if (!stream) return Fail;
         if (std::fseek(stream, 0, SEEK_END) != 0) {
             Close();

@@ -1,9 +1,11 @@
-// The message-table entries the sprites report with.
+/// \file
+/// The message-table entries the sprites report with.
 #pragma once
 #include "foundation/MessageTable.h"
 
 namespace sprites {
 
+/// Indexes of MessageTable entries the sprites report with.
 enum Message : int {
     MsgLocalVariable = 1,
     MsgFollowNull = 38,
@@ -35,6 +37,7 @@ enum Message : int {
     MsgSoundNotFound = 99,
 };
 
+/// The message text of the entry.
 inline const char* Text(Message m) { return MessageTable[m]; }
 
 }  // namespace sprites

@@ -2,9 +2,13 @@
 // per level, each applying its record, and the empty change and exit hook.
 #include "levels/LevelBuilder.h"
 #include "logic/GameDeclarations.h"
+#include "logic/PadControls.h"
 
 namespace {
-void Build(GameNode* level, int number) { nolt::BuildLevel(level, nolt::LevelRecordOf(number)); }
+void Build(GameNode* level, int number) {
+    nolt::UsePadLayerOfLevel(number);
+    nolt::BuildLevel(level, nolt::LevelRecordOf(number));
+}
 }  // namespace
 
 void Menu(GameNode* level) { Build(level, 0); }

@@ -2,10 +2,12 @@
 #include "display/Display.h"
 #include "foundation/File.h"
 #include "logic/GameDeclarations.h"
+#include "logic/PadControls.h"
 #include "runtime/EngineGlobals.h"
 
 void SetDataPath() {
-    // Empty roots: the asset and data folders lie under the working directory.
+    // Empty roots: the engine finds the asset and data folders from the
+    // program's folder (or, for a game that names none, the working directory).
     ArtAssetsPath = "";
     RTDPath = "";
 }
@@ -17,7 +19,7 @@ void Mode() {
     _IsWindowed = true;
 }
 
-void OnGameStart() {}
+void OnGameStart() { nolt::InstallPadControls(); }
 
 void OnGameEnd() {}
 

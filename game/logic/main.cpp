@@ -3,6 +3,7 @@
 
 #include "logic/GameDeclarations.h"
 #include "platform/Resources.h"
+#include "platform/UserFolders.h"
 #include "runtime/EngineGlobals.h"
 #include "runtime/QelMain.h"
 
@@ -24,6 +25,9 @@ std::string CommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Saves, replays and the log go to nolt's own per-user folders; its art is
+    // found from the program's folder, wherever it is started from.
+    qel::SetGameIdentity("nolt", "org.qelengine.nolt");
     InstallGameHooks();
     std::string commandLine = CommandLine(argc, argv);
     constexpr int ShowNormal = 1;

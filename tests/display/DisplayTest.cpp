@@ -171,12 +171,15 @@ TEST_F(DisplayTest, LoadingScreenIsRedTextOnBlackAtTheTopLeft) {
 TEST_F(DisplayTest, FullScreenSwitchAndBackRebuildsTheDisplayAndPlacesTheWindow) {
     struct Case {
         int desktopWidth, desktopHeight;
-        int x, y;  // the window's place once windowed again
+        int x, y;                                 // the window's place once windowed again
+        int resizedWidth = 0, resizedHeight = 0;  // the size the player gave the window before
     };
     const Case cases[] = {
         {1000, 800, (1000 - 64) / 2, (800 - 48) / 2},
         {60, 800, 0, 0},  // a desktop narrower than the window
         {1000, 40, 0, 0},
+        {1000, 800, (1000 - 200) / 2, (800 - 150) / 2, 200, 150},
+        {150, 800, 0, 0, 200, 150},
     };
     for (const Case& c : cases) {
         Open(32, true, 32);
@@ -185,6 +188,7 @@ TEST_F(DisplayTest, FullScreenSwitchAndBackRebuildsTheDisplayAndPlacesTheWindow)
         screenHeight = c.desktopHeight;
         windowWidth = 64;
         windowHeight = 48;
+        if (c.resizedWidth != 0) _Ghwnd->SetWindowedSize(c.resizedWidth, c.resizedHeight);
 
         ToggleFullScreen();
         EXPECT_FALSE(_IsWindowed);

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -11,6 +12,22 @@
 #include "foundation/Array.h"
 #include "foundation/MemoryPool.h"
 #include "foundation/String.h"
+
+namespace {
+// What over-aligned allocations, the pool's chunks among them, are filled
+// with in this program, so a test sees which of their bytes the pool wrote.
+constexpr unsigned char kUntouched = 0xA5;
+}  // namespace
+
+void* operator new(std::size_t size, std::align_val_t align) {
+    const std::size_t alignment = std::size_t(align);
+    void* p = std::aligned_alloc(alignment, (size + alignment) / alignment * alignment);
+    if (!p) throw std::bad_alloc();
+    std::memset(p, kUntouched, size);
+    return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -158,20 +175,20 @@ TEST(MemoryPool, LastFreedIsFirstReused) {
 }
 
 // A pool made at start-up with room for many objects costs the pages its
-// blocks are used in, not the whole chunk.
-TEST(MemoryPool, AChunksBlocksCostNoMemoryUntilUsed) {
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    constexpr unsigned int Blocks = 1024;
-    MemoryPool pool(unsigned(page), Blocks, false);
-    auto* first = static_cast<char*>(pool.Alloc());
-    ASSERT_NE(first, nullptr);
-    // The chunk's pages well past the first block, page-aligned.
-    const auto start = (reinterpret_cast<std::uintptr_t>(first) + 16 * page) / page * page;
-    const std::size_t pages = Blocks / 2;
-    std::vector<unsigned char> resident(pages);
-    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), pages * page, resident.data()), 0);
-    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), 0);
+// blocks are used in, not the whole chunk: it writes nothing into a block
+// before handing it out, so the system never has to fault in the rest.
+TEST(MemoryPool, AChunksBlocksAreUntouchedUntilHandedOut) {
+    constexpr unsigned int Size = 64, Blocks = 1024;
+    MemoryPool pool(Size, Blocks, false);
+    auto* first = static_cast<unsigned char*>(pool.Alloc());
+    auto* second = static_cast<unsigned char*>(pool.Alloc());
+    ASSERT_EQ(second, first + Size);
+    // Giving a block back writes its link into that block alone.
     pool.Free(first);
+    const unsigned char* end = first + std::size_t(Size) * Blocks;
+    const auto touched =
+        std::find_if(static_cast<const unsigned char*>(second), end, [](unsigned char b) { return b != kUntouched; });
+    EXPECT_EQ(touched, end) << "the pool wrote at byte " << (touched - first) << " of its chunk";
 }
 
 TEST(MemoryPool, FixedPoolRunsOutAfterItsChunk) {

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "../support/ScopedEnvironment.h"
 #include "foundation/Console.h"
+#include "platform/UserFolders.h"
 #include "WorkDirectory.h"
 
 namespace {
@@ -104,6 +106,46 @@ TEST_F(ConsoleTest, ALogThatCannotBeWrittenIsReportedOnceAndTriedAgainAtTheNextM
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find(log), std::string::npos) << errors;
     EXPECT_EQ(errors.find(log), errors.rfind(log)) << "one message only: " << errors;
+}
+
+// The log of a run that crashed survives the start that follows it; a named
+// game's log lives in its state folder, and nothing is written beside it.
+TEST_F(ConsoleTest, TheEarlierRunsLogIsKeptAsQelLog1) {
+    struct Case {
+        const char* name;
+        const char* game;  // "" names none: the log is in the current directory
+        std::string earlier;
+    };
+    const Case cases[] = {
+        {"an earlier log", "", "an earlier run"},
+        {"none before", "", ""},
+        {"a named game's", "somegame", "its earlier run"},
+    };
+    ScopedEnvironment environment;
+    environment.Set("XDG_STATE_HOME", (work.Path() / "state").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qel::SetGameIdentity(c.game, "");
+        const std::filesystem::path folder = c.game[0] ? work.Path() / "state" / c.game : work.Path();
+        std::filesystem::create_directories(folder);
+        for (const auto& log : {folder / "Qel.log.1", folder / "Qel.log", work.Path() / "Qel.log"})
+            std::filesystem::remove(log);
+        if (!c.earlier.empty()) std::ofstream(folder / "Qel.log") << c.earlier;
+        {
+            Console console;
+            console.Print("now\n");
+        }
+        EXPECT_EQ(Console::LogPath(), c.game[0] ? (folder / "Qel.log").string() : "Qel.log");
+        EXPECT_EQ(work.Read(std::filesystem::relative(folder / "Qel.log", work.Path())), "now\n");
+        EXPECT_EQ(std::filesystem::exists(folder / "Qel.log.1"), !c.earlier.empty());
+        if (!c.earlier.empty()) {
+            EXPECT_EQ(work.Read(std::filesystem::relative(folder / "Qel.log.1", work.Path())), c.earlier);
+        }
+        if (c.game[0]) {
+            EXPECT_FALSE(std::filesystem::exists(work.Path() / "Qel.log"));
+        }
+    }
+    qel::SetGameIdentity("", "");
 }
 
 TEST_F(ConsoleTest, ShowHidesConsoleAndCursorTogether) {

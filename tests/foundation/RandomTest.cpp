@@ -7,6 +7,7 @@
 #include "foundation/File.h"
 #include "foundation/Random.h"
 #include "platform/Resources.h"
+#include "../support/ScratchFolder.h"
 
 namespace {
 
@@ -64,17 +65,12 @@ protected:
     void TearDown() override { qel::SetProgramResources(nullptr); }
 
     std::vector<unsigned char> Saved(Random& r) {
-        std::string path = testing::TempDir() + "qel-random.bin";
+        const std::string path = scratch.File("random.bin");
         {
             File out(path.c_str(), File::Writing);
             r.Save(out);
         }
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        std::vector<unsigned char> bytes;
-        for (int c; (c = std::fgetc(in)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
-        std::fclose(in);
-        std::remove(path.c_str());
-        return bytes;
+        return ScratchFolder::ReadAll(path);
     }
 
     // Loads data into r; answers the file's error.
@@ -87,6 +83,8 @@ protected:
         r.Load(in);
         return in.HasError();
     }
+
+    ScratchFolder scratch;
 };
 
 TEST_F(RandomFileTest, LoadedGeneratorContinuesTheSequence) {
@@ -143,7 +141,7 @@ TEST_F(RandomFileTest, ImpossibleRecordIsRefusedAndLeavesTheGenerator) {
 TEST_F(RandomFileTest, RegisteredForObjectReferences) {
     Random saved;
     saved.Seed(4);
-    std::string path = testing::TempDir() + "qel-random-ref.bin";
+    const std::string path = scratch.File("random-ref.bin");
     {
         File out(path.c_str(), File::Writing);
         out.Write(static_cast<node*>(&saved));
@@ -156,7 +154,6 @@ TEST_F(RandomFileTest, RegisteredForObjectReferences) {
     EXPECT_STREQ(loaded->ClassName(), "Random");
     EXPECT_EQ(Bits(static_cast<Random*>(loaded)->Next()), Bits(saved.Next()));
     delete loaded;
-    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/String.h"
 #include "foundation/UString.h"
 #include "platform/Resources.h"
+#include "../support/ScratchFolder.h"
 
 namespace {
 
@@ -100,17 +101,12 @@ protected:
     void TearDown() override { qel::SetProgramResources(nullptr); }
 
     Bytes Saved(const String& s) {
-        std::string path = testing::TempDir() + "qel-string.bin";
+        const std::string path = scratch.File("string.bin");
         {
             File out(path.c_str(), File::Writing);
             s.Save(out);
         }
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        Bytes bytes;
-        for (int c; (c = std::fgetc(in)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
-        std::fclose(in);
-        std::remove(path.c_str());
-        return bytes;
+        return ScratchFolder::ReadAll(path);
     }
 
     // Loads into a String holding before; answers the text and the file's error.
@@ -124,6 +120,8 @@ protected:
         s.Load(in);
         return {std::string(s), in.HasError()};
     }
+
+    ScratchFolder scratch;
 };
 
 TEST_F(StringFileTest, SavedAsLengthAndBytes) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "../support/ScratchFolder.h"
 #include "LevelMasks.h"
 #include "Picture.h"
 
@@ -169,7 +170,7 @@ TEST(LevelArt, MasksRejectBadFiles) {
     SolidMask mask;
     EXPECT_FALSE(mask.Read(gametest::MasksFolder + "no such map.mask"));
     EXPECT_EQ(mask.Width(), 0);
-    const std::string path = ::testing::TempDir() + "bad.mask";
+    const std::string path = ProgramScratch().File("bad.mask");
     SolidMask small(3, 2);
     small.Set(1, 1, SolidMask::Solid);
     ASSERT_TRUE(small.Write(path));

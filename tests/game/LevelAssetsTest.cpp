@@ -10,6 +10,7 @@
 
 #include "actors/ActorBitmaps.h"
 #include "levels/LevelData.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -45,15 +46,20 @@ TEST(LevelAssets, EveryLevelMapAndSoundIsGenerated) {
         EXPECT_EQ(size.height, level.BitmapHeight()) << level.mapBitmap;
         for (const nolt::SoundEntry& s : level.sounds) {
             const fs::path folder = Assets / "Sounds" / (s.kind == nolt::SoundEntry::Music ? "Music" : "SFX");
-            EXPECT_TRUE(IsWave(folder / s.file)) << level.name << ": " << s.file;
+            EXPECT_TRUE(IsWave(qel::NamedFilePath((folder / s.file).string()))) << level.name << ": " << s.file;
         }
     }
     for (const char* file :
          {"Jump1.wav", "Jump2.wav", "Jump3.wav", "Jump4.wav", "Shoot1.wav", "Shoot2.wav", "Shoot3.wav", "Shoot4.wav"})
         EXPECT_TRUE(IsWave(Assets / "Sounds" / "SFX" / file)) << file;
-    // The third world's tune is named in code page 1252, as the engine opens it.
+    // The third world's tune, named in code page 1252 by the game, lies under
+    // its UTF-8 name, where the engine finds it.
+    EXPECT_TRUE(IsWave(qel::NamedFilePath((Assets / "Sounds" / "Music" /
+                                           "Folie impos\xE9"
+                                           "e.wav")
+                                              .string())));
     EXPECT_TRUE(IsWave(Assets / "Sounds" / "Music" /
-                       "Folie impos\xE9"
+                       "Folie impos\xC3\xA9"
                        "e.wav"));
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "GameRun.h"
 #include "GameRunFolder.h"
 #include "SanitizedBuild.h"
 #include "LevelMasks.h"
@@ -44,81 +45,19 @@ extern const qel::ResourceTable noltResources;
 
 namespace {
 
+using gametest::GameRun;
+using gametest::Keys;
+using gametest::Place;
+using gametest::PlayerPlace;
 using gametest::PushKey;
 
 constexpr unsigned char KeyEnter = 0x1C, KeyDown = 0xD0, KeyUp = 0xC8, KeyRight = 0xCD;
-constexpr int FramesPerSecond = 60;
+using gametest::FramesPerSecond;
 // A level the bot has not finished in this many frames is one it cannot
 // finish (Level_31 is crossed six times, about 20 seconds each).
 constexpr int LevelFrameLimit = 150 * FramesPerSecond;
 
 constexpr std::uint32_t SanitizedReplayFrames = 1000;
-
-// One run of the program with a script called once per main-loop pass (one
-// frame each).
-class GameRun {
-public:
-    std::function<void(int frame)> script;
-    std::vector<std::string> boxes;
-
-    int Run() {
-        InstallGameHooks();
-        SetDataPathP = gametest::AssetsInTheRunFolder;
-        frame = 0;
-        qel::SetFrameHook([this] {
-            ++frame;
-            gametest::MixOneFrame(FramesPerSecond);
-            if (myGame != nullptr && gNode != nullptr && script) script(frame);
-        });
-        qel::SetMessageBoxObserver(
-            [this](const char* text, const char*, qel::MessageBoxIcon) { boxes.push_back(text); });
-        std::string line;
-        const int result = QelMain(&noltResources, nullptr, line.data(), 1);
-        qel::SetFrameHook({});
-        qel::SetMessageBoxObserver({});
-        return result;
-    }
-
-private:
-    int frame = 0;
-};
-
-// Keys as a player presses them: only changes are pushed.
-class Keys {
-public:
-    void Set(unsigned char key, bool down) {
-        if (held[key] == down) return;
-        PushKey(key, down);
-        held[key] = down;
-    }
-    // Pressed in this frame, released in the next one.
-    void Tap(unsigned char key) { Set(key, true), tapped.push_back(key); }
-    void NextFrame() {
-        for (unsigned char key : released) Set(key, false);
-        released = tapped;
-        tapped.clear();
-    }
-    void ReleaseAll() {
-        for (int k = 0; k < 256; ++k) Set(static_cast<unsigned char>(k), false);
-        tapped.clear();
-        released.clear();
-    }
-
-private:
-    bool held[256] = {};
-    std::vector<unsigned char> tapped, released;
-};
-
-// The player's place, compared exactly between a run and its replay.
-struct Place {
-    float x = 0, y = 0;
-    bool operator==(const Place&) const = default;
-};
-
-Place PlayerPlace() {
-    Sprite* p = LevelSprite("protag");
-    return p != nullptr ? Place{p->WorldPositionX(), p->WorldPositionY()} : Place{-1e9f, -1e9f};
-}
 
 // The input of one stretch of a level, recorded by the engine (F1) and saved
 // as a .rep/.sar pair: a level is recorded in stretches, since the game's own

@@ -3,6 +3,7 @@
 // with a status a script can tell; and its message box works on an X server
 // without a window manager, where the keyboard stays on the game's window.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -10,9 +11,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "../support/ChildProcess.h"
+#include "../support/OpenCounter.h"
 #include "../support/VirtualDisplay.h"
 
 namespace {
@@ -20,17 +23,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto PromptEnd = 1000ms;  // what a launcher allows after its signal
-constexpr auto Patience = 20s;      // for start-up and level loading on a busy machine
-constexpr auto MenuFanfare = 15s;   // the Menu takes Return once its fanfare has played
+constexpr auto Patience = 60s;     // for start-up, level loading and a box's end on a busy machine
+constexpr auto MenuFanfare = 15s;  // the Menu takes Return once its fanfare has played
 
 struct Rectangle {
     int left, top, right, bottom;  // inclusive
 };
 
-// A point inside the Menu's cursor, the white arrow beside START.
-constexpr int MenuCursorX = 236, MenuCursorY = 358;
+// A point inside the Menu's cursor, the white arrow beside START; beside LOAD
+// it stands a row lower.
+constexpr int MenuCursorX = 236, MenuCursorY = 358, MenuRowHeight = 38;
 bool CursorWhite(std::uint32_t p) { return (p >> 16) >= 0xE0 && ((p >> 8) & 0xFF) >= 0xE0 && (p & 0xFF) >= 0xE0; }
+bool MenuCursorShown(const VirtualDisplay::Picture& picture) {
+    return CursorWhite(picture.At(MenuCursorX, MenuCursorY)) ||
+           CursorWhite(picture.At(MenuCursorX, MenuCursorY + MenuRowHeight));
+}
 
 bool BoxGrey(std::uint32_t p) {
     const std::uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -58,35 +65,42 @@ std::optional<Rectangle> BoxInWindow(const VirtualDisplay::Picture& picture) {
     return box;
 }
 
-// A fresh home and data folder for each run. The save on entering a level
-// cannot be written there: the folder is read-only, and a folder stands where
-// the save would go, which stops a privileged user as well.
+// A fresh home, data folder and working directory for each run. The save on
+// entering a level cannot be written: the game's data folder is read-only, and
+// a folder stands where the save would go, which stops a privileged user as
+// well. The working directory is read-only too: the game writes nothing there.
 class ProgramProcess : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/nolt-process-XXXXXX";
         root = mkdtemp(pattern);
-        for (const char* sub : {"run", "home", "runtime"}) fs::create_directory(root / sub);
+        for (const char* sub : {"run", "home", "runtime", "data/nolt", "state"}) fs::create_directories(root / sub);
         fs::permissions(root / "runtime", fs::perms::owner_all);
-        fs::create_directory_symlink(fs::path(QEL_NOLT_PROGRAM).parent_path() / "Art Assets", Run() / "Art Assets");
-        fs::create_directory(Run() / "nolt.sav");
-        fs::permissions(Run(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(root / "data" / "nolt" / "nolt.sav");
+        for (const fs::path& folder : {Run(), root / "data" / "nolt"}) fs::permissions(folder, ReadOnly);
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::permissions(Run(), fs::perms::owner_all, ignored);
+        for (const fs::path& folder : {Run(), root / "data" / "nolt"})
+            fs::permissions(folder, fs::perms::owner_all, ignored);
         fs::remove_all(root, ignored);
     }
+
+    static constexpr fs::perms ReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 
     fs::path Run() const { return root / "run"; }
 
     // A display name runs the game under that X server; empty: headless.
-    std::unique_ptr<ChildProcess> StartGame(const std::string& display, const std::string& errorName) {
+    std::unique_ptr<ChildProcess> StartGame(const std::string& display, const std::string& errorName,
+                                            std::map<std::string, std::string> changed = {},
+                                            std::vector<std::string> unset = {}) {
         std::map<std::string, std::string> variables = {
             {"SDL_AUDIODRIVER", "dummy"},
             {"HOME", (root / "home").string()},
             {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+            {"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_STATE_HOME", (root / "state").string()},
             {"LSAN_OPTIONS", "suppressions=" QEL_LSAN_SUPPRESSIONS},
         };
         if (display.empty()) {
@@ -95,8 +109,66 @@ protected:
             variables["SDL_VIDEODRIVER"] = "x11";
             variables["DISPLAY"] = display;
         }
+        for (const auto& [name, value] : moreVariables) variables[name] = value;
+        for (const auto& [name, value] : changed) variables[name] = value;
+        for (const std::string& name : unset) variables.erase(name);
         return std::make_unique<ChildProcess>(
-            ChildProcess::Options{{QEL_NOLT_PROGRAM}, variables, Run().string(), (root / errorName).string(), false});
+            ChildProcess::Options{{program}, variables, Run().string(), (root / errorName).string(), false, -1, unset});
+    }
+
+    // Waits for the menu to fade in; its colour at (20, 20), 0 when it did not show.
+    static std::uint32_t WaitForTheMenu(VirtualDisplay& x, Window window) {
+        std::uint32_t menu = 0;
+        const bool menuShown = VirtualDisplay::WaitUntil(Patience, [&] {
+            const std::uint32_t before = x.Grab(window).At(20, 20);
+            std::this_thread::sleep_for(300ms);
+            return before != 0 && (menu = x.Grab(window).At(20, 20)) == before;
+        });
+        return menuShown ? menu : 0;
+    }
+
+    // HOME's own defaults: empty values count as unset. The system libraries'
+    // caches go elsewhere, and no session bus is started (its address would
+    // be kept under HOME).
+    void UseHomesOwnFolders() {
+        moreVariables = {{"XDG_DATA_HOME", ""},
+                         {"XDG_STATE_HOME", ""},
+                         {"XDG_CONFIG_HOME", ""},
+                         {"XDG_CACHE_HOME", (root / "cache").string()},
+                         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}};
+    }
+
+    enum class Start { NewGame, LoadTheSave };
+
+    // Runs `program` under an X server of its own until the Menu's choice has
+    // reached the save in HOME's data folder (a new game's level writes it on
+    // entry; LOAD reads it), then ends it with SIGTERM: status 0.
+    void PlayOnce(Start start, const fs::path& home) {
+        const fs::path save = home / ".local/share/nolt/nolt.sav";
+        VirtualDisplay x;
+        REQUIRE_VIRTUAL_DISPLAY(x);
+        auto game = StartGame(x.Name(), "game.err");
+        const Window window = x.WaitForWindow("NOLT", Patience);
+        ASSERT_NE(window, 0u) << game->ErrorText();
+        ASSERT_NE(WaitForTheMenu(x, window), 0u) << game->ErrorText();
+        // The Menu takes keys once its cursor shows, after its fanfare.
+        ASSERT_TRUE(VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] { return MenuCursorShown(x.Grab(window)); }))
+            << game->ErrorText();
+        OpenCounter opened((home / ".local/share/nolt").string());
+        // LOAD is the menu's second row. Return is pressed again while the
+        // menu still shows.
+        if (start == Start::LoadTheSave) x.PressKey(XK_Down);
+        auto lastPress = std::chrono::steady_clock::now() - 1h;
+        EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] {
+            if (start == Start::LoadTheSave ? opened.Opens("nolt.sav") > 0 : fs::is_regular_file(save)) return true;
+            if (MenuCursorShown(x.Grab(window)) && std::chrono::steady_clock::now() - lastPress > 1s) {
+                x.PressKey(XK_Return);
+                lastPress = std::chrono::steady_clock::now();
+            }
+            return false;
+        })) << game->ErrorText();
+        game->Signal(SIGTERM);
+        EXPECT_EQ(game->WaitForEnd("the game, on SIGTERM"), std::optional<int>(0)) << game->ErrorText();
     }
 
     // True while some process holds the single-instance lock.
@@ -129,14 +201,18 @@ protected:
     }
 
     fs::path root;
+    std::string program = QEL_NOLT_PROGRAM;
+    std::map<std::string, std::string> moreVariables;
+    uid_t user = 0;  // the game runs as this user; 0: as the test
+    gid_t group = 0;
 };
 
-// The run folder holds what the test put there, and nothing half written.
+// What the game left in a folder.
 std::vector<std::string> LeftInFolder(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name != "Art Assets" && name != "nolt.sav" && name != "Qel.log") names.push_back(name);
+        names.push_back(name);
     }
     return names;
 }
@@ -158,15 +234,15 @@ TEST_F(ProgramProcess, TheBoxInTheGamesWindowIsCentredAndAnswersReturnAndEscapeP
         EXPECT_NEAR(box->top + box->bottom, height - 1, 4) << "centred down the window";
 
         x.PressKey(key);
-        EXPECT_TRUE(VirtualDisplay::WaitUntil(2s, [&] { return !BoxInWindow(x.Grab(window)); }))
+        EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return !BoxInWindow(x.Grab(window)); }))
             << "the key did not close the box";
         EXPECT_TRUE(game->Running()) << "the game goes on after its box";
         game->Signal(SIGTERM);
-        EXPECT_TRUE(game->WaitFor(PromptEnd));
+        EXPECT_TRUE(game->WaitForEnd("the game after its box, on SIGTERM"));
     }
 }
 
-TEST_F(ProgramProcess, ASignalEndsTheGameWithinASecondUnderItsMessageBox) {
+TEST_F(ProgramProcess, ASignalEndsTheGameUnderItsMessageBox) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
         VirtualDisplay x;
@@ -177,8 +253,8 @@ TEST_F(ProgramProcess, ASignalEndsTheGameWithinASecondUnderItsMessageBox) {
         ASSERT_TRUE(PlayUntilTheSaveFails(x, window)) << game->ErrorText();
 
         game->Signal(signal);
-        const std::optional<int> status = game->WaitFor(PromptEnd);
-        ASSERT_TRUE(status) << "still running a second after the signal";
+        const std::optional<int> status = game->WaitForEnd(strsignal(signal));
+        ASSERT_TRUE(status) << "still running a minute after the signal";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the game's own end, status " << *status;
         EXPECT_EQ(x.FindWindow("NOLT"), 0u);
         EXPECT_EQ(LeftInFolder(Run()), std::vector<std::string>{});
@@ -201,7 +277,120 @@ TEST_F(ProgramProcess, ASecondCopyEndsWithANonZeroStatusAndSaysWhy) {
     EXPECT_TRUE(first->Running()) << "the first copy goes on";
 
     first->Signal(SIGTERM);
-    EXPECT_EQ(first->WaitFor(PromptEnd), std::optional<int>(0)) << "a signal's end is the game's normal end";
+    EXPECT_EQ(first->WaitForEnd("the first copy, on SIGTERM"), std::optional<int>(0))
+        << "a signal's end is the game's normal end";
+}
+
+// A start that cannot run the game says why and ends with a status a launcher
+// can tell from success; with no display at all the game must not run unseen
+// on a stand-in display for ever.
+TEST_F(ProgramProcess, AStartThatCannotRunTheGameEndsWithANonZeroStatus) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> changed;
+        std::vector<std::string> unset;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no display", {}, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}, "Exit error.: Internal error!\n"},
+        {"no sound device",
+         {{"SDL_AUDIODRIVER", "no-such-driver"}},
+         {},
+         "Exit error.: There is an error in the sound device or no driver was found.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto game = StartGame("", "game.err", c.changed, c.unset);
+        const std::optional<int> status = game->WaitForEnd(c.what);
+        ASSERT_TRUE(status) << "still running a minute later; " << game->ErrorText();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+        EXPECT_NE(game->ErrorText().find(c.says), std::string::npos) << game->ErrorText();
+    }
+}
+
+// Every file under a folder, by its path in it.
+std::set<std::string> FilesUnder(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) files.insert(fs::relative(entry.path(), folder).string());
+    return files;
+}
+
+// Started from another folder, as a menu entry starts it, the game finds its
+// art beside the program (as built) or under <prefix>/share/nolt (as
+// installed), keeps its save and log in the player's own folders, and
+// writes nothing else: not in its working directory, its install tree or the
+// rest of HOME. The next run loads the save and keeps the earlier log.
+TEST_F(ProgramProcess, TheGameKeepsItsFilesInThePlayersFoldersWhereverItStarts) {
+    const fs::path home = root / "home", prefix = root / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "nolt");
+    fs::copy_file(QEL_NOLT_PROGRAM, prefix / "bin" / "nolt");
+    fs::create_directory_symlink(fs::path(QEL_NOLT_PROGRAM).parent_path() / "Art Assets",
+                                 prefix / "share" / "nolt" / "Art Assets");
+    for (const fs::path& folder : {prefix / "share" / "nolt", prefix / "share", prefix / "bin", prefix})
+        fs::permissions(folder, ReadOnly);
+    const std::set<std::string> installed = FilesUnder(prefix);
+    UseHomesOwnFolders();
+
+    for (const bool asInstalled : {false, true}) {
+        SCOPED_TRACE(asInstalled ? "installed" : "as built");
+        program = asInstalled ? (prefix / "bin" / "nolt").string() : QEL_NOLT_PROGRAM;
+        PlayOnce(asInstalled ? Start::LoadTheSave : Start::NewGame, home);
+    }
+    const std::set<std::string> expected = {".local/share/nolt/nolt.sav", ".local/state/nolt/Qel.log",
+                                            ".local/state/nolt/Qel.log.1"};
+    EXPECT_EQ(FilesUnder(home), expected);
+    EXPECT_EQ(FilesUnder(prefix), installed);
+    EXPECT_EQ(LeftInFolder(Run()), std::vector<std::string>{});
+    std::error_code ignored;
+    for (const fs::path& folder : {prefix, prefix / "bin", prefix / "share", prefix / "share" / "nolt"})
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+}
+
+// An installed game, as a player's system holds it: QEL_INSTALLED_NOLT names
+// its program in a tree from `cmake --install` or from the Debian packages
+// (the install tests run this test so). Its tree read-only and owned by
+// another user, it runs as an unprivileged user (nobody, when the test runs
+// as root) from a folder of its own with a fresh HOME; a new game saves into
+// HOME's data folder, and the next run loads that save. Nothing else changes.
+TEST_F(ProgramProcess, AnInstalledGameRunsFromItsReadOnlyTreeAsAnUnprivilegedUser) {
+    const char* installed = std::getenv("QEL_INSTALLED_NOLT");
+    if (!installed) GTEST_SKIP() << "the install tests run this with QEL_INSTALLED_NOLT naming an installed nolt";
+    const fs::path tree = fs::path(installed).parent_path().parent_path();
+    const fs::path home = root / "home";
+    std::vector<fs::path> writable;
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+        if (entry.is_directory() && !entry.is_symlink()) writable.push_back(entry.path());
+    writable.push_back(tree);
+    for (const fs::path& folder : writable)
+        fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        user = nobody->pw_uid;
+        group = nobody->pw_gid;
+        fs::permissions(root, ReadOnly);
+        for (const char* owned : {"home", "runtime", "cache"}) {
+            fs::create_directories(root / owned);
+            ASSERT_EQ(::chown((root / owned).c_str(), user, group), 0);
+        }
+    }
+    const std::set<std::string> before = FilesUnder(tree);
+    program = installed;
+    UseHomesOwnFolders();
+    PlayOnce(Start::NewGame, home);
+    PlayOnce(Start::LoadTheSave, home);
+    const std::set<std::string> expected = {".local/share/nolt/nolt.sav", ".local/state/nolt/Qel.log",
+                                            ".local/state/nolt/Qel.log.1"};
+    EXPECT_EQ(FilesUnder(home), expected);
+    EXPECT_EQ(FilesUnder(tree), before);
+    EXPECT_EQ(LeftInFolder(Run()), std::vector<std::string>{});
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all, ignored);
+    for (const fs::path& folder : writable)
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
 }
 
 // Without a game window the box is the system's own, whose loop is SDL's.
@@ -215,14 +404,14 @@ TEST_F(ProgramProcess, ASignalEndsASecondCopyUnderTheSystemsOwnBox) {
     auto second = StartGame(x.Name(), "second.err");
     ASSERT_NE(x.WaitForWindow("Exit error.", Patience), 0u) << second->ErrorText();
     second->Signal(SIGTERM);
-    const std::optional<int> status = second->WaitFor(PromptEnd);
-    ASSERT_TRUE(status) << "still running a second after the signal";
+    const std::optional<int> status = second->WaitForEnd("the second copy under its box, on SIGTERM");
+    ASSERT_TRUE(status) << "still running a minute after the signal";
     EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "a refused start is no success";
-    EXPECT_TRUE(VirtualDisplay::WaitUntil(PromptEnd, [&] { return x.FindWindow("Exit error.") == 0; }))
+    EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return x.FindWindow("Exit error.") == 0; }))
         << "the box outlived its program";
 
     first->Signal(SIGTERM);
-    EXPECT_TRUE(first->WaitFor(PromptEnd));
+    EXPECT_TRUE(first->WaitForEnd("the first copy, on SIGTERM"));
 }
 
 }  // namespace

@@ -4,12 +4,7 @@
 # bitmaps; then, with the installed tree moved elsewhere, the same game program
 # with pkg-config.
 file(REMOVE_RECURSE ${WORK_DIR})
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 # The first C++ example of the README's section for game programmers.
 file(READ ${README} readme)
@@ -50,12 +45,18 @@ set(play_dir ${WORK_DIR}/play)
 run(${EXAMPLE_BITMAPS} ${play_dir})
 file(MAKE_DIRECTORY ${play_dir}/run)
 set(ENV{XDG_RUNTIME_DIR} ${play_dir}/run)
+# The game names itself: its log and saves go to folders of the test's own.
+set(ENV{XDG_DATA_HOME} ${play_dir}/data)
+set(ENV{XDG_STATE_HOME} ${play_dir}/state)
 set(ENV{SDL_VIDEODRIVER} dummy)
 set(ENV{SDL_AUDIODRIVER} dummy)
 execute_process(COMMAND timeout 4 ${WORK_DIR}/build/mygame WORKING_DIRECTORY ${play_dir}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 124)
   message(FATAL_ERROR "the README's game ended (status ${rc}) instead of playing:\n${out}\n${err}")
+endif()
+if(NOT EXISTS ${play_dir}/state/mygame/Qel.log OR EXISTS ${play_dir}/Qel.log)
+  message(FATAL_ERROR "the README's game did not keep its log in its state folder")
 endif()
 
 # pkg-config finds the tree from where its QelEngine.pc now lies.

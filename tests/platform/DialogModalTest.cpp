@@ -15,11 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "../support/VirtualPad.h"
 #include "platform/DialogModalInternal.h"
 #include "platform/DialogNetwork.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/FileDialogBox.h"
+#include "platform/GamePads.h"
+#include "platform/InputDevices.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/QuitSignalsInternal.h"
@@ -198,6 +201,47 @@ TEST_F(ModalDialogFixture, FileDialogDrawsNamesInAnyScriptAndOpensThem) {
     EXPECT_EQ(name, (folder / "图片" / "存档.sav").string());
     EXPECT_EQ(missingInListing, "");
     EXPECT_EQ(missingInFolder, "");
+}
+
+// A pad acts in a dialog as the game's Menu layer maps it.
+TEST_F(ModalDialogFixture, FileDialogAnswersAPad) {
+    using C = qel::PadControl;
+    constexpr qel::PadLayer Menu = qel::PadLayer::Menu;
+    padtest::VirtualPad pad;
+    ASSERT_TRUE(qel::StartInputSystem());
+    qel::SetPadMapping({{Menu, C::DpadDown, 0xD0}, {Menu, C::South, 0x1C}, {Menu, C::East, 0x01}});
+    struct Case {
+        const char* what;
+        std::vector<SDL_GameControllerButton> pressedInFrames;  // from frame 2, pressed and let go the next
+        bool chosen;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"the D-pad walks to the file, south confirms",
+         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+          SDL_CONTROLLER_BUTTON_A},
+         true,
+         "beta.sav"},
+        {"east cancels", {SDL_CONTROLLER_BUTTON_B}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frames = 0;
+        qel::SetDialogFrameHookForTests([&](int frame) {
+            frames = frame + 1;
+            const int step = frame - 2;
+            if (step >= 0 && step / 2 < int(c.pressedInFrames.size()))
+                pad.Button(c.pressedInFrames[std::size_t(step / 2)], step % 2 == 0);
+            return frame < MaxFrames;
+        });
+        std::string name = "old";
+        EXPECT_EQ(qel::ShowFileDialog(window, LoadGame(), name), c.chosen);
+        EXPECT_EQ(name, c.chosen ? (folder / c.name).string() : "");
+        EXPECT_LT(frames, ModalDialogFixture::MaxFrames);
+        qel::ClearMessageQueue();
+    }
+    qel::SetPadMapping({});
+    qel::StopInputSystem();
 }
 
 TEST_F(ModalDialogFixture, FileDialogStaysOpenAfterARefusedName) {

@@ -14,6 +14,7 @@
 #include "platform/ImageLimitsInternal.h"
 #include "platform/Surface.h"
 
+#include "../support/ScratchFolder.h"
 #include "LargestBlock.h"
 
 namespace {
@@ -80,7 +81,7 @@ Bytes Bmp(const Layout& l) {
 }
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = ProgramScratch().File(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
@@ -193,7 +194,7 @@ Bytes Icon() {
 // The game's art comes as BMP, JPEG (what its screenshots write), PNG or GIF;
 // a picture in any other format is refused, however sound.
 TEST(ImageDecoding, OnlyBmpJpegPngAndGifAreDecoded) {
-    const std::string dir = testing::TempDir();
+    const std::string dir = ProgramScratch().Path().string() + "/";
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 4, 3, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(picture, nullptr);
     SDL_FillRect(picture, nullptr, 0xFF336699);
@@ -268,7 +269,7 @@ TEST(ImageDecoding, HostilePicturesAreRefusedWithinTheLimit) {
 TEST(ImageDecoding, JpegFillBytesChangeNothing) {
     auto surface = qel::Surface::Create(17, 5, 32);
     surface->Fill(nullptr, 0x345678);
-    const std::string path = testing::TempDir() + "fill.jpg";
+    const std::string path = ProgramScratch().File("fill.jpg");
     ASSERT_TRUE(qel::SaveJpeg(*surface, path, 90));
     const Bytes plain = ReadAll(path);
     Bytes filled(plain.begin(), plain.begin() + 2);

@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 
+#include "../support/ScopedEnvironment.h"
 #include "platform/InstanceLock.h"
 
 namespace {
@@ -103,31 +102,6 @@ TEST_F(InstanceLockFixture, AForkedChildDoesNotKeepTheLockOnceItsParentIsGone) {
     EXPECT_EQ(lock.Acquire("QEL", dir), InstanceLock::Result::Acquired);
     close(helperRuns[1]);
 }
-
-// Sets environment variables for one scope and puts them back after it.
-class ScopedEnvironment {
-public:
-    void Set(const char* name, const char* value) {
-        if (kept.count(name) == 0) {
-            const char* old = std::getenv(name);
-            kept[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        for (auto& [name, value] : kept)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> kept;
-};
 
 TEST_F(InstanceLockFixture, TheDefaultLockIsTheUsersOwn) {
     struct Case {

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "platform/MessageQueue.h"
+#include "platform/Presentation.h"
 #include "platform/Window.h"
 
 namespace {
@@ -187,6 +189,63 @@ TEST(Window, CursorDisplayCounter) {
     qel::ShowCursor(false);
     qel::DestroyWindow(w);
     qel::ClearMessageQueue();
+}
+
+}  // namespace
+
+namespace {
+
+void WindowSize(HWND window, int& width, int& height) {
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window->NativeHandle()), &width, &height);
+}
+
+// The size the player gives the window outlives full screen and a new client
+// size that is the same; the game works in its client size throughout.
+TEST_F(WindowFixture, ThePlayersWindowSizeIsKeptThroughFullScreenAndAskedForAgain) {
+    SDL_SetWindowSize(static_cast<SDL_Window*>(window->NativeHandle()), 900, 700);  // as a window manager does
+    Drain();
+    std::int32_t w = 0, h = 0;
+    qel::WindowedSize(w, h);
+    EXPECT_EQ(w, 900);
+    EXPECT_EQ(h, 700);
+    window->SetFullScreen(true);
+    Drain();
+    window->SetFullScreen(false);
+    window->SetClientSize(640, 480);
+    Drain();
+    int shownW = 0, shownH = 0;
+    WindowSize(window, shownW, shownH);
+    EXPECT_EQ(shownW, 900);
+    EXPECT_EQ(shownH, 700);
+    EXPECT_EQ(window->ClientWidth(), 640);
+    EXPECT_EQ(window->ClientHeight(), 480);
+
+    EXPECT_TRUE(qel::SetWindowedSize(1000, 750));
+    WindowSize(window, shownW, shownH);
+    EXPECT_EQ(shownW, 1000);
+    EXPECT_EQ(shownH, 750);
+    EXPECT_FALSE(qel::SetWindowedSize(0, 750));
+    EXPECT_FALSE(qel::SetWindowedSize(1000, -1));
+    qel::WindowedSize(w, h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 750);
+}
+
+TEST(Window, OnlyTheNextWindowOpensAtTheWindowedSizeSetBeforeIt) {
+    ASSERT_TRUE(qel::SetWindowedSize(800, 600));
+    HWND window = qel::Window::Create({});
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    WindowSize(window, w, h);
+    qel::DestroyWindow(window);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    window = qel::Window::Create({});
+    ASSERT_NE(window, nullptr);
+    WindowSize(window, w, h);
+    qel::DestroyWindow(window);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
 }
 
 }  // namespace

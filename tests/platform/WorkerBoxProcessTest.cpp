@@ -31,14 +31,15 @@ TEST(WorkerBoxProcess, TheProcessEndsWhileAWorkersBoxIsUpAndTheBoxGoesWithIt) {
                              "",
                              errorFile,
                              true});
-        ASSERT_NE(x.WaitForWindow("Worker box", 20s), 0u) << helper.ErrorText();
+        ASSERT_NE(x.WaitForWindow("Worker box", ChildProcess::EndPatience), 0u) << helper.ErrorText();
 
         helper.CloseInput();
-        const std::optional<int> status = helper.WaitFor(1s);
+        const std::optional<int> status = helper.WaitForEnd(ending);
         ASSERT_TRUE(status) << "the worker's box kept the process";
         EXPECT_EQ(*status, 0) << "an end without fault; " << helper.ErrorText();
-        EXPECT_TRUE(VirtualDisplay::WaitUntil(1s, [&] { return x.FindWindow("Worker box") == 0; }))
-            << "a copy of the process kept the box up";
+        EXPECT_TRUE(VirtualDisplay::WaitUntil(ChildProcess::EndPatience, [&] {
+            return x.FindWindow("Worker box") == 0;
+        })) << "a copy of the process kept the box up";
     }
     std::filesystem::remove(errorFile);
 }

@@ -107,13 +107,16 @@ class PlayerSettingsRun : public SavedGameTest {
 protected:
     void SetUp() override {
         SavedGameTest::SetUp();
-        setenv("XDG_CONFIG_HOME", (std::filesystem::path(folder) / "config").c_str(), 1);
+        // The game's own folders lie in the test's: its settings, its log, its saves.
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+            setenv(variable, (std::filesystem::path(folder) / variable).c_str(), 1);
         qel::SetGameIdentity("qeltest", "");
-        file = std::filesystem::path(folder) / "config" / "qeltest" / "settings.ini";
+        file = std::filesystem::path(folder) / "XDG_CONFIG_HOME" / "qeltest" / "settings.ini";
+        log = std::filesystem::path(folder) / "XDG_STATE_HOME" / "qeltest" / "Qel.log";
     }
     void TearDown() override {
         qel::SetGameIdentity("", "");
-        unsetenv("XDG_CONFIG_HOME");
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) unsetenv(variable);
         for (qel::MixGroup g : {qel::MixGroup::Music, qel::MixGroup::Effects}) {
             qel::SetGroupVolume(g, 100);
             qel::SetGroupMuted(g, false);
@@ -130,7 +133,7 @@ protected:
         return EngineRun::Run();
     }
 
-    std::filesystem::path file;
+    std::filesystem::path file, log;
 };
 
 TEST_F(PlayerSettingsRun, F12IsRecordedAndTheNextRunStartsAsItWasLeft) {
@@ -203,15 +206,14 @@ TEST_F(PlayerSettingsRun, ADamagedFileIsReportedOnceAndReplacedWithTheDefaults) 
     for (const std::string& text : {damaged, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}) {
         WriteText(file, text);
         ASSERT_EQ(RunTo(4), 0) << "the game runs all the same";
-        const std::string log = ReadText(std::filesystem::path(folder) / "Qel.log");
-        EXPECT_EQ(Occurrences(log, "The settings file " + file.string() + " is damaged"), 1) << log;
+        const std::string logged = ReadText(log);
+        EXPECT_EQ(Occurrences(logged, "The settings file " + file.string() + " is damaged"), 1) << logged;
         EXPECT_EQ(ReadText(file), settingsfile::Format(qel::PlayerSettings()));
         EXPECT_EQ(ReadText(file.string() + ".bad"), text) << "what the player wrote is kept aside";
         EXPECT_EQ(qel::GroupVolume(qel::MixGroup::Music), 100);
     }
     ASSERT_EQ(RunTo(3), 0);
-    EXPECT_EQ(Occurrences(ReadText(std::filesystem::path(folder) / "Qel.log"), "is damaged"), 0)
-        << "the replaced file is good";
+    EXPECT_EQ(Occurrences(ReadText(log), "is damaged"), 0) << "the replaced file is good";
 }
 
 TEST_F(PlayerSettingsRun, VolumeStepsAreClampedKeptAndShown) {

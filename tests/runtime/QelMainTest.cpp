@@ -135,16 +135,17 @@ TEST_F(EngineRunTest, AWriteBeyondTheFileSizeLimitDoesNotEndTheGame) {
     sigaction(SIGXFSZ, &before, nullptr);
 }
 
-TEST_F(EngineRunTest, AssetRootThatDoesNotExistFallsBackToTheWorkingDirectoryOfLoadTime) {
-    // The test runs in its own folder, so the directory current at start-up
-    // differs from the one captured when the engine was loaded.
-    ASSERT_NE(std::filesystem::current_path().string(), std::string(workingDirectory));
+TEST_F(EngineRunTest, AssetRootThatDoesNotExistFallsBackToTheWorkingDirectoryOfTheRun) {
+    // A game may change folder before QelMain: the folder it is in then counts,
+    // not the one the engine was loaded in.
     const std::string existing = folder;
+    const std::string wd = folder + "/started here";
+    std::filesystem::create_directory(wd);
+    std::filesystem::current_path(wd);
     struct Case {
         std::string art, data;
         std::string expectedArt, expectedData;
     };
-    const std::string wd(workingDirectory);
     const Case cases[] = {
         {"/no/such/art", "/no/such/data", wd, wd},
         {"", existing, wd, existing},

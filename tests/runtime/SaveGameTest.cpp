@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../sound/SoundFixture.h"
+#include "../support/OpenCounter.h"
 #include "LoaderWriter.h"
 #include "SavedGame.h"
 #include "display/DisplayInternal.h"
@@ -243,6 +248,32 @@ TEST_F(SavedGameTest, ABadSaveGivesTheProgramItsDataBackWithoutAUsableTemporaryF
     else
         unsetenv("TMPDIR");
     ASSERT_EQ(result, 0);
+}
+
+// A save is checked and read through one descriptor, so nothing put in its
+// place meanwhile is read instead; a pipe in its place is refused, never
+// waited on.
+TEST_F(SavedGameTest, ASaveIsReadThroughOneOpenAndAPipeInItsPlaceIsRefused) {
+    ASSERT_EQ(::mkfifo(Path("pipe.sav").c_str(), 0600), 0);
+    const int writer = ::open(Path("pipe.sav").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    OpenCounter counter(folder);
+    ASSERT_TRUE(counter.Watching());
+    int opens = -1;
+    EngineRun::script = [&](int pass) {
+        if (pass != 3) return;
+        SaveNow("one.sav");
+        counter.Opens("one.sav");
+        LoadNow("one.sav");
+        opens = counter.Opens("one.sav");
+        LoadNow("pipe.sav");
+        myGame->EndGame();
+    };
+    ASSERT_EQ(EngineRun::Run(), 0);
+    ::close(writer);
+    EXPECT_EQ(opens, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error loading file.");
 }
 
 TEST_F(SavedGameTest, SavesThatCannotBeWrittenAreReportedAndWriteNothing) {

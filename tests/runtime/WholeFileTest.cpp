@@ -15,8 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "../support/OpenCounter.h"
 #include "foundation/File.h"
 #include "platform/FileSync.h"
+#include "runtime/ReplayFileInternal.h"
 #include "runtime/WholeFileInternal.h"
 #include "testing/TestHooks.h"
 
@@ -69,6 +71,40 @@ TEST_F(WholeFileTest, OnlyRegularFilesOpenForReading) {
     } cases[] = {
         {"save.sav", true}, {"link.sav", true}, {"folder.sav", false}, {"pipe.sav", false}, {"missing.sav", false}};
     for (const auto& c : cases) EXPECT_EQ(CanOpenForReading((dir / c.name).string().c_str()), c.opens) << c.name;
+    ::close(writer);
+}
+
+// A replay or the state it is copied from is checked and read through one
+// descriptor: nothing put in its place between a check and an open (a pipe
+// that would never end) is read instead. A pipe, with a writer or without,
+// is refused at once.
+TEST_F(WholeFileTest, ReplaysAndCopiedStatesAreReadThroughOneOpenAndNoPipeIsWaitedOn) {
+    const std::string noInput("QEL_REP\0\0\0\0\0\0\0\0\0\0\0\0", 19);
+    Put(dir / "run.rep", noInput);
+    ASSERT_EQ(::mkfifo((dir / "pipe.rep").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "open pipe.rep").c_str(), 0600), 0);
+    const int writer = ::open((dir / "open pipe.rep").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    OpenCounter counter(dir.string());
+    ASSERT_TRUE(counter.Watching());
+    const std::string copy = (dir / "copy.sat").string();
+    const struct {
+        const char* name;
+        bool read;
+        int opens;  // each time: a pipe is opened without blocking, then refused
+    } cases[] = {{"run.rep", true, 1}, {"pipe.rep", false, 1}, {"open pipe.rep", false, 1}, {"missing.rep", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        ReplayFile replay;
+        EXPECT_EQ(replay.Read(path.c_str()), c.read);
+        EXPECT_EQ(counter.Opens(c.name), c.opens) << "by the replay's read";
+        EXPECT_EQ(CopyWholeFile(path.c_str(), copy.c_str()), c.read);
+        EXPECT_EQ(counter.Opens(c.name), c.opens) << "by the copy";
+        if (c.read) {
+            EXPECT_EQ(Content(copy), noInput);
+        }
+    }
     ::close(writer);
 }
 

@@ -1,4 +1,7 @@
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <memory>
 
 #include "SoundFixture.h"
@@ -285,6 +288,36 @@ long ResidentMegabytes() {
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * ::sysconf(_SC_PAGESIZE) >> 20;
+}
+
+// Bytes this process has read from files so far.
+long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:") return value;
+    return 0;
+}
+
+// A save may name any file of the music folder; one that is no MIDI file is
+// refused on its first bytes, however large, so a load reads in proportion to
+// the save, not to the files it names.
+TEST_F(MidiFileTest, RecordsNamingALargeFileThatIsNoMidiReadOnlyItsFirstBytes) {
+    constexpr long Large = 4 << 20;
+    Bytes wave(std::size_t(Large), 0);
+    std::memcpy(wave.data(), "RIFF", 4);
+    Music("large.wav", wave);
+    constexpr int Records = 200;
+    const Bytes record =
+        Record().Text("m").Text("large.wav").Bool(false).Bool(false).I32(1).I32(0).Bool(true).I32(0).bytes;
+    const long before = BytesRead();
+    for (int i = 0; i < Records; ++i) {
+        MidiFile loaded;
+        LoadInto(loaded, record);
+        ASSERT_FALSE(loaded.HasPerformance());
+    }
+    EXPECT_LT(BytesRead() - before, Large) << "bytes read for " << Records << " records";
 }
 
 TEST_F(MidiFileTest, ThousandsOfRecordsLoadInBoundedMemoryTheOnesBeyondTheBoundSilent) {

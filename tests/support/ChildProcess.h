@@ -4,12 +4,15 @@
 // the test program ends, is killed.
 #pragma once
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -29,6 +32,9 @@ public:
         std::string errorFile;                         // empty: the test's standard error
         bool pipedInput = false;                       // else /dev/null
         int keptDescriptor = -1;                       // one more descriptor the program gets
+        std::vector<std::string> unset = {};           // taken out of the test's environment
+        uid_t user = 0;                                // another user to run as (a test run by root); 0: the test's
+        gid_t group = 0;                               // that user's group
     };
 
     explicit ChildProcess(const Options& options) : errorFile_(options.errorFile) { Start(options); }
@@ -70,6 +76,19 @@ public:
     }
     bool Running() { return Started() && !WaitFor(std::chrono::milliseconds(0)); }
 
+    // How long a test waits for an end it asked for (a signal, closed input):
+    // a busy machine or a sanitizer build slows any end down, and a test must
+    // not fail for that. How long the end took is a figure, printed, not a
+    // verdict: speed belongs in the benchmarks.
+    static constexpr std::chrono::seconds EndPatience{60};
+    std::optional<int> WaitForEnd(const char* what) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<int> status = WaitFor(EndPatience);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (status) std::printf("[ figure   ] %s ended in %.1f ms\n", what, took.count());
+        return status;
+    }
+
     std::string ErrorText() const {
         std::ifstream in(errorFile_);
         std::stringstream text;
@@ -78,11 +97,13 @@ public:
     }
 
 private:
-    static std::vector<std::string> Environment(const std::map<std::string, std::string>& added) {
+    static std::vector<std::string> Environment(const std::map<std::string, std::string>& added,
+                                                const std::vector<std::string>& unset) {
         std::vector<std::string> all;
         for (char** v = environ; *v != nullptr; ++v) {
-            const std::string entry = *v;
-            if (added.count(entry.substr(0, entry.find('='))) == 0) all.push_back(entry);
+            const std::string entry = *v, name = entry.substr(0, entry.find('='));
+            if (added.count(name) == 0 && std::find(unset.begin(), unset.end(), name) == unset.end())
+                all.push_back(entry);
         }
         for (const auto& [name, value] : added) all.push_back(name + "=" + value);
         return all;
@@ -96,7 +117,8 @@ private:
     }
 
     void Start(const Options& options) {
-        std::vector<std::string> arguments = options.arguments, environment = Environment(options.variables);
+        std::vector<std::string> arguments = options.arguments,
+                                 environment = Environment(options.variables, options.unset);
         std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
         int pipeEnds[2] = {-1, -1};
         if (options.pipedInput && ::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
@@ -116,6 +138,9 @@ private:
             if (error >= 0) ::dup2(error, STDERR_FILENO);
             for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
                 if (fd != options.keptDescriptor) ::close(fd);
+            if (options.user != 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0 || ::setuid(options.user) != 0))
+                ::_exit(127);
             if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) ::_exit(126);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -134,6 +135,17 @@ public:
                     std::uint32_t(XGetPixel(image, column, row)) & 0xFFFFFFu;
         XDestroyImage(image);
         return picture;
+    }
+
+    // The window's class as a window manager reads it (WM_CLASS: name, class).
+    std::pair<std::string, std::string> ClassOf(Window window) {
+        XClassHint hint{};
+        if (XGetClassHint(connection_, window, &hint) == 0) return {};
+        std::pair<std::string, std::string> names{hint.res_name ? hint.res_name : "",
+                                                  hint.res_class ? hint.res_class : ""};
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        return names;
     }
 
     // Pressed and released where the keyboard is.

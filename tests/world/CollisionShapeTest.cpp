@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <memory>
-#include "TempDir.h"
+#include "../support/ScratchFolder.h"
 #include "foundation/File.h"
 #include "foundation/List.h"
 #include "world/CollisionCircle.h"
@@ -82,17 +82,17 @@ TEST(CollisionShape, CopiesCarryValuesButNoListLinks) {
 }
 
 template <class Shape>
-std::vector<unsigned char> SaveBytes(const TempDir& dir, Shape& shape, const char* name) {
+std::vector<unsigned char> SaveBytes(const ScratchFolder& dir, Shape& shape, const char* name) {
     const std::string path = dir.File(name);
     {
         File f(path.c_str(), File::Writing);
         shape.Save(f);
     }
-    return TempDir::ReadAll(path);
+    return ScratchFolder::ReadAll(path);
 }
 
 TEST(CollisionShape, RecordsRoundTripAtTheirSizes) {
-    TempDir dir;
+    ScratchFolder dir;
     CollisionSegment s(1.5f, -2, 30, 40, 42, 0x81, -7);
     s.ContactX(0.25f);
     s.HitTime(0.75f);
@@ -127,7 +127,7 @@ TEST(CollisionShape, RecordsRoundTripAtTheirSizes) {
 }
 
 TEST(CollisionShape, ShapesComeBackThroughTheClassRegistry) {
-    TempDir dir;
+    ScratchFolder dir;
     List shapes;
     shapes.add(new CollisionCircle(1, 2, 3, 4, 5));
     shapes.add(new CollisionSegment(0, 0, 10, 0, 8, 1, 2));

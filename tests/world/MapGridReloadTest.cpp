@@ -21,7 +21,7 @@ std::vector<unsigned char> SaveToFile(node* map, const std::string& path) {
         File f(path.c_str(), File::Writing);
         f.Write(map);
     }
-    return TempDir::ReadAll(path);
+    return ScratchFolder::ReadAll(path);
 }
 
 // A map "grid" on "g.bmp" saved by itself, and the same record with other
@@ -33,7 +33,7 @@ public:
             File f(this->path.c_str(), File::Writing);
             map.Save(f);
         }
-        bytes = TempDir::ReadAll(this->path);
+        bytes = ScratchFolder::ReadAll(this->path);
         while (rowsAt + 4 < bytes.size() && std::memcmp(&bytes[rowsAt], "grid", 4) != 0) ++rowsAt;
         // After the name: the file name "g.bmp" (length and 5 bytes), the master flag, height, width.
         rowsAt += 4 + 4 + 5 + 1 + 4 + 4;
@@ -43,7 +43,7 @@ public:
         std::vector<unsigned char> changed = bytes;
         std::memcpy(&changed[rowsAt], &rows, 4);
         std::memcpy(&changed[rowsAt + 4], &columns, 4);
-        TempDir::WriteAll(path, changed);
+        ScratchFolder::WriteAll(path, changed);
         File f(path.c_str(), File::Reading);
         back.Load(f);
         return !f.HasError();

@@ -392,7 +392,7 @@ TEST_F(MapTest, RecordSavedLoadedAndSavedAgainIsIdentical) {
             File f(b.c_str(), File::Writing);
             f.Write(loaded);
         }
-        EXPECT_EQ(TempDir::ReadAll(a), TempDir::ReadAll(b)) << m->Name();
+        EXPECT_EQ(ScratchFolder::ReadAll(a), ScratchFolder::ReadAll(b)) << m->Name();
         EXPECT_EQ(back->Surface(), m->Surface());
         EXPECT_EQ(back->Shapes().Count(), 2);
         ASSERT_TRUE(back->HasGrid());
@@ -420,11 +420,11 @@ protected:
             File f(path.c_str(), File::Writing);
             m.Save(f);
         }
-        return TempDir::ReadAll(path);
+        return ScratchFolder::ReadAll(path);
     }
     bool LoadsCleanly(const std::vector<unsigned char>& bytes) {
         const std::string path = dir.File("bad.map");
-        TempDir::WriteAll(path, bytes);
+        ScratchFolder::WriteAll(path, bytes);
         Map target;
         File f(path.c_str(), File::Reading);
         target.Load(f);
@@ -517,7 +517,7 @@ TEST_F(MapTest, RecordHoldsEachFieldAtItsOffset) {
         File f(path.c_str(), File::Writing);
         m.Save(f);
     }
-    const std::vector<unsigned char> b = TempDir::ReadAll(path);
+    const std::vector<unsigned char> b = ScratchFolder::ReadAll(path);
     size_t name = 0;
     while (name + 6 <= b.size() && std::memcmp(&b[name], "stdmap", 6) != 0) ++name;
     ASSERT_LE(name + 6, b.size());

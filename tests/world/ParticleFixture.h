@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "../support/ScratchFolder.h"
 #include "display/DisplayInternal.h"
 #include "display/Screen.h"
 #include "foundation/File.h"
@@ -103,17 +103,17 @@ protected:
             File f(dir.File(name).c_str(), File::Writing);
             object.Save(f);
         }
-        return TempDir::ReadAll(dir.File(name));
+        return ScratchFolder::ReadAll(dir.File(name));
     }
     template <class T>
     bool LoadBytes(T& object, const std::vector<unsigned char>& bytes, const std::string& name = "load.bin") {
-        TempDir::WriteAll(dir.File(name), bytes);
+        ScratchFolder::WriteAll(dir.File(name), bytes);
         File f(dir.File(name).c_str(), File::Reading);
         object.Load(f);
         return !f.HasError();
     }
 
-    TempDir dir;
+    ScratchFolder dir;
     void* table[4] = {};
     void** savedTable = nullptr;
     std::int32_t savedMax = -1;

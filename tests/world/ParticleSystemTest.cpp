@@ -97,7 +97,7 @@ TEST_F(ParticleSystemTest, HostileRecordsLoadWithoutHarm) {
                                                 withCount(0x7FFFFFFF),
                                                 withCount(3),
                                                 std::vector<unsigned char>(good.begin(), good.begin() + 200),
-                                                TempDir::ReadAll(dir.File("notamap.bin")),
+                                                ScratchFolder::ReadAll(dir.File("notamap.bin")),
                                                 {}};
     for (const auto& bad : cases) {
         ParticleSystem target(1, -1, Update);

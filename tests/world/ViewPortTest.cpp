@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "TempDir.h"
+#include "../support/ScratchFolder.h"
 #include "foundation/File.h"
 #include "world/ViewPort.h"
 
@@ -104,7 +104,7 @@ TEST(ViewPort, BoxInWorldCoordinates) {
 }
 
 TEST(ViewPort, RecordRoundTripsAt144Bytes) {
-    TempDir dir;
+    ScratchFolder dir;
     ViewPort v(1234, 567, 12, 34, 320, 200);
     v.ViewPortScrollingBB(1, 2, 3, 4);
     v.MaxInflateBBLeft(7);
@@ -115,7 +115,7 @@ TEST(ViewPort, RecordRoundTripsAt144Bytes) {
         File f(a.c_str(), File::Writing);
         v.Save(f);
     }
-    ASSERT_EQ(TempDir::ReadAll(a).size(), 144u);
+    ASSERT_EQ(ScratchFolder::ReadAll(a).size(), 144u);
     ViewPort loaded(640, 480, 0, 0, 640, 480);
     {
         File f(a.c_str(), File::Reading);
@@ -125,14 +125,14 @@ TEST(ViewPort, RecordRoundTripsAt144Bytes) {
         File f(b.c_str(), File::Writing);
         loaded.Save(f);
     }
-    EXPECT_EQ(TempDir::ReadAll(a), TempDir::ReadAll(b));
+    EXPECT_EQ(ScratchFolder::ReadAll(a), ScratchFolder::ReadAll(b));
     EXPECT_FLOAT_EQ(loaded.NextDeltaScroll().y, 6);
 }
 
 // Every field at its place: each value set differs from its neighbours', so
 // two fields stored in each other's places fail.
 TEST(ViewPort, RecordHoldsEachFieldAtItsOffset) {
-    TempDir dir;
+    ScratchFolder dir;
     ViewPort v(1234, 567, 12, 34, 320, 200);
     v.ViewPortScrollingBB(1, 2, 3, 4);  // box {top 2, left 1, bottom 6, right 4}
     v.MaxInflateBBRight(11);
@@ -151,7 +151,7 @@ TEST(ViewPort, RecordHoldsEachFieldAtItsOffset) {
         File f(file.c_str(), File::Writing);
         v.Save(f);
     }
-    const std::vector<unsigned char> b = TempDir::ReadAll(file);
+    const std::vector<unsigned char> b = ScratchFolder::ReadAll(file);
     ASSERT_EQ(b.size(), 144u);
     struct FloatAt {
         std::size_t offset;

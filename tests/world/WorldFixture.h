@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 #include "common/BmpWriter.h"
-#include "TempDir.h"
+#include "../support/ScratchFolder.h"
 #include "display/DisplayInternal.h"
 #include "platform/Surface.h"
 #include "runtime/EngineGlobalsInternal.h"
@@ -19,7 +19,7 @@
 
 // Writes a bottom-up 24-bit BMP; pixel(x, y) answers 0x00RRGGBB.
 inline void WriteBmp(const std::string& path, int w, int h, const std::function<std::uint32_t(int, int)>& pixel) {
-    TempDir::WriteAll(path, bmp24::Encode(w, h, pixel));
+    ScratchFolder::WriteAll(path, bmp24::Encode(w, h, pixel));
 }
 
 // A pixel id that survives 32-bit surfaces: red = x, green = y.
@@ -61,7 +61,7 @@ protected:
     std::uint32_t Pixel(int x, int y) const { return back->GetRawPixel(x, y) & 0xFFFFFF; }
     void ClearBack(std::uint32_t raw = 0x123456) { back->Fill(nullptr, raw); }
 
-    TempDir dir;
+    ScratchFolder dir;
     std::unique_ptr<qel::Surface> back;
     std::int32_t savedDepth = 16;
 };

@@ -2,17 +2,20 @@
 // <folder>/Art Assets/{Actors,Maps,Sounds/SFX,Sounds/Music}. Level maps are
 // drawn from each level's own collision segments; beside them, in
 // <folder>/Map Masks, each map's mask of what it draws as solid (for the
-// tests, not part of the game's data).
+// tests, not part of the game's data); in <folder>/Icons, the program's icon
+// at the sizes desktops ask for, laid out as in the hicolor icon theme.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include "Icon.h"
 #include "Music.h"
 #include "Painters.h"
 #include "Wave.h"
 #include "actors/ActorBitmaps.h"
+#include "platform/Text1252.h"
 #include "levels/LevelData.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +25,10 @@ namespace {
 // The standard jump and shot effects that every playing level registers.
 constexpr const char* StandardEffects[] = {"Jump1.wav",  "Jump2.wav",  "Jump3.wav",  "Jump4.wav",
                                            "Shoot1.wav", "Shoot2.wav", "Shoot3.wav", "Shoot4.wav"};
+
+// The desktop's name for the program's icon, and the sizes it comes in.
+constexpr const char* IconName = "org.qelengine.nolt";
+constexpr int IconSizes[] = {32, 48, 64, 128, 256};
 
 bool failed = false;
 
@@ -82,10 +89,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "assetgen: no General MIDI soundfont to play the music with\n");
         return 1;
     }
+    // The game names its tunes in code page 1252; the files carry the names in
+    // UTF-8, as this system names files, and the engine finds them so.
     for (const std::string& file : tunes) {
+        const fs::path path = music / qel::Cp1252ToUtf8(file);
         const bool loops = endings.count(file) == 0;
-        Check(wave::Write((music / file).string(), renderer.Render(music::ComposeSong(file), loops), wave::MusicRate),
-              music / file);
+        Check(wave::Write(path.string(), renderer.Render(music::ComposeSong(file), loops), wave::MusicRate), path);
+    }
+
+    for (int size : IconSizes) {
+        const std::string box = std::to_string(size) + "x" + std::to_string(size);
+        const fs::path folder = fs::path(argv[1]) / "Icons" / box / "apps";
+        fs::create_directories(folder, error);
+        const fs::path path = folder / (std::string(IconName) + ".png");
+        Check(WriteIcon(path.string(), size), path);
     }
 
     const fs::path stamp = root / "assetgen.stamp";
