@@ -131,6 +131,16 @@ void AudioBuffer::SetPan(std::int32_t pan) {
     ApplyGains(*voice);
 }
 
+void AudioBuffer::SetGroup(MixGroup group) {
+    Hold hold(audio::MixerLock());
+    // A voice moving between groups mid-sound fades out of one and into the other.
+    if (voice->group != group && voice->playing) {
+        audio::FadeOutTail(*voice);
+        audio::FadeInFromHere(*voice);
+    }
+    voice->group = group;
+}
+
 AudioResult AudioBuffer::Write(std::uint32_t offset, const void* data, std::uint32_t bytes) {
     Hold hold(audio::MixerLock());
     if (voice->lost) return AudioResult::BufferLost;

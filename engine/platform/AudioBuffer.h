@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include "../QelExport.h"
+#include "AudioDevice.h"
 
 namespace qel {
 
@@ -56,6 +57,8 @@ public:
     void SetPlayCursor(std::uint32_t offset);
     void SetVolume(std::int32_t hundredthsOfDecibel);
     void SetPan(std::int32_t pan);
+    // Effects unless set; the group's volume and mute apply on top of the buffer's.
+    void SetGroup(MixGroup group);
     // Copies bytes in at offset (cut at the end); a lost buffer refuses.
     AudioResult Write(std::uint32_t offset, const void* data, std::uint32_t bytes);
     // Copies bytes out (cut at the end).

@@ -34,6 +34,17 @@ struct Mixer {
     std::vector<float> tailRight;
     // Modal dialogs holding the sound: nothing advances meanwhile.
     int holds = 0;
+    // Music and effects, indexed by MixGroup: each mixed apart, then added in
+    // at its gain, which follows the wanted one within a ramp.
+    struct Group {
+        std::vector<float> left;
+        std::vector<float> right;
+        int volume = 100;
+        bool muted = false;
+        float wanted = 1.0f;
+        float heard = 1.0f;
+    };
+    Group groups[2];
 };
 
 // About 6 ms at 44100 Hz: short enough not to be heard as a fade, long enough
@@ -49,6 +60,26 @@ float Toward(float heard, float wanted) {
 Mixer& TheMixer() {
     static Mixer mixer;
     return mixer;
+}
+
+Mixer::Group& GroupOf(Mixer& m, MixGroup group) { return m.groups[group == MixGroup::Music ? 0 : 1]; }
+
+// Loudness follows the square of the percentage: half way is a quarter of the power.
+float GroupGain(const Mixer::Group& g) {
+    if (g.muted) return 0.0f;
+    const float share = float(g.volume) / 100.0f;
+    return share * share;
+}
+
+// Adds every group's mix to the output at its gain.
+void AddGroups(Mixer& m, std::size_t frames) {
+    for (Mixer::Group& g : m.groups) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            g.heard = Toward(g.heard, g.wanted);
+            m.left[i] += g.left[i] * g.heard;
+            m.right[i] += g.right[i] * g.heard;
+        }
+    }
 }
 
 float SampleAt(const Voice& v, std::uint32_t frame, int channel) {
@@ -121,12 +152,20 @@ void Mix(std::int16_t* out, std::size_t frames) {
     std::lock_guard<std::recursive_mutex> hold(m.lock);
     m.left.assign(frames, 0.0f);
     m.right.assign(frames, 0.0f);
+    for (Mixer::Group& g : m.groups) {
+        g.left.assign(frames, 0.0f);
+        g.right.assign(frames, 0.0f);
+    }
     MixTails(m, m.left.data(), m.right.data(), frames);
     if (m.holds == 0) {
-        for (Voice* v : m.voices)
-            if (v->playing && !v->lost && v->frames > 0) MixVoice(*v, m.left.data(), m.right.data(), frames);
-        for (Source* s : m.sources) s->Render(m.left.data(), m.right.data(), frames);
+        for (Voice* v : m.voices) {
+            Mixer::Group& g = GroupOf(m, v->group);
+            if (v->playing && !v->lost && v->frames > 0) MixVoice(*v, g.left.data(), g.right.data(), frames);
+        }
+        Mixer::Group& music = GroupOf(m, MixGroup::Music);
+        for (Source* s : m.sources) s->Render(music.left.data(), music.right.data(), frames);
     }
+    AddGroups(m, frames);
     for (std::size_t i = 0; i < frames; ++i) {
         if (m.channels == 1) {
             out[i] = ToSample((m.left[i] + m.right[i]) * 0.5f);
@@ -194,10 +233,11 @@ void FadeOutTail(const Voice& v) {
     }
     std::uint64_t position = v.position;
     float heardLeft = v.heardLeft, heardRight = v.heardRight;
+    const float groupGain = GroupOf(m, v.group).heard;
     for (std::uint32_t i = 0; i < RampFrames; ++i) {
         float l = 0, r = 0;
         SoundAt(v, position, l, r);
-        const float fade = v.fadeIn * float(RampFrames - 1 - i) * RampStep;
+        const float fade = groupGain * v.fadeIn * float(RampFrames - 1 - i) * RampStep;
         heardLeft = Toward(heardLeft, v.gainLeft);
         heardRight = Toward(heardRight, v.gainRight);
         m.tailLeft[i] += l * heardLeft * fade;
@@ -287,6 +327,34 @@ void ReleaseAudio() {
     if (m.holds == 0 || --m.holds > 0) return;
     for (audio::Voice* v : m.voices)
         if (v->playing) audio::FadeInFromHere(*v);
+}
+
+void SetGroupVolume(MixGroup group, int percent) {
+    audio::Mixer& m = audio::TheMixer();
+    std::lock_guard<std::recursive_mutex> hold(m.lock);
+    audio::Mixer::Group& g = audio::GroupOf(m, group);
+    g.volume = std::clamp(percent, 0, 100);
+    g.wanted = audio::GroupGain(g);
+}
+
+int GroupVolume(MixGroup group) {
+    audio::Mixer& m = audio::TheMixer();
+    std::lock_guard<std::recursive_mutex> hold(m.lock);
+    return audio::GroupOf(m, group).volume;
+}
+
+void SetGroupMuted(MixGroup group, bool muted) {
+    audio::Mixer& m = audio::TheMixer();
+    std::lock_guard<std::recursive_mutex> hold(m.lock);
+    audio::Mixer::Group& g = audio::GroupOf(m, group);
+    g.muted = muted;
+    g.wanted = audio::GroupGain(g);
+}
+
+bool GroupMuted(MixGroup group) {
+    audio::Mixer& m = audio::TheMixer();
+    std::lock_guard<std::recursive_mutex> hold(m.lock);
+    return audio::GroupOf(m, group).muted;
 }
 
 void UseManualMixing(bool on) { audio::TheMixer().manual = on; }

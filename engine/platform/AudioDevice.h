@@ -18,6 +18,16 @@ QEL_API bool IsAudioDeviceOpen();
 QEL_API int AudioDeviceRate();
 QEL_API int AudioDeviceChannels();
 
+// The two groups whose loudness the player sets: music (streamed sounds and
+// MIDI players) and effects (every other sound buffer).
+enum class MixGroup { Music, Effects };
+// A group's volume in percent, 0-100 (clamped), heard within a few ms.
+QEL_API void SetGroupVolume(MixGroup group, int percent);
+QEL_API int GroupVolume(MixGroup group);
+// A muted group is silent and keeps its volume.
+QEL_API void SetGroupMuted(MixGroup group, bool muted);
+QEL_API bool GroupMuted(MixGroup group);
+
 // While held (the calls nest), the device plays silence and every sound
 // buffer and MIDI player keeps its place, as while the game has lost the
 // focus: a modal dialog holds the sound for as long as it is open.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 #include "platform/AudioBuffer.h"
+#include "platform/AudioDevice.h"
 
 namespace qel::audio {
 
@@ -31,9 +32,11 @@ struct Voice {
     bool unheard = false;
     std::int32_t volume = 0;
     std::int32_t pan = 0;
+    MixGroup group = MixGroup::Effects;
 };
 
-// Anything else the mixer plays (MIDI players): adds its stereo output to mix.
+// Anything else the mixer plays (MIDI players, in the music group): adds its
+// stereo output to mix.
 class Source {
 public:
     virtual ~Source() = default;

@@ -2,12 +2,12 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "platform/AudioDevice.h"
 #include "platform/DialogModalInternal.h"
+#include "platform/DialogFontsInternal.h"
 #include "platform/DialogRendererInternal.h"
 #include "platform/DisplayInternal.h"
 #include "platform/EventsInternal.h"
@@ -25,38 +25,23 @@ DialogFrameHook frameHook;
 constexpr Uint32 FrameWaitMs = 15;
 constexpr float FontPixels = 15.0f;
 
-const char* const fontFolders[] = {
-    "/usr/share/fonts/truetype/liberation",
-    "/usr/share/fonts/truetype/liberation2",
-    "/usr/share/fonts/liberation",
-};
-
 SDL_Renderer* RendererOf(HWND owner) {
     SDL_Window* window = SystemWindow(owner);
     return window ? SDL_GetRenderer(window) : nullptr;
 }
 
-void UseDialogFont(ImGuiIO& io) {
-    for (const char* folder : fontFolders) {
-        const std::string path = std::string(folder) + "/LiberationSans-Regular.ttf";
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error) && io.Fonts->AddFontFromFileTTF(path.c_str(), FontPixels))
-            return;
-    }
-    io.Fonts->AddFontDefault();
-}
-
 // The interface's own state while a dialog is up, put back when it closes.
 class ImGuiSession {
 public:
-    ImGuiSession(SDL_Window* window, SDL_Renderer* renderer) {
+    ImGuiSession(SDL_Window* window, SDL_Renderer* renderer) : sdlRenderer_(renderer) {
         context_ = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
         // The window's own cursor stays; the dialog only makes sure it is seen.
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NoMouseCursorChange;
-        UseDialogFont(io);
+        fonts_.Take(" ");
+        fonts_.Build(*io.Fonts);
         ImGui::StyleColorsLight();
         ImGui_ImplSDL2_InitForSDLRenderer(window);
         renderer_.emplace(renderer);
@@ -75,9 +60,19 @@ public:
     ImGuiSession(const ImGuiSession&) = delete;
     ImGuiSession& operator=(const ImGuiSession&) = delete;
 
+    // The frame about to be drawn shows this text: characters new to the
+    // fonts are rendered into them, and the atlas is uploaded again.
+    void Cover(const std::string& text) {
+        if (!fonts_.Take(text)) return;
+        renderer_.reset();
+        fonts_.Build(*ImGui::GetIO().Fonts);
+        renderer_.emplace(sdlRenderer_);
+    }
     const DialogRenderer& Renderer() const { return *renderer_; }
 
 private:
+    DialogFonts fonts_{FontPixels};
+    SDL_Renderer* sdlRenderer_;
     ImGuiContext* context_ = nullptr;
     std::optional<DialogRenderer> renderer_;
     int cursorShown_ = SDL_ENABLE;
@@ -220,6 +215,7 @@ bool RunModalDialog(HWND owner, ModalDialog& dialog) {
                 break;
             }
             const DialogKey key = ReadEvents(owner, kept);
+            session.Cover(std::string(dialog.Title() ? dialog.Title() : "") + dialog.TextShown());
             ImGui_ImplSDL2_NewFrame();
             ImGui::NewFrame();
             DrawDialogWindow(dialog);

@@ -3,6 +3,7 @@
 // closes; the window's other events wait for the game until then.
 #pragma once
 #include <functional>
+#include <string>
 #include "platform/Handles.h"
 
 namespace qel {
@@ -19,6 +20,9 @@ public:
     // Escape (its cancel button); the window closing counts as Escape.
     virtual void OnEnter() {}
     virtual void OnEscape() = 0;
+    // What the dialog shows beside its title and its fixed labels (UTF-8):
+    // the fonts take its characters before the frame draws them.
+    virtual std::string TextShown() const { return {}; }
 
     bool Closed() const { return closed_; }
     int Result() const { return result_; }

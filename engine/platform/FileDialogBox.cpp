@@ -34,6 +34,12 @@ public:
 
     void OnEnter() override { Accept(); }
     void OnEscape() override { End(0); }
+    std::string TextShown() const override {
+        std::string text = model_.Folder() + nameField_.data() + model_.Message();
+        for (const FileDialogModel::Entry& entry : model_.Entries()) text += entry.name;
+        for (const FileDialogFilter& filter : model_.Options().filters) text += filter.description;
+        return text;
+    }
 
     const std::string& Chosen() const { return chosen_; }
 

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/FontconfigInternal.h"
 #include "platform/Surface.h"
 #include "platform/Text1252.h"
 
@@ -54,6 +55,16 @@ const StandIn* StandInFor(const std::string& faceName) {
     return nullptr;
 }
 
+}  // namespace
+
+bool FontconfigReady() {
+    // Fontconfig's configuration is given back at exit, or leak checkers count it.
+    static const bool ready = FcInit() == FcTrue && std::atexit([] { FcFini(); }) == 0;
+    return ready;
+}
+
+namespace {
+
 bool HasFamily(FcPattern* font, const std::string& family) {
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
@@ -65,9 +76,7 @@ bool HasFamily(FcPattern* font, const std::string& family) {
 // empty. Fontconfig answers every request with some font; only one of the
 // family asked for counts.
 std::string MatchFamily(const std::string& family, bool bold, bool italic) {
-    // Fontconfig's configuration is given back at exit, or leak checkers count it.
-    static const bool ready = FcInit() == FcTrue && std::atexit([] { FcFini(); }) == 0;
-    if (!ready || family.empty()) return {};
+    if (!FontconfigReady() || family.empty()) return {};
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,6 +32,7 @@ std::mutex& BoxLock() {
     return *lock;
 }
 MessageBoxObserver observer;
+QuestionObserver questionObserver;
 
 enum class BoxOutcome { Shown, NotShown, LeftToProcessEnd };
 
@@ -72,9 +74,38 @@ public:
     }
     void OnEnter() override { End(0); }
     void OnEscape() override { End(0); }
+    std::string TextShown() const override { return text_; }
 
 private:
     std::string text_, caption_;
+};
+
+// Yes and No side by side, No chosen at first: a question is asked before
+// something is lost, and a hasty Enter loses nothing.
+class QuestionView : public ModalDialog {
+public:
+    QuestionView(std::string text, std::string caption) : text_(std::move(text)), caption_(std::move(caption)) {}
+    const char* Title() const override { return caption_.c_str(); }
+    void DrawControls() override {
+        ImGui::TextUnformatted(text_.c_str());
+        if (ImGui::Button("Yes", ImVec2(90.0f, 0.0f))) End(1);
+        if (ImGui::IsItemFocused()) yesChosen_ = true;
+        ImGui::SameLine();
+        if (ImGui::Button("No", ImVec2(90.0f, 0.0f))) End(0);
+        if (ImGui::IsItemFocused()) yesChosen_ = false;
+        ImGui::SetItemDefaultFocus();
+        // The keyboard's choice is shown from the start, not only once the arrows are used.
+        ImGui::GetCurrentContext()->NavDisableHighlight = false;
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_Y, false)) End(1);
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_N, false)) End(0);
+    }
+    void OnEnter() override { End(yesChosen_ ? 1 : 0); }
+    void OnEscape() override { End(0); }
+    std::string TextShown() const override { return text_; }
+
+private:
+    std::string text_, caption_;
+    bool yesChosen_ = false;
 };
 
 Uint32 FlagsOf(MessageBoxIcon icon) {
@@ -114,6 +145,31 @@ BoxOutcome ShowSystemBox(HWND owner, const char* text, const char* caption, Mess
     return shown ? BoxOutcome::Shown : BoxOutcome::NotShown;
 }
 
+// The thread of a box left to the process's end never goes on: what follows
+// the box would run while the game is being torn down.
+[[noreturn]] void WaitForTheProcessEnd() {
+    for (;;) ::pause();
+}
+
+// The question in SDL's own box; none when it cannot be shown.
+std::optional<bool> AskInSystemBox(HWND owner, const char* text, const char* caption) {
+    if (!EnterSystemBox()) return std::nullopt;
+    SDL_Window* parent = IsUiThread() ? SystemWindow(owner) : nullptr;
+    const bool plain = X11Draws();
+    const std::string boxText = MessageBoxText(text, plain), boxCaption = MessageBoxText(caption, plain);
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "No"},
+        {0, 1, "Yes"},
+    };
+    const SDL_MessageBoxData data = {
+        SDL_MESSAGEBOX_WARNING, parent, boxCaption.c_str(), boxText.c_str(), 2, buttons, nullptr};
+    int pressed = 0;
+    const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    if (!LeaveSystemBox()) WaitForTheProcessEnd();
+    if (!shown) return std::nullopt;
+    return pressed == 1;
+}
+
 void ReportOnStandardError(const char* text, const char* caption) {
     const std::string utf8Text = Cp1252ToUtf8(text), utf8Caption = Cp1252ToUtf8(caption);
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
@@ -143,11 +199,6 @@ BoxOutcome ShowBox(HWND owner, const char* text, const char* caption, MessageBox
     return BoxOutcome::Shown;
 }
 
-// The thread of a box left to the process's end never goes on: what follows
-// the box would run while the game is being torn down.
-[[noreturn]] void WaitForTheProcessEnd() {
-    for (;;) ::pause();
-}
 }  // namespace
 
 std::string MessageBoxText(std::string_view cp1252, bool plainPunctuation) {
@@ -167,6 +218,32 @@ void ShowMessageBox(HWND owner, const char* text, const char* caption, MessageBo
     if (!text) text = "";
     if (!caption) caption = "";
     if (ShowBox(owner, text, caption, icon) == BoxOutcome::LeftToProcessEnd) WaitForTheProcessEnd();
+}
+
+bool AskYesNo(HWND owner, const char* text, const char* caption) {
+    if (!text) text = "";
+    if (!caption) caption = "";
+    std::lock_guard lock(BoxLock());
+    if (questionObserver) return questionObserver(text, caption);
+    if (!QuitSignalled()) {
+        std::optional<AudioHold> heldSound;
+        if (IsUiThread()) heldSound.emplace();
+        if (HWND window = WindowForTheBox(owner); window != nullptr) {
+            QuestionView view(MessageBoxText(text, true), MessageBoxText(caption, true));
+            if (RunModalDialog(window, view)) return view.Result() == 1;
+        }
+        if (HasRealDisplay()) {
+            std::optional<bool> answer = AskInSystemBox(owner, text, caption);
+            if (answer) return *answer;
+        }
+    }
+    ReportOnStandardError((std::string(text) + " (answered No)").c_str(), caption);
+    return false;
+}
+
+void SetQuestionObserver(QuestionObserver newObserver) {
+    std::lock_guard lock(BoxLock());
+    questionObserver = std::move(newObserver);
 }
 
 void SetMessageBoxObserver(MessageBoxObserver newObserver) {

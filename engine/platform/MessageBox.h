@@ -20,6 +20,12 @@ enum class MessageBoxIcon { None, Error, Information, Warning };
 /// end, the box closes and later messages go to standard error.
 QEL_API void ShowMessageBox(HWND owner, const char* text, const char* caption, MessageBoxIcon icon);
 
+/// Asks a question with the buttons Yes and No; true for Yes. The keyboard
+/// answers: Y or N, Left and Right to move between the buttons and Enter for the
+/// one chosen (No at first), Escape for No. Without a display the question goes
+/// to standard error and the answer is No, which changes nothing.
+QEL_API bool AskYesNo(HWND owner, const char* text, const char* caption);
+
 /// The UTF-8 text a box is given. The X11 box draws with core fonts that
 /// have no typographic quotes, dashes or ellipsis: with `plainPunctuation` those
 /// code-page-1252 signs become their ASCII look-alikes ("\x91Qel\x92" -> "'Qel'").

@@ -17,6 +17,7 @@
 #include "runtime/Game.h"
 #include "runtime/GameNode.h"
 #include "runtime/MainLoopInternal.h"
+#include "runtime/ScreenNoticeInternal.h"
 #include "runtime/SpriteStepInternal.h"
 #include "runtime/SystemKeysInternal.h"
 #include "world/Map.h"
@@ -83,6 +84,19 @@ void RunMap(Map* map, bool& cursorSeen) {
     gNode->UpdateParticleSystem(map);
 }
 
+// The frame the pause stopped at is shown once more with its notice; the
+// screen then keeps it, and nothing is presented until the game goes on.
+void PresentPausedFrame() {
+    static bool presented = false;
+    if (!_IsSuspended || !ScreenNotice::Pause().Shown()) {
+        presented = false;
+        return;
+    }
+    if (presented) return;
+    PresentBackBuffer();
+    presented = true;
+}
+
 void RunMaps() {
     if (gNode->Maps().Count() == 0) ClearBackBuffer();
     bool cursorSeen = false;
@@ -123,11 +137,14 @@ void FrameStep() {
         gNode->UpdateCursor();
         if (gNode->ShowScrollingBoundingBox()) gNode->GetViewPort().DisplayBB();
     }
+    ScreenNotice::Volume().Display();
+    ScreenNotice::Pause().Display();
     if (pConsole != nullptr) pConsole->Display();
     if (Simulating()) {
         StepTransitions();
         gNode->ZOrders().Drain(*gNode);
     }
     if (!myGame->ChangePending() || TransitionRunning()) gNode->UpdateScreen();
+    PresentPausedFrame();
     gNode->GetViewPort().Commit();
 }

@@ -156,6 +156,14 @@ public:
     void SaveGameDialog();
     void LoadGameDialog();
     ///@}
+    /// SavedLevelNumber's answer when there is no such file.
+    static constexpr int NoSavedGame = -1;
+    /// SavedLevelNumber's answer for a file that is no save or names no level.
+    static constexpr int UnreadableSave = -2;
+    /// The number (0-based) of the level a save file holds, read at once
+    /// (NoSavedGame, UnreadableSave). The program's own data in it are read by
+    /// OnLoadP and then given back as they were.
+    static int SavedLevelNumber(const char* fileName);
     /// Asks for a .bmp or .jpg name and writes the back buffer there.
     void SaveScreenShot();
 

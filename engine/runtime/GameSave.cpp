@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -131,6 +132,18 @@ private:
     }
     std::vector<Slot> slots;
 };
+
+// A save's magic, the program's data (read by its hook, after a snapshot of
+// them is taken) and the level number. No snapshot: the file is no save.
+bool ReadSaveHead(File& file, std::optional<ProgramDataSnapshot>& programData, std::int32_t& level) {
+    char magic[MagicSize] = {};
+    file.Read(magic, MagicSize);
+    if (file.HasError() || !KnownMagic(magic)) return false;
+    programData.emplace();
+    if (OnLoadP != nullptr) OnLoadP(file);
+    file.Read(level);
+    return !file.HasError();
+}
 
 // Network workers read the current level under the queue lock.
 void MakeCurrent(GameNode* level) {
@@ -279,23 +292,34 @@ void Game::CancelLoad() {
     }
 }
 
+int Game::SavedLevelNumber(const char* fileName) {
+    if (fileName == nullptr) return NoSavedGame;
+    const std::string path = SavePath(fileName);
+    if (!CanOpenForReading(path.c_str())) return NoSavedGame;
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path.c_str(), bytes)) return UnreadableSave;
+    File file(bytes.data(), bytes.size());
+    std::optional<ProgramDataSnapshot> programData;
+    std::int32_t stored = 0;
+    const bool read = ReadSaveHead(file, programData, stored);
+    if (programData) programData->Restore();
+    if (!read || Search(stored) == nullptr) return UnreadableSave;
+    return stored;
+}
+
 bool Game::LoadSaveFile(const char* name) {
     // Checked and read through one descriptor: nothing put in the file's
     // place meanwhile (a pipe that would never end) is read instead.
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(name, bytes)) return false;
     File file(bytes.data(), bytes.size());
-    char magic[MagicSize] = {};
-    file.Read(magic, MagicSize);
-    if (file.HasError() || !KnownMagic(magic)) return false;
-
-    ProgramDataSnapshot programData;
-    if (OnLoadP != nullptr) OnLoadP(file);
+    std::optional<ProgramDataSnapshot> programData;
     std::int32_t stored = 0;
-    file.Read(stored);
+    const bool read = ReadSaveHead(file, programData, stored);
+    if (!programData) return false;
     GameNode* target = Search(stored);
-    if (file.HasError() || target == nullptr) {
-        programData.Restore();
+    if (!read || target == nullptr) {
+        programData->Restore();
         return false;
     }
 
@@ -319,7 +343,7 @@ bool Game::LoadSaveFile(const char* name) {
     if (!good) {
         delete staged;
         runningActors.PutBack();
-        programData.Restore();
+        programData->Restore();
         FloatGenerator() = floatKept;
         IntegerGenerator() = integerKept;
         Variable::TextEffectGenerator() = textEffectKept;

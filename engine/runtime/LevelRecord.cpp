@@ -16,6 +16,7 @@
 #include "runtime/Game.h"
 #include "runtime/GameNode.h"
 #include "runtime/WholeFileInternal.h"
+#include "runtime/PlayerSettingsInternal.h"
 #include "sound/LevelSounds.h"
 #include "sound/MidiFile.h"
 #include "sound/Sound.h"
@@ -347,6 +348,7 @@ void LevelRecord::Apply(GameNode& level) {
     if (windowed != _IsWindowed) {
         loading.reset();
         ToggleFullScreen();
+        playersettings::RecordDisplayMode();
         qel::Sleep(1000);
         sound::RestartWantedMidiFiles(level);
     }

@@ -38,6 +38,8 @@
 #include "runtime/GameNode.h"
 #include "runtime/GameWindowInternal.h"
 #include "runtime/MainLoopInternal.h"
+#include "runtime/PlayerSettingsInternal.h"
+#include "runtime/ScreenNoticeInternal.h"
 #include "sound/LevelSounds.h"
 #include "sprites/SpriteListInternal.h"
 
@@ -239,6 +241,7 @@ int StopStartUp(int status) {
 }  // namespace
 
 void TearDownEngine() {
+    playersettings::RecordWindowSize();
     // No session may reach into the levels while they go, and no network
     // worker may be left waiting for the main thread. Releasing is for good,
     // so it is done only when a worker is still about.
@@ -260,6 +263,10 @@ void TearDownEngine() {
     DeleteGlobal(Effect_RandomDissolve);
     DeleteGlobal(pDraw);
     DeleteGlobal(pConsole);
+    for (ScreenNotice* notice : {&ScreenNotice::Pause(), &ScreenNotice::Volume()}) {
+        notice->Hide();
+        notice->Release();
+    }
     DisplayRelease();
     AllowSuspend();
     instanceMutex.Release();
@@ -297,6 +304,7 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
         if (!_IsScreenSaver) RefusedStartBox(lock);
         return StopStartUp(FailedStartStatus);
     }
+    playersettings::Load();
     if (!SoundDeviceAvailable()) {
         ExitBox(nullptr, MessageTable[MsgSoundDevice]);
         return StopStartUp(FailedStartStatus);
@@ -320,6 +328,7 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     Effect_RandomDissolve = new RandomDissolve();
     pDraw = new GeometricsDrawn();
     pConsole = new Console();
+    playersettings::ReportProblem();
     gNode = Game::Search(0);
     if (gNode == nullptr) FatalExit(MessageTable[MsgLevelNumber], 0);
     Keyboard keyboard(_Ghwnd, gameInstance);
@@ -330,5 +339,6 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     // then sleeps is the system's idle policy, which a saver must not block.
     if (!_IsScreenSaver) RefuseSuspend();
     OnGameStartP();
+    playersettings::ApplyPlayersPadMapping();
     return RunMainLoop();
 }

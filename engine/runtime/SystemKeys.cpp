@@ -11,6 +11,8 @@
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/Game.h"
 #include "runtime/GameNode.h"
+#include "runtime/PlayerSettingsInternal.h"
+#include "runtime/ScreenNoticeInternal.h"
 #include "sound/LevelSounds.h"
 #include "sound/SoundCard.h"
 
@@ -35,6 +37,7 @@ bool EndScreenSaverOnInput() {
 
 void SwitchFullScreen() {
     ToggleFullScreen();
+    playersettings::RecordDisplayMode();
     qel::Sleep(1000);
     sound::RestartWantedMidiFiles(*gNode);
 }
@@ -43,9 +46,11 @@ void SwitchFullScreen() {
 void SwitchPause() {
     _IsSuspended = !_IsSuspended;
     if (_IsSuspended) {
+        ScreenNotice::Pause().Show("Paused", 0);
         if (pMouse != nullptr) pMouse->StopReceivingData();
         SoundCard::ManageBuffers(false);
     } else {
+        ScreenNotice::Pause().Hide();
         gNode->NResetKM();
         if (pMouse != nullptr) pMouse->StartReceivingData();
         SoundCard::ManageBuffers(true);

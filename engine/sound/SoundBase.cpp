@@ -126,6 +126,8 @@ void SoundBase::CreateBuffer() {
     const std::uint32_t bytes = streamed ? 2 * format->avgBytesPerSecond : source.DataLength();
     SoundCard::Instance();
     buffer = qel::AudioBuffer::Create(PcmOf(*format), bytes);
+    // Streamed sounds are the level's music; the player sets its volume apart.
+    if (buffer && streamed) buffer->SetGroup(qel::MixGroup::Music);
 }
 
 std::uint8_t SoundBase::Silence() const {

@@ -33,6 +33,9 @@ void FailFolderSyncForTests(int which);
 // standard error. Pass an empty function to remove it.
 using MessageBoxObserver = std::function<void(const char* text, const char* caption, MessageBoxIcon icon)>;
 void SetMessageBoxObserver(MessageBoxObserver observer);
+// While set, every question goes to the observer, which answers it.
+using QuestionObserver = std::function<bool(const char* text, const char* caption)>;
+void SetQuestionObserver(QuestionObserver observer);
 
 }  // namespace qel
 

@@ -7,8 +7,10 @@
 #include "logic/GameKeys.h"
 #include "logic/Owners.h"
 #include "logic/ReportContext.h"
+#include <QelEngine/platform/MessageBox.h>
 #include <QelEngine/runtime/Game.h>
 #include <QelEngine/runtime/GameNode.h>
+#include <QelEngine/runtime/PlayerSettings.h>
 #include <QelEngine/sound/StreamedSound.h>
 #include <QelEngine/sound/StreamedSoundPTR.h>
 #include <QelEngine/sprites/Sprite.h>
@@ -18,6 +20,11 @@ namespace {
 
 constexpr int Silent = -10000, FullVolume = 0;
 constexpr const char* SaveFile = "nolt.sav";
+constexpr const char* BoxCaption = "NOLT";
+// The step of a volume key, in percent points.
+constexpr int VolumeStep = 10;
+// Level_1's number: a save of a later level holds progress that START would lose.
+constexpr int FirstLevelNumber = 1;
 // The menu cursor's two rows: a new game and the saved game.
 constexpr float NewGameRow = 342, LoadGameRow = 380;
 // Where the player starts again.
@@ -47,10 +54,37 @@ void ForEachSprite(GameNode* level, int displayList, F f) {
 // The sprite's local variable 0, or null when it has none.
 Variable* LapCounter(Sprite* s) { return s->localVariables.Size() > 0 ? &s->localVariables[0] : nullptr; }
 
+// 0, - and = switch the music off and on, lower and raise it; P, [ and ] the
+// same for the sound effects. The engine keeps them in the player's settings.
+void VolumeKeys() {
+    if (key::Triggered(key::Digit0)) qel::ToggleMusicMuted();
+    if (key::Triggered(key::Minus)) qel::StepMusicVolume(-VolumeStep);
+    if (key::Triggered(key::Equals)) qel::StepMusicVolume(VolumeStep);
+    if (key::Triggered(key::P)) qel::ToggleEffectsMuted();
+    if (key::Triggered(key::LeftBracket)) qel::StepEffectsVolume(-VolumeStep);
+    if (key::Triggered(key::RightBracket)) qel::StepEffectsVolume(VolumeStep);
+}
+
+// A new game replaces the save at its first autosave: the player is asked
+// first when the save holds a later level than the new game starts in.
+bool MayStartNewGame() {
+    if (Game::SavedLevelNumber(SaveFile) <= FirstLevelNumber) return true;
+    return qel::AskYesNo(nullptr, "Start a new game? Your saved game will be replaced.", BoxCaption);
+}
+
+void LoadSavedGame() {
+    if (Game::SavedLevelNumber(SaveFile) == Game::NoSavedGame) {
+        qel::ShowMessageBox(nullptr, "There is no saved game yet.", BoxCaption, qel::MessageBoxIcon::Information);
+        return;
+    }
+    myGame->LoadGame(SaveFile);
+}
+
 }  // namespace
 
 void leftright(void* owner) {
     if (OwnGame(owner, "leftright") == nullptr) return;
+    VolumeKeys();
     if (key::Pressed(key::Left) || key::Pressed(key::A)) facingRight = false;
     if (key::Pressed(key::Right) || key::Pressed(key::D)) facingRight = true;
     StreamedSound* music = StreamedSound::Search("mus");
@@ -169,15 +203,17 @@ void titlescreen(void* owner) {
 void deciderLogic(void* owner) {
     Sprite* s = OwnSprite(owner, "deciderLogic");
     if (s == nullptr) return;
+    // The Menu answers once its cursor shows: nothing was offered before.
+    if (!s->Visible()) return;
     if (key::Triggered(key::Up) || key::Triggered(key::Down) || key::Triggered(key::W) || key::Triggered(key::S)) {
         const float row = s->WorldPositionY() == NewGameRow ? LoadGameRow : NewGameRow;
         s->WorldPosition(s->WorldPositionX(), row, false);
     }
     if ((key::Triggered(key::Enter) || key::Triggered(key::Space)) && myGame != nullptr) {
-        if (s->WorldPositionY() == NewGameRow)
+        if (s->WorldPositionY() != NewGameRow)
+            LoadSavedGame();
+        else if (MayStartNewGame())
             myGame->LevelName("Level_1");
-        else
-            myGame->LoadGame(SaveFile);
     }
 }
 

@@ -157,6 +157,40 @@ TEST(LevelMusic, PiecesDifferFromWorldToWorld) {
             EXPECT_LT(Correlation(a->second, b->second, 0), 0.5) << a->first << " and " << b->first;
 }
 
+// The longest stretch, in seconds, in which every 10 ms is quieter than
+// `belowDb` (dB of full scale).
+double LongestQuiet(const std::vector<float>& samples, int rate, double belowDb) {
+    const std::size_t window = std::size_t(rate / 100);
+    const double threshold = std::pow(10.0, belowDb / 20.0);
+    std::size_t run = 0, longest = 0;
+    for (std::size_t at = 0; window > 0 && at + window <= samples.size(); at += window) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + window; ++i) sum += double(samples[i]) * samples[i];
+        run = std::sqrt(sum / double(window)) < threshold ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / 100.0;
+}
+
+// Each world's piece is streamed in a loop: its end runs on into its start with
+// no pause a player hears, and it is written at the mixer's own 44100 Hz, so
+// that it is played sample for sample, without an image of an upsampling.
+TEST(LevelMusic, EachWorldsPieceLoopsWithoutAGapAtTheMixersRate) {
+    for (const std::string& file : MusicFiles()) {
+        if (file == MenuIntro) continue;
+        SCOPED_TRACE(file);
+        const Sound s = ReadWave(MusicFolder / file);
+        ASSERT_GT(s.Seconds(), 4.0);
+        EXPECT_EQ(s.rate, 44100);
+        const std::size_t twoSeconds = std::size_t(2 * s.rate);
+        std::vector<float> seam(s.samples.end() - std::ptrdiff_t(twoSeconds), s.samples.end());
+        seam.insert(seam.end(), s.samples.begin(), s.samples.begin() + std::ptrdiff_t(twoSeconds));
+        EXPECT_LE(LongestQuiet(seam, s.rate, -40.0), 0.05) << "a pause at the loop point";
+        // No click either: the last sample runs on into the first.
+        EXPECT_LT(std::fabs(s.samples.back() - s.samples.front()), 0.05f);
+    }
+}
+
 float Peak(const Sound& s) {
     float peak = 0;
     for (float v : s.samples) peak = std::max(peak, std::fabs(v));

@@ -5,7 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+#include <vector>
 #include "GameFixture.h"
+#include "runtime/PlayerSettings.h"
+#include "testing/TestHooks.h"
 #include "foundation/Variable.h"
 #include "logic/BehaviourFunctions.h"
 #include "logic/GameKeys.h"
@@ -159,6 +164,7 @@ TEST_F(LogicBehavioursTest, MenuCursorSwitchesRowsAndStartsOrLoadsTheGame) {
         EXPECT_FLOAT_EQ(decider->WorldPositionY(), s.y);
         EXPECT_FLOAT_EQ(decider->WorldPositionX(), 250);
     }
+    std::ofstream("nolt.sav") << "a saved game";
     Hold({key::Enter});
     deciderLogic(decider);
     EXPECT_TRUE(myGame->loadRequested);
@@ -170,6 +176,112 @@ TEST_F(LogicBehavioursTest, MenuCursorSwitchesRowsAndStartsOrLoadsTheGame) {
     deciderLogic(decider);
     EXPECT_FALSE(myGame->loadRequested);
     EXPECT_EQ(myGame->LevelNumber(), 1);
+}
+
+TEST_F(LogicBehavioursTest, MenuTakesNoKeysBeforeItsCursorShows) {
+    AddLevels({"Level_1"});
+    Sprite* decider = AddSprite("decider", 250, 342);
+    decider->Visible(false);
+    for (unsigned char k : {key::Down, key::Enter, key::Space}) {
+        Hold({k});
+        deciderLogic(decider);
+        Hold({});
+    }
+    EXPECT_FLOAT_EQ(decider->WorldPositionY(), 342);
+    EXPECT_EQ(myGame->LevelNumber(), 0);
+    decider->Visible(true);
+    Hold({key::Enter});
+    deciderLogic(decider);
+    EXPECT_EQ(myGame->LevelNumber(), 1);
+}
+
+// A nolt.sav of that level, as the game writes it: the magic, the game's
+// four values, the level number (its record does not matter here).
+void WriteSaveOfLevel(int level) {
+    std::ofstream file("nolt.sav", std::ios::binary);
+    const float savedGravity = 0.5f;
+    const char flags[2] = {1, 0};
+    const std::int32_t colour = 0, number = level;
+    file.write("QEL_SAR", 7);
+    file.write(reinterpret_cast<const char*>(&savedGravity), 4);
+    file.write(flags, 2);
+    file.write(reinterpret_cast<const char*>(&colour), 4);
+    file.write(reinterpret_cast<const char*>(&number), 4);
+    file << "the level's record";
+}
+
+TEST_F(LogicBehavioursTest, StartAsksBeforeTheSaveOfALaterLevelIsReplaced) {
+    AddLevels({"Level_1", "Level_2", "Level_3"});
+    struct Case {
+        const char* name;
+        int savedLevel;  // -1: no save
+        bool answer;
+        bool asked, starts;
+    };
+    const Case cases[] = {
+        {"no save", -1, false, false, true},
+        {"a save of Level_1", 1, false, false, true},
+        {"a save of Level_3, kept", 3, false, true, false},
+        {"a save of Level_3, replaced", 3, true, true, true},
+        {"a save of the Menu", 0, false, false, true},
+    };
+    Sprite* decider = AddSprite("decider", 250, 342);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("nolt.sav");
+        if (c.savedLevel >= 0) WriteSaveOfLevel(c.savedLevel);
+        std::vector<std::string> questions;
+        qel::SetQuestionObserver([&](const char* text, const char*) {
+            questions.push_back(text);
+            return c.answer;
+        });
+        myGame->LevelNumber(0);
+        Hold({key::Enter});
+        deciderLogic(decider);
+        Hold({});
+        qel::SetQuestionObserver({});
+        EXPECT_EQ(questions, c.asked ? std::vector<std::string>{"Start a new game? Your saved game will be replaced."}
+                                     : std::vector<std::string>{});
+        EXPECT_EQ(myGame->LevelNumber(), c.starts ? 1 : 0);
+        EXPECT_FALSE(myGame->loadRequested);
+    }
+}
+
+TEST_F(LogicBehavioursTest, LoadWithoutASaveSaysThereIsNone) {
+    Sprite* decider = AddSprite("decider", 250, 380);
+    std::vector<std::string> boxes;
+    qel::SetMessageBoxObserver([&](const char* text, const char*, qel::MessageBoxIcon) { boxes.push_back(text); });
+    Hold({key::Enter});
+    deciderLogic(decider);
+    qel::SetMessageBoxObserver({});
+    EXPECT_EQ(boxes, std::vector<std::string>{"There is no saved game yet."});
+    EXPECT_FALSE(myGame->loadRequested);
+}
+
+TEST_F(LogicBehavioursTest, VolumeKeysChangeTheSettingsAndMIsStillTheGamesMute) {
+    AddLevels({"Level_1"});
+    struct Case {
+        unsigned char key;
+        int music, effects;
+        bool musicMuted, effectsMuted;
+    };
+    const Case cases[] = {
+        {key::Minus, 90, 100, false, false},       {key::Minus, 80, 100, false, false},
+        {key::Equals, 90, 100, false, false},      {key::Zero, 90, 100, true, false},
+        {key::LeftBracket, 90, 90, true, false},   {key::P, 90, 90, true, true},
+        {key::RightBracket, 90, 100, true, false}, {key::Equals, 100, 100, false, false},
+    };
+    for (const Case& c : cases) {
+        Hold({c.key});
+        leftright(myGame);
+        Hold({});
+        const qel::PlayerSettings& now = qel::CurrentSettings();
+        EXPECT_EQ(now.musicVolume, c.music) << int(c.key);
+        EXPECT_EQ(now.effectsVolume, c.effects) << int(c.key);
+        EXPECT_EQ(now.musicMuted, c.musicMuted) << int(c.key);
+        EXPECT_EQ(now.effectsMuted, c.effectsMuted) << int(c.key);
+    }
+    EXPECT_FALSE(soundMuted) << "the volume keys leave the game's own mute alone";
 }
 
 TEST_F(LogicBehavioursTest, FallingOutOfTheWorldPutsThePlayerBackAndLaterLevelsAddAColumn) {

@@ -534,7 +534,54 @@ TEST_F(PlayThrough, MenuShowsItsCursorAfterItsMusicAndLoadWithoutASaveSaysSo) {
     ASSERT_NE(shownAt, 0) << "the Menu never showed its cursor";
     EXPECT_GT(musicEndedAt, 1);
     EXPECT_LE(shownAt, musicEndedAt + 1);
-    EXPECT_EQ(run.boxes, std::vector<std::string>{"Error loading file."});
+    EXPECT_EQ(run.boxes, std::vector<std::string>{"There is no saved game yet."});
+}
+
+// Enter during the fanfare does nothing; once the cursor shows, START with the
+// save of a later level asks first: No keeps the save as it was, Yes starts
+// Level_1, whose first save replaces it.
+TEST_F(PlayThrough, StartAsksBeforeItReplacesTheSaveOfALaterLevel) {
+    std::vector<char> save = {'Q', 'E', 'L', '_', 'S', 'A', 'R', 0, 0, 0, 0x3F, 1, 0, 0, 0, 0, 0, 3, 0, 0, 0};
+    save.insert(save.end(), 64, 'x');
+    std::ofstream("nolt.sav", std::ios::binary).write(save.data(), std::streamsize(save.size()));
+    const auto saved = [] {
+        std::ifstream in("nolt.sav", std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::vector<std::string> questions;
+    qel::SetQuestionObserver([&](const char* text, const char*) {
+        questions.push_back(text);
+        return questions.size() == 2;  // No, then Yes
+    });
+    GameRun run;
+    Keys keys;
+    int shownAt = 0, level1At = 0;
+    bool keptAfterNo = false, menuAfterNo = false;
+    run.script = [&](int frame) {
+        keys.NextFrame();
+        const std::string level = gNode->Name();
+        if (frame == 5) keys.Tap(KeyEnter);  // during the fanfare
+        if (shownAt == 0 && MenuCursorShown()) shownAt = frame;
+        if (shownAt != 0 && frame == shownAt + 2) keys.Tap(KeyEnter);  // answered No
+        if (shownAt != 0 && frame == shownAt + 10) {
+            keptAfterNo = saved() == save;
+            menuAfterNo = level == "Menu";
+            keys.Tap(KeyEnter);  // answered Yes
+        }
+        if (level == "Level_1" && level1At == 0) level1At = frame;
+        if ((level1At != 0 && frame == level1At + 5) || frame > 60 * FramesPerSecond) myGame->EndGame();
+    };
+    const int result = run.Run();
+    qel::SetQuestionObserver({});
+    ASSERT_EQ(result, 0);
+    ASSERT_NE(shownAt, 0) << "the Menu never showed its cursor";
+    EXPECT_GT(shownAt, 5 + 60) << "the Enter during the fanfare started nothing";
+    EXPECT_TRUE(menuAfterNo);
+    EXPECT_TRUE(keptAfterNo) << "No keeps the save byte for byte";
+    EXPECT_EQ(questions, std::vector<std::string>(2, "Start a new game? Your saved game will be replaced."));
+    ASSERT_NE(level1At, 0);
+    EXPECT_NE(saved(), save) << "Level_1 saved on its start";
+    EXPECT_TRUE(run.boxes.empty());
 }
 
 // Right held into the goal and still held after the switch: a fresh press of

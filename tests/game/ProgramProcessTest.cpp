@@ -23,11 +23,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto Patience = 60s;  // for start-up, level loading and a box's end on a busy machine
+constexpr auto Patience = 60s;     // for start-up, level loading and a box's end on a busy machine
+constexpr auto MenuFanfare = 15s;  // the Menu takes Return once its fanfare has played
 
 struct Rectangle {
     int left, top, right, bottom;  // inclusive
 };
+
+// A point inside the Menu's cursor, the white arrow beside START; beside LOAD
+// it stands a row lower.
+constexpr int MenuCursorX = 236, MenuCursorY = 358, MenuRowHeight = 38;
+bool CursorWhite(std::uint32_t p) { return (p >> 16) >= 0xE0 && ((p >> 8) & 0xFF) >= 0xE0 && (p & 0xFF) >= 0xE0; }
+bool MenuCursorShown(const VirtualDisplay::Picture& picture) {
+    return CursorWhite(picture.At(MenuCursorX, MenuCursorY)) ||
+           CursorWhite(picture.At(MenuCursorX, MenuCursorY + MenuRowHeight));
+}
 
 bool BoxGrey(std::uint32_t p) {
     const std::uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -140,8 +150,10 @@ protected:
         auto game = StartGame(x.Name(), "game.err");
         const Window window = x.WaitForWindow("NOLT", Patience);
         ASSERT_NE(window, 0u) << game->ErrorText();
-        const std::uint32_t menu = WaitForTheMenu(x, window);
-        ASSERT_NE(menu, 0u) << game->ErrorText();
+        ASSERT_NE(WaitForTheMenu(x, window), 0u) << game->ErrorText();
+        // The Menu takes keys once its cursor shows, after its fanfare.
+        ASSERT_TRUE(VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] { return MenuCursorShown(x.Grab(window)); }))
+            << game->ErrorText();
         OpenCounter opened((home / ".local/share/nolt").string());
         // LOAD is the menu's second row. Return is pressed again while the
         // menu still shows.
@@ -149,7 +161,7 @@ protected:
         auto lastPress = std::chrono::steady_clock::now() - 1h;
         EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] {
             if (start == Start::LoadTheSave ? opened.Opens("nolt.sav") > 0 : fs::is_regular_file(save)) return true;
-            if (x.Grab(window).At(20, 20) == menu && std::chrono::steady_clock::now() - lastPress > 1s) {
+            if (MenuCursorShown(x.Grab(window)) && std::chrono::steady_clock::now() - lastPress > 1s) {
                 x.PressKey(XK_Return);
                 lastPress = std::chrono::steady_clock::now();
             }
@@ -169,19 +181,17 @@ protected:
         return held;
     }
 
-    // Starts the game from its menu with Return and waits for the box that
-    // says its save failed; Return is pressed only while the menu shows, so
-    // that no press reaches the box.
+    // Starts the game from its menu with Return once the menu's cursor shows
+    // (its fanfare played), and waits for the box that says its save failed;
+    // a second passes between presses, so that no press reaches the box.
     std::optional<Rectangle> PlayUntilTheSaveFails(VirtualDisplay& x, Window window) {
-        // The menu fades in: its colour is the one that stays.
-        const std::uint32_t menu = WaitForTheMenu(x, window);
-        if (menu == 0) return std::nullopt;
         std::optional<Rectangle> box;
         auto lastPress = std::chrono::steady_clock::now() - 1h;
-        VirtualDisplay::WaitUntil(Patience, [&] {
+        VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] {
             const VirtualDisplay::Picture picture = x.Grab(window);
             if ((box = BoxInWindow(picture))) return true;
-            if (picture.At(20, 20) == menu && std::chrono::steady_clock::now() - lastPress > 1s) {
+            if (CursorWhite(picture.At(MenuCursorX, MenuCursorY)) &&
+                std::chrono::steady_clock::now() - lastPress > 1s) {
                 x.PressKey(XK_Return);
                 lastPress = std::chrono::steady_clock::now();
             }

@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -168,6 +169,40 @@ TEST_F(ModalDialogFixture, FileDialogAnswersTheKeyboard) {
     }
 }
 
+// The characters of a UTF-8 text beyond ASCII that the dialogs' font has no glyph for.
+std::string WithoutGlyphs(const std::string& utf8) {
+    ImFontGlyphRangesBuilder text;
+    text.AddText(utf8.c_str());
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    std::string missing;
+    for (int c = 0x80; c <= IM_UNICODE_CODEPOINT_MAX; ++c)
+        if (text.GetBit(std::size_t(c)) && font->FindGlyphNoFallback(ImWchar(c)) == nullptr)
+            missing += " U+" + std::to_string(c);
+    return missing;
+}
+
+TEST_F(ModalDialogFixture, FileDialogDrawsNamesInAnyScriptAndOpensThem) {
+    const std::string folders[] = {"Изображения", "Εικόνες", "图片"};
+    for (const std::string& name : folders) fs::create_directories(folder / name);
+    std::ofstream(folder / "图片" / "存档.sav") << "x";
+    const std::multimap<int, Input> script = {
+        {2, Type("图片")}, {3, Press(SDLK_RETURN)}, {6, Type("存档")}, {7, Press(SDLK_RETURN)}};
+    std::string missingInListing, missingInFolder;
+    qel::SetDialogFrameHookForTests([&](int frame) {
+        frames = frame + 1;
+        if (frame == 2) missingInListing = WithoutGlyphs(folders[0] + folders[1] + folders[2]);
+        if (frame == 6) missingInFolder = WithoutGlyphs("图片存档");
+        auto [from, to] = script.equal_range(frame);
+        for (auto it = from; it != to; ++it) Push(it->second);
+        return frame < MaxFrames;
+    });
+    std::string name;
+    EXPECT_TRUE(qel::ShowFileDialog(window, LoadGame(), name));
+    EXPECT_EQ(name, (folder / "图片" / "存档.sav").string());
+    EXPECT_EQ(missingInListing, "");
+    EXPECT_EQ(missingInFolder, "");
+}
+
 // A pad acts in a dialog as the game's Menu layer maps it.
 TEST_F(ModalDialogFixture, FileDialogAnswersAPad) {
     using C = qel::PadControl;
@@ -235,6 +270,40 @@ TEST_F(ModalDialogFixture, MessageBoxIsShownOverTheWindowAndClosedByAKey) {
 
 // Nobody sees a box drawn in a hidden window: the message goes where the
 // system shows it (here, without a display, standard error).
+TEST_F(ModalDialogFixture, QuestionIsAnsweredByTheKeyboardAndNoComesFirst) {
+    const struct {
+        const char* name;
+        std::multimap<int, Input> script;
+        bool yes;
+    } cases[] = {
+        {"Enter at once", {{2, Press(SDLK_RETURN)}}, false},
+        {"Left to Yes, Enter", {{2, Press(SDLK_LEFT)}, {3, Release(SDLK_LEFT)}, {5, Press(SDLK_RETURN)}}, true},
+        {"Left, Right back to No, Enter",
+         {{2, Press(SDLK_LEFT)},
+          {3, Release(SDLK_LEFT)},
+          {4, Press(SDLK_RIGHT)},
+          {5, Release(SDLK_RIGHT)},
+          {7, Press(SDLK_RETURN)}},
+         false},
+        {"Y", {{2, Press(SDLK_y)}}, true},
+        {"N", {{2, Press(SDLK_n)}}, false},
+        {"Escape", {{2, Press(SDLK_LEFT)}, {3, Release(SDLK_LEFT)}, {5, Press(SDLK_ESCAPE)}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play(c.script);
+        EXPECT_EQ(qel::AskYesNo(window, "Start a new game? Your saved game will be replaced.", "nolt"), c.yes);
+        EXPECT_LT(frames, ModalDialogFixture::MaxFrames) << "answered, not left open";
+    }
+}
+
+TEST_F(ModalDialogFixture, QuestionWithoutAWindowIsAnsweredNo) {
+    qel::ShowDialogsWithoutRealDisplayForTests(false);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(qel::AskYesNo(window, "Replace it?", "Question"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Question: Replace it? (answered No)\n");
+}
+
 TEST_F(ModalDialogFixture, MessageBoxIsNotDrawnInAHiddenWindow) {
     window->Hide();
     Play({});

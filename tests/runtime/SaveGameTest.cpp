@@ -682,3 +682,51 @@ TEST_F(SavedGameTest, ASaveReferringBackToTheReplacedFrameRateTextIsRefused) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error loading file.");
 }
+
+TEST_F(SavedGameTest, SavedLevelNumberIsReadWithoutLoadingAndGivesTheProgramItsDataBack) {
+    struct Case {
+        const char* name;
+        std::function<Bytes(const Bytes& save)> file;  // from a save of the second level; empty: none
+        int level;
+    };
+    const Case cases[] = {
+        {"a save of the second level", [](const Bytes& save) { return save; }, 1},
+        {"no file", nullptr, Game::NoSavedGame},
+        {"another magic",
+         [](Bytes save) {
+             save[3] = 'X';
+             return save;
+         },
+         Game::UnreadableSave},
+        {"cut in the program's data", [](const Bytes& save) { return Bytes(save.begin(), save.begin() + 9); },
+         Game::UnreadableSave},
+        {"a level that is not there",
+         [](Bytes save) {
+             save[11] = 7;
+             return save;
+         },
+         Game::UnreadableSave},
+    };
+    std::vector<int> read;
+    std::vector<std::int32_t> programValues;
+    EngineRun::script = [&](int pass) {
+        if (pass == 3) myGame->LevelName("level2");
+        if (pass != 8) return;
+        const Bytes save = SaveNow("second.sav");
+        for (const Case& c : cases) {
+            std::filesystem::remove(Path("probe.sav"));
+            if (c.file) WriteBytes(Path("probe.sav"), c.file(save));
+            SmallGame::programValue = 42;
+            read.push_back(Game::SavedLevelNumber(Path("probe.sav").c_str()));
+            programValues.push_back(SmallGame::programValue);
+        }
+        myGame->EndGame();
+    };
+    ASSERT_EQ(EngineRun::Run(), 0);
+    ASSERT_EQ(read.size(), std::size(cases));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i], cases[i].level) << cases[i].name;
+        EXPECT_EQ(programValues[i], 42) << cases[i].name;
+    }
+    EXPECT_TRUE(boxes.empty());
+}

@@ -161,6 +161,26 @@ TEST_F(SystemKeysTest, F10PausesAndResumesButNotWhileRecording) {
     _IsSuspended = false;
 }
 
+TEST_F(SystemKeysTest, F10ShowsPausedOnTheFrameUntilItEnds) {
+    // White pixels on the frame as it is presented: the scene has none.
+    std::vector<int> white;
+    EngineRun::script = [&](int pass) {
+        for (int down : {3, 8}) {
+            if (pass == down) PushKey(SDL_SCANCODE_F10, true);
+            if (pass == down + 1) PushKey(SDL_SCANCODE_F10, false);
+        }
+        if (pass == 2 || pass == 6 || pass == 7 || pass == 11) white.push_back(PixelsOf(*pBackBuffer, 0xFFFFFF));
+        if (pass == 12) myGame->EndGame();
+    };
+    ASSERT_EQ(EngineRun::Run(), 0);
+    ASSERT_EQ(white.size(), 4u);
+    EXPECT_EQ(white[0], 0);
+    EXPECT_GT(white[1], 20) << "paused";
+    EXPECT_EQ(white[2], white[1]) << "still paused";
+    EXPECT_EQ(white[3], 0) << "resumed";
+    _IsSuspended = false;
+}
+
 TEST_F(SystemKeysTest, SysRqWritesTheChosenPicture) {
     struct Case {
         const char* chosen;

@@ -39,6 +39,14 @@ std::vector<Event> EventsOf(const Song& song, int sampleRate) {
     return events;
 }
 
+// A looping piece ends with its last bar: the ring beyond it is added onto
+// its first samples, where the next time round it is heard.
+void FoldRingOntoStart(std::vector<float>& mixed, std::size_t length) {
+    if (length >= mixed.size()) return;
+    for (std::size_t i = length; i < mixed.size(); ++i) mixed[(i - length) % length] += mixed[i];
+    mixed.resize(length);
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -95,7 +103,7 @@ Renderer::~Renderer() = default;
 bool Renderer::Ready() const { return impl_->ready; }
 const std::string& Renderer::SoundFont() const { return impl_->soundFont; }
 
-std::vector<std::int16_t> Renderer::Render(const Song& song) {
+std::vector<std::int16_t> Renderer::Render(const Song& song, bool loops) {
     Impl& r = *impl_;
     if (!r.ready) return {};
     fluid_synth_system_reset(r.synth);
@@ -117,11 +125,12 @@ std::vector<std::int16_t> Renderer::Render(const Song& song) {
     }
     r.Run(total - now, mixed);
     fluid_synth_all_notes_off(r.synth, -1);
+    if (loops) FoldRingOntoStart(mixed, std::size_t(std::llround(song.seconds * r.sampleRate)));
 
     float peak = 0;
     for (float v : mixed) peak = std::max(peak, std::fabs(v));
     const double gain = peak > 0 ? Peak / peak : 0;
-    const std::size_t fade = std::size_t(FadeSeconds * r.sampleRate);
+    const std::size_t fade = loops ? 0 : std::size_t(FadeSeconds * r.sampleRate);
     std::vector<std::int16_t> samples(mixed.size());
     for (std::size_t i = 0; i < mixed.size(); ++i) {
         const std::size_t left = mixed.size() - i;

@@ -20,9 +20,11 @@ public:
     bool Ready() const;
     const std::string& SoundFont() const;
 
-    // The song as 16-bit mono samples, peaks at about -4.4 dB, its last notes
-    // left to ring for a moment and faded out.
-    std::vector<std::int16_t> Render(const Song& song);
+    // The song as 16-bit mono samples, peaks at about -4.4 dB. A piece that
+    // ends has its last notes left to ring for a moment and faded out; a piece
+    // that loops is exactly as long as its bars, and what rings on past its
+    // end sounds over its beginning, as it does when the piece plays again.
+    std::vector<std::int16_t> Render(const Song& song, bool loops);
 
 private:
     struct Impl;

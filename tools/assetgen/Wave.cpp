@@ -34,7 +34,7 @@ std::vector<std::int16_t> Sweep(double fromHz, double toHz, double seconds, doub
     return out;
 }
 
-bool Write(const std::string& path, const std::vector<std::int16_t>& samples) {
+bool Write(const std::string& path, const std::vector<std::int16_t>& samples, int sampleRate) {
     const std::uint32_t dataBytes = std::uint32_t(samples.size() * 2);
     std::vector<unsigned char> b;
     b.reserve(44 + dataBytes);
@@ -44,8 +44,8 @@ bool Write(const std::string& path, const std::vector<std::int16_t>& samples) {
     Put(b, 16, 4);
     Put(b, 1, 2);  // PCM
     Put(b, 1, 2);  // mono
-    Put(b, SampleRate, 4);
-    Put(b, SampleRate * 2, 4);
+    Put(b, std::uint32_t(sampleRate), 4);
+    Put(b, std::uint32_t(sampleRate) * 2, 4);
     Put(b, 2, 2);
     Put(b, 16, 2);
     for (char c : {'d', 'a', 't', 'a'}) b.push_back((unsigned char)c);

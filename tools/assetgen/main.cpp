@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
 
     std::set<std::string> effects(std::begin(StandardEffects), std::end(StandardEffects));
     std::set<std::string> tunes;
+    // The pieces a level starts itself and lets end (the Menu waits for its
+    // fanfare): they ring out; every other piece loops.
+    std::set<std::string> endings;
     for (int k = 0; k < nolt::LevelCount; ++k) {
         const nolt::LevelRecord& level = nolt::LevelRecordOf(k);
         const fs::path path = maps / level.mapBitmap;
@@ -71,15 +74,17 @@ int main(int argc, char** argv) {
         Check(map.picture.WriteBmp(path.string()), path);
         const fs::path maskPath = masks / (level.mapBitmap + ".mask");
         Check(map.mask.Write(maskPath.string()), maskPath);
-        for (const nolt::SoundEntry& s : level.sounds)
+        for (const nolt::SoundEntry& s : level.sounds) {
             (s.kind == nolt::SoundEntry::Music ? tunes : effects).insert(s.file);
+            if (s.name == level.streamedStart) endings.insert(s.file);
+        }
     }
     for (const ActorBitmap& a : ActorBitmaps) {
         const fs::path path = actors / a.fileName;
         Check(PaintActor(a).WriteBmp(path.string()), path);
     }
     for (const std::string& file : effects) Check(wave::Write((sfx / file).string(), Effect(file)), sfx / file);
-    music::Renderer renderer(wave::SampleRate);
+    music::Renderer renderer(wave::MusicRate);
     if (!renderer.Ready()) {
         std::fprintf(stderr, "assetgen: no General MIDI soundfont to play the music with\n");
         return 1;
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
     // UTF-8, as this system names files, and the engine finds them so.
     for (const std::string& file : tunes) {
         const fs::path path = music / qel::Cp1252ToUtf8(file);
-        Check(wave::Write(path.string(), renderer.Render(music::ComposeSong(file))), path);
+        const bool loops = endings.count(file) == 0;
+        Check(wave::Write(path.string(), renderer.Render(music::ComposeSong(file), loops), wave::MusicRate), path);
     }
 
     for (int size : IconSizes) {
