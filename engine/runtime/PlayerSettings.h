@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "QelExport.h"
+#include "../QelExport.h"
 
 namespace qel {
 

@@ -267,7 +267,7 @@ TEST_F(LogicBehavioursTest, VolumeKeysChangeTheSettingsAndMIsStillTheGamesMute) 
     };
     const Case cases[] = {
         {key::Minus, 90, 100, false, false},       {key::Minus, 80, 100, false, false},
-        {key::Equals, 90, 100, false, false},      {key::Zero, 90, 100, true, false},
+        {key::Equals, 90, 100, false, false},      {key::Digit0, 90, 100, true, false},
         {key::LeftBracket, 90, 90, true, false},   {key::P, 90, 90, true, true},
         {key::RightBracket, 90, 100, true, false}, {key::Equals, 100, 100, false, false},
     };
