@@ -1,7 +1,10 @@
 // The engine's debug console: a Variable shown as a scrolling text box, to which
-// every print is appended; each print is appended to the log "Qel.log" too.
+// every print is appended; it keeps its last lines. Each print is appended to
+// the log "Qel.log" too, which is complete up to a size and then begins anew,
+// the full one kept as "Qel.log.1".
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -12,13 +15,20 @@
 // What the console reads from the runtime; set at start-up, unset means
 // "frame 0" and "no cursor to show".
 struct ConsoleLinks {
-    const std::uint32_t* frameCounter = nullptr;
-    void (*showCursor)(bool show) = nullptr;  // the game's mouse cursor
+    const std::atomic<std::uint32_t>* frameCounter = nullptr;  // printing threads read it while the main thread counts
+    void (*showCursor)(bool show) = nullptr;                   // the game's mouse cursor
 };
 
 class QEL_API Console : public Variable {
 public:
     static constexpr const char* LogFileName = "Qel.log";
+    static constexpr const char* FullLogFileName = "Qel.log.1";
+    // What the console keeps of its text: the last lines, at most this many
+    // and this many bytes (a line longer than that is kept whole).
+    static constexpr std::size_t KeptLines = 1000;
+    static constexpr std::size_t KeptBytes = 64 * 1024;
+    // The size (bytes) at which the log begins anew.
+    static constexpr std::size_t LogLimit = std::size_t(16) << 20;
 
     // Empties the log of an earlier run.
     Console();
@@ -29,6 +39,8 @@ public:
     // header for the first print of each frame after frame 0, to the text and
     // to the log.
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Appends the text as it is (no header, not cut) to the text and the log.
+    void Append(const char* text);
     // Draws the text when visible; scrolls to the end after a print.
     void Display();
     // Shows or hides the console and the game's mouse cursor.
@@ -44,11 +56,14 @@ public:
 
 private:
     void ScrollToEnd();
+    void AppendToText(const char* text);
+    void KeepLastLines();
     void AppendToLog();
     void WriteUnwritten();
 
     // Printed but not yet in the log (under OutputLock).
     std::string unwritten;
+    std::size_t keptLines = 0;  // line ends in the text (under OutputLock)
     static std::int32_t lastPrintedFrame;
     static bool scrollPending;
     static std::atomic<bool> logFailing;  // the last write failed (said once until one succeeds)

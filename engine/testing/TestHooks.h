@@ -34,6 +34,10 @@ void FailFolderSyncForTests(int which);
 using MessageBoxObserver = std::function<void(const char* text, const char* caption, MessageBoxIcon icon)>;
 void SetMessageBoxObserver(MessageBoxObserver observer);
 
+// The size (bytes) at which the console's log begins anew; 0 restores the
+// engine's own.
+void SetConsoleLogLimitForTests(std::size_t bytes);
+
 }  // namespace qel
 
 // Where a session listens, for tests that share a machine.
