@@ -196,6 +196,9 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         events.problem = [weak](const std::string& why) {
             if (auto c = weak.lock()) c->Log(why);
         };
+        // A player let go to make room for another hears that the session is
+        // full, which is what happened, rather than that the host ended it.
+        events.letGo = [](std::uint32_t) { return std::vector<std::uint8_t>{NetSessionFull}; };
         return events;
     }
 
@@ -655,6 +658,8 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         bool valid = false;
         if (size == netwire::IdPacketSize && netwire::ReadId(data, size, id)) {
             std::lock_guard<qel::CriticalSection> hold(env.PlayerLock());
+            // A link plays one sprite: a second choice would seat it twice.
+            if (env.PlayerMap().count(from) > 0) return Dropped(from, NetPlayerChoice, "the player has its sprite");
             valid = env.IsFreeNetworkSprite(id) && !Reserved(id);
             // Reserved now, so that a second choice of the same sprite made
             // before its announcement has come back is refused.

@@ -35,17 +35,21 @@ struct NetPeerEvents {
     std::function<void(bool lost)> sessionTerminated;
     // A frame was dropped or a link refused; the text says why.
     std::function<void(const std::string& why)> problem;
+    // Host side: the packet a player is sent as it is let go to make room
+    // for a newcomer (nothing when empty), from the host, before its link closes.
+    std::function<std::vector<std::uint8_t>(std::uint32_t player)> letGo;
 };
 
 enum class NetResult { Ok, BadPort, Failed };
 
 // What a host grants its links. A connection that has not joined must say
 // hello within the handshake time; when too many wait, in all or from one
-// address, the oldest of them is closed for the newcomer. A joined player
-// must be seated (Seat) within the seat time; when too many are joined and
-// unseated, in all or from one address, one of them is let go for the
-// newcomer. A link whose unsent bytes pass the queue limit (its
-// peer does not read) is closed. A failed accept (no descriptors left) is
+// address, one of them is closed for the newcomer. A joined player must be
+// seated (Seat) within the seat time; when too many are joined and unseated,
+// in all or from one address, one of them is let go for the newcomer. Of
+// those, a link that came back from an address as soon as the host let one
+// of it go goes first, then the oldest. A link whose unsent bytes pass the
+// queue limit (its peer does not read) is closed. A failed accept (no descriptors left) is
 // retried after a pause that doubles up to the longest.
 struct NetPeerLimits {
     std::chrono::milliseconds handshakeTime{5000};

@@ -13,6 +13,7 @@
 #include <vector>
 #include "network/NetEnvironment.h"
 #include "network/NetworkComponent.h"
+#include "Patience.h"
 
 struct FakeSprite {
     std::string name;
@@ -91,6 +92,7 @@ public:
             std::lock_guard<qel::CriticalSection> hold(lock);
             ids = offered;
         }
+        if (kind == 109) Note([&] { listed = ids; });
         int answer = chooser ? chooser(kind, ids) : 2;
         Note([&] {
             dialogs.push_back(kind);
@@ -126,8 +128,9 @@ public:
     }
 
     // --- for the tests ---
-    // Waits (at most 5 s) until the condition holds, checked under the state lock.
-    bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    // Waits (at most the tests' patience) until the condition holds, checked
+    // under the state lock.
+    bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = Patience) {
         std::unique_lock<std::mutex> hold(stateLock);
         return changed.wait_for(hold, limit, condition);
     }
@@ -181,6 +184,7 @@ public:
     int disconnects = 0;
     int waits = 0;
     std::vector<int> dialogs;
+    std::vector<std::uint32_t> listed;  // what the last choice dialog showed, as it opened
     std::vector<std::string> boxes;
     std::vector<std::string> errors;
     std::vector<std::string> logs;
