@@ -132,11 +132,13 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         return p && p->IsOpen();
     }
 
-    int Send(const std::vector<std::uint8_t>& packet, std::uint32_t to, bool loopback) {
+    // What the game sends of its own accord yields: its bulk cannot hold up
+    // the frames and the session's own packets behind it.
+    int Send(const std::vector<std::uint8_t>& packet, std::uint32_t to, bool loopback, bool yield = false) {
         if (connectedFlag == 0 && hostFlag == 0) return -1;
         auto p = Peer();
         if (!p || packet.empty()) return -1;
-        return p->SendTo(to, packet.data(), packet.size(), loopback) ? 0 : -1;
+        return p->SendTo(to, packet.data(), packet.size(), loopback, yield) ? 0 : -1;
     }
 
     // A stranger can make every packet a log line: a few a second are
@@ -898,7 +900,7 @@ void NetworkComponent::Kill() {
 
 int NetworkComponent::Send(unsigned char* data, unsigned long size, int loopback, unsigned long to) {
     if (data == nullptr || size == 0 || to > 0xFFFFFFFFul) return -1;
-    return core->Send(std::vector<std::uint8_t>(data, data + size), std::uint32_t(to), loopback != 0);
+    return core->Send(std::vector<std::uint8_t>(data, data + size), std::uint32_t(to), loopback != 0, true);
 }
 
 void NetworkComponent::AddToQOut(unsigned char type, unsigned char* data, unsigned int size) {

@@ -37,6 +37,11 @@ constexpr std::size_t MaxName = 255;
 // The most a link reads at once, and the most frames it writes at once.
 constexpr std::size_t ReadChunk = 16 * 1024;
 constexpr std::size_t WriteGather = 64;
+// What the system may hold of a link's bytes on their way, on each side: the
+// session keeps what waits in its own queue, where sends can yield, rather
+// than seconds' worth in the system's buffers on a loaded machine.
+constexpr int SystemSendBuffer = 32 * 1024;
+constexpr int SystemReceiveBuffer = 64 * 1024;
 // How long a joiner waits for the host's welcome.
 constexpr auto HandshakeTime = std::chrono::seconds(5);
 // The host remembers, per address, links it let go to make room that have
@@ -186,6 +191,11 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // first), until a connection from there that came later is accepted.
     std::map<std::string, std::deque<Clock::time_point>> owed;
     std::atomic<bool> quiet{false};
+    // Bytes of this peer's sends on their way to the session thread, and a
+    // joiner's bytes waiting in its link to the host: what a yielding send
+    // would wait behind.
+    std::atomic<std::size_t> posted{0};
+    std::atomic<std::size_t> waitingForHost{0};
     std::atomic<bool> resetLinks{false};
     std::atomic<std::uint32_t> listeningPort{0};
 
@@ -236,6 +246,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         link->queued += frame.size();
+        if (link == hostLink) waitingForHost = link->queued;
         link->writes.push_back(std::move(frame));
         if (link->writes.size() == 1) WriteNext(link);
     }
@@ -255,6 +266,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                                   link->queued -= link->writes.front().size();
                                   link->writes.pop_front();
                               }
+                              if (link == self->hostLink) self->waitingForHost = link->queued;
                               if (!link->writes.empty()) return self->WriteNext(link);
                               if (link->closing) self->HangUp(link);
                           });
@@ -660,6 +672,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             }
             asio::error_code ignored;
             link->socket.set_option(tcp::no_delay(true), ignored);
+            link->socket.set_option(asio::socket_base::send_buffer_size(SystemSendBuffer), ignored);
             asio::async_write(link->socket, asio::buffer(hello), [&, link](const asio::error_code& e2, std::size_t) {
                 if (e2) {
                     failure = "cannot send: " + e2.message();
@@ -824,7 +837,9 @@ NetResult NetPeer::Host(const AppId& app, std::uint32_t port, const std::string&
         at = tcp::endpoint(address, std::uint16_t(port));
     }
     auto acceptor = std::make_unique<tcp::acceptor>(m.io);
+    // Accepted links take the listener's receive buffer.
     if (acceptor->open(at.protocol(), error) || acceptor->set_option(tcp::acceptor::reuse_address(true), error) ||
+        acceptor->set_option(asio::socket_base::receive_buffer_size(SystemReceiveBuffer), error) ||
         acceptor->bind(at, error) || acceptor->listen(asio::socket_base::max_listen_connections, error))
         return m.Fail("cannot listen on port " + std::to_string(port) + ": " + error.message());
     m.listeningPort = acceptor->local_endpoint(error).port();
@@ -900,15 +915,18 @@ void NetPeer::Seat(std::uint32_t player) {
     asio::post(impl_->io, [self = impl_, player] { self->SeatPlayer(player); });
 }
 
-bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback) {
+bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback, bool yield) {
     Impl& m = *impl_;
     if (data == nullptr || size == 0 || size > MaxPacket) return false;
+    if (yield && m.posted + m.waitingForHost > m.limits.yieldingBytes) return false;
     std::vector<std::uint8_t> packet(data, data + size);
     std::lock_guard<std::mutex> hold(m.mutex);
     if (!m.open || (to != AllPlayers && m.players.count(to) == 0)) return false;
     const std::uint32_t self = m.self;
     const bool hosting = m.hosting;
+    m.posted += size;
     asio::post(m.io, [s = impl_, to, self, hosting, loopback, packet = std::move(packet)]() mutable {
+        s->posted -= packet.size();
         const bool toSelfToo = to == self || (to == AllPlayers && loopback);
         if (hosting) {
             // The host's own packets to all take their place in the relay order too.

@@ -61,6 +61,9 @@ struct NetPeerLimits {
     std::size_t queuedBytes = std::size_t(1) << 20;
     std::chrono::milliseconds acceptPause{50};
     std::chrono::milliseconds longestAcceptPause{1000};
+    // A send that may be refused is, while this many bytes of this peer's
+    // own wait to go out (see SendTo).
+    std::size_t yieldingBytes = 16 * 1024;
 };
 
 class QEL_API NetPeer {
@@ -98,8 +101,10 @@ public:
 
     // Queues one packet for a player or for all (the sender too when loopback
     // is set). False when no session is open, the player is unknown or the
-    // packet is empty or too large.
-    bool SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback);
+    // packet is empty or too large; with `yield`, also while the limits'
+    // yielding bytes of this peer's wait to go out, so that what a game sends
+    // in bulk cannot queue the session's own packets far behind it.
+    bool SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback, bool yield = false);
 
     // Name and host flag of a player of the session; false when unknown.
     bool PlayerInfo(std::uint32_t id, std::string& name, bool& isHost) const;

@@ -215,6 +215,7 @@ public:
     // The longest a peer's game stood still between two of its frames.
     std::chrono::steady_clock::duration LongestFrameGap(std::size_t peer) const { return peers_[peer]->longestGap; }
     SpriteNetEnvironment& Env(std::size_t peer) { return peers_[peer]->env; }
+    std::size_t Peers() const { return peers_.size(); }
     NetworkComponent& Component(std::size_t peer) { return peers_[peer]->component; }
 
     // For the single-pair tests and benchmarks.

@@ -22,7 +22,11 @@ void ExpectOneGame(LockstepPair& game, int frames) {
     ASSERT_TRUE(game.RunFrames(frames)) << game.Progress() << "the host's log:\n"
                                         << game.Env(0).Read([&] { return Lines(game.Env(0).logs); })
                                         << "the first joiner's log:\n"
-                                        << game.Env(1).Read([&] { return Lines(game.Env(1).logs); });
+                                        << game.Env(1).Read([&] { return Lines(game.Env(1).logs); })
+                                        << "the last joiner's log:\n"
+                                        << game.Env(game.Peers() - 1).Read([&] {
+                                               return Lines(game.Env(game.Peers() - 1).logs);
+                                           });
     const std::size_t played = game.Hashes(0).size();
     for (std::size_t peer = 0; peer < game.HonestPeers(); ++peer) {
         ASSERT_EQ(game.Hashes(peer).size(), played) << "peer " << peer;
@@ -126,7 +130,8 @@ TEST(Lockstep, AStrangerFloodingTheSessionCannotPartTheHonestPeers) {
 // A seated player who, while it plays on honestly, floods the session with
 // its own sprite's announcement (to everyone and to each player) for a few
 // seconds makes the others stand still no more than a moment, and all three
-// stay in step.
+// stay in step: its frames, which the others wait for, do not queue far
+// behind its flood, on a loaded machine either.
 TEST(Lockstep, APlayerFloodingItsOwnAnnouncementStallsNobody) {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers slow the flooding peer itself: faster, it would pass
@@ -157,6 +162,10 @@ TEST(Lockstep, APlayerFloodingItsOwnAnnouncementStallsNobody) {
     over = true;
     flood.join();
     ASSERT_TRUE(ran) << game.Progress();
+    for (std::size_t peer : {0u, 1u})
+        std::cout << "peer " << peer << " stood still for at most "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(game.LongestFrameGap(peer)).count()
+                  << " ms during the flood\n";
     for (std::size_t peer : {0u, 1u})
         EXPECT_LT(game.LongestFrameGap(peer), std::chrono::seconds(1))
             << "peer " << peer << " stood still for "
