@@ -101,7 +101,12 @@ public:
         return answer;
     }
     void RequestMessageBox(const char* text, const char* caption, std::uint32_t flags) override {
-        if (whileBoxIsUp) whileBoxIsUp();
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> hold(stateLock);
+            hook = whileBoxIsUp;
+        }
+        if (hook) hook();
         Note([&] { boxes.push_back(std::string(caption) + "|" + text + "|" + std::to_string(flags)); });
     }
     void ShowError(const char* text) override {
@@ -146,6 +151,11 @@ public:
         std::lock_guard<std::mutex> hold(stateLock);
         return f();
     }
+    // Changes what the state lock guards, as the session's threads see it.
+    template <class F>
+    void Change(F f) {
+        Note(f);
+    }
     void JoinWorkers() {
         std::vector<std::unique_ptr<qel::WorkerThread>> all;
         {
@@ -167,7 +177,8 @@ public:
     std::map<std::uint32_t, FakeSprite> sprites;
     // Answers RequestDialog: kind and the offered ids.
     std::function<int(int, const std::vector<std::uint32_t>&)> chooser;
-    // Runs on the worker while its message box is up.
+    // Runs on the worker while its message box is up (set under the state
+    // lock, through Change, once the session runs).
     std::function<void()> whileBoxIsUp;
     // Runs as the admitted frame's input is queued, before it counts.
     std::function<void()> whileQueueing;

@@ -62,6 +62,11 @@ struct Journal {
         }
         changed.notify_all();
     }
+    template <class F>
+    auto Read(F f) {
+        std::lock_guard<std::mutex> hold(lock);
+        return f();
+    }
     bool WaitUntil(const std::function<bool()>& condition) {
         std::unique_lock<std::mutex> hold(lock);
         return changed.wait_for(hold, Patience, condition);
@@ -160,7 +165,7 @@ TEST(NetPeer, ConnectionsTheHostDoesNotAdmitAreClosed) {
         const RawReply reply = link.ReadToEnd();
         EXPECT_TRUE(reply.hungUp) << c.what;
         EXPECT_EQ(reply.received, c.reply) << c.what;
-        EXPECT_EQ(seen.created.size(), 1u) << c.what;  // the host's own player only
+        EXPECT_EQ(seen.Read([&] { return seen.created.size(); }), 1u) << c.what;  // the host's own player only
         // The host still takes a real player, once the ones that held it up
         // have gone (the host learns of that on its own thread).
         joining.clear();

@@ -367,7 +367,7 @@ TEST_F(TwoPlayers, AWorkerOfASessionThatEndedWhileItWaitedLeavesTheGameAlone) {
     Open();
     // The joiner's game leaves the session (a level switch) while the host's
     // end is still on its screen.
-    joinEnv.whileBoxIsUp = [&] { joiner.Kill(); };
+    joinEnv.Change([&] { joinEnv.whileBoxIsUp = [&] { joiner.Kill(); }; });
     host.Kill();
     ASSERT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.boxes.size() == 1; }));
     joinEnv.JoinWorkers();
