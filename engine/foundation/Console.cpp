@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/UserFolders.h"
+#include "testing/TestHooks.h"
 
 Console* pConsole = nullptr;
 ConsoleLinks Console::links;
@@ -28,6 +29,11 @@ std::mutex& LogFileLock() {
     return lock;
 }
 
+// Under LogFileLock: bytes in the log since it began, and the size at which
+// it begins anew.
+std::size_t logBytes = 0;
+std::size_t logLimit = Console::LogLimit;
+
 // Adds the text to the end of the file (mode "ab" or, to start it empty,
 // "wb"); false, with errno telling why, when any part did not reach it.
 bool WriteText(const char* path, const char* mode, const std::string& text) {
@@ -38,6 +44,13 @@ bool WriteText(const char* path, const char* mode, const std::string& text) {
     if (std::fclose(f) != 0) return false;
     if (!written) errno = writeError;
     return written;
+}
+
+// The full log is kept as the one before; a log that cannot be moved is
+// emptied, so that the disk holds at most two logs' worth.
+void BeginLogAnew(const std::string& path) {
+    if (std::rename(path.c_str(), (path + ".1").c_str()) != 0) std::remove(path.c_str());
+    logBytes = 0;
 }
 
 void ReportLogFailure(int error) {
@@ -60,6 +73,11 @@ std::string Console::LogPath() {
     // One that cannot be made fails the write, which says so.
     qel::CreateUserFolder(qel::UserFolder::State);
     return qel::UserFolderPath(qel::UserFolder::State) + "/" + LogFileName;
+}
+
+void qel::SetConsoleLogLimitForTests(std::size_t bytes) {
+    std::lock_guard<std::mutex> file(LogFileLock());
+    logLimit = bytes > 0 ? bytes : Console::LogLimit;
 }
 
 std::recursive_mutex& Console::OutputLock() {
@@ -85,6 +103,7 @@ Console::Console() {
         errno = 0;
         logFailing = !WriteText(path.c_str(), "wb", "");
         if (logFailing) ReportLogFailure(errno);
+        logBytes = 0;
     }
     VScrollTriggered(false);
 }
@@ -99,18 +118,14 @@ void Console::Print(const char* format, ...) {
     va_end(args);
     {
         std::lock_guard<std::recursive_mutex> lock(OutputLock());
-        std::int32_t frame = links.frameCounter ? static_cast<std::int32_t>(*links.frameCounter) : 0;
+        const std::int32_t frame = links.frameCounter ? static_cast<std::int32_t>(links.frameCounter->load()) : 0;
         if (frame != lastPrintedFrame) {
             char header[64];
             std::snprintf(header, sizeof header, "Output after loop %d :\n\n", frame);
-            Variable::operator+=(header);
-            unwritten += header;
+            AppendToText(header);
             lastPrintedFrame = frame;
         }
-        Variable::operator+=(text);
-        unwritten += text;
-        ScrollToEnd();
-        scrollPending = true;
+        AppendToText(text);
     }
     AppendToLog();
 }
@@ -121,6 +136,41 @@ void Console::WriteToLog(const char* text) {
         unwritten += text ? text : "";
     }
     AppendToLog();
+}
+
+void Console::Append(const char* text) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(OutputLock());
+        AppendToText(text ? text : "");
+    }
+    AppendToLog();
+}
+
+// The caller holds OutputLock.
+void Console::AppendToText(const char* text) {
+    Variable::operator+=(text);
+    unwritten += text;
+    keptLines += std::size_t(std::count(text, text + std::strlen(text), '\n'));
+    KeepLastLines();
+    ScrollToEnd();
+    scrollPending = true;
+}
+
+// A game that prints for hours (a stranger's churn is logged) must not grow:
+// the oldest lines go once there are too many or too many bytes.
+void Console::KeepLastLines() {
+    const char* all = *this;
+    const std::size_t size = std::strlen(all);
+    if (keptLines <= KeptLines && size <= KeptBytes) return;
+    const char* from = all;
+    while (keptLines > KeptLines || size - std::size_t(from - all) > KeptBytes) {
+        const char* end = std::strchr(from, '\n');
+        if (!end) break;
+        from = end + 1;
+        --keptLines;
+    }
+    const std::string kept(from);
+    Variable::operator=(kept.c_str());
 }
 
 void Console::Display() {
@@ -170,7 +220,10 @@ void Console::WriteUnwritten() {
     }
     if (text.empty()) return;
     errno = 0;
-    if (WriteText(LogPath().c_str(), "ab", text)) {
+    const std::string path = LogPath();
+    if (logBytes > 0 && logBytes + text.size() > logLimit) BeginLogAnew(path);
+    if (WriteText(path.c_str(), "ab", text)) {
+        logBytes += text.size();
         logFailing = false;
         return;
     }

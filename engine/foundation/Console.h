@@ -1,8 +1,11 @@
 /// \file
 /// The engine's debug console: a Variable shown as a scrolling text box, to which
-/// every print is appended; each print is appended to the log "Qel.log" too.
+/// every print is appended; it keeps its last lines. Each print is appended to
+/// the log "Qel.log" too, which is complete up to a size and then begins anew,
+/// the full one kept as "Qel.log.1".
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -13,8 +16,8 @@
 /// What the console reads from the runtime; set at start-up, unset means
 /// "frame 0" and "no cursor to show".
 struct ConsoleLinks {
-    /// The frame counter printed in each frame's header.
-    const std::uint32_t* frameCounter = nullptr;
+    /// The frame counter printed in each frame's header; printing threads read it while the main thread counts.
+    const std::atomic<std::uint32_t>* frameCounter = nullptr;
     void (*showCursor)(bool show) = nullptr;  ///< the game's mouse cursor
 };
 
@@ -26,6 +29,13 @@ public:
     /// Where the log is: in a named game's state folder (made when asked), else
     /// in the current directory.
     static std::string LogPath();
+    static constexpr const char* FullLogFileName = "Qel.log.1";
+    /// What the console keeps of its text: the last lines, at most this many
+    /// and this many bytes (a line longer than that is kept whole).
+    static constexpr std::size_t KeptLines = 1000;
+    static constexpr std::size_t KeptBytes = 64 * 1024;
+    /// The size (bytes) at which the log begins anew.
+    static constexpr std::size_t LogLimit = std::size_t(16) << 20;
 
     /// Starts an empty log; the earlier run's is kept as "Qel.log.1".
     Console();
@@ -38,6 +48,8 @@ public:
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     /// Appends the text to the log only, not to what the console shows.
     void WriteToLog(const char* text);
+    /// Appends the text as it is (no header, not cut) to the text and the log.
+    void Append(const char* text);
     /// Draws the text when visible; scrolls to the end after a print.
     void Display();
     /// Shows or hides the console and the game's mouse cursor.
@@ -56,11 +68,14 @@ public:
 
 private:
     void ScrollToEnd();
+    void AppendToText(const char* text);
+    void KeepLastLines();
     void AppendToLog();
     void WriteUnwritten();
 
     /// Printed but not yet in the log (under OutputLock).
     std::string unwritten;
+    std::size_t keptLines = 0;  // line ends in the text (under OutputLock)
     static std::int32_t lastPrintedFrame;
     static bool scrollPending;
     static std::atomic<bool> logFailing;  ///< the last write failed (said once until one succeeds)

@@ -20,9 +20,7 @@ void ShowExitBox(const char* text) {
 
 void AppendToConsole(const char* text) {
     std::lock_guard<std::recursive_mutex> lock(Console::OutputLock());
-    if (!pConsole) return;
-    *pConsole += text;
-    pConsole->Save(Console::LogPath().c_str());
+    if (pConsole) pConsole->Append(text);
 }
 
 }  // namespace

@@ -132,11 +132,13 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         return p && p->IsOpen();
     }
 
-    int Send(const std::vector<std::uint8_t>& packet, std::uint32_t to, bool loopback) {
+    // What the game sends of its own accord yields: its bulk cannot hold up
+    // the frames and the session's own packets behind it.
+    int Send(const std::vector<std::uint8_t>& packet, std::uint32_t to, bool loopback, bool yield = false) {
         if (connectedFlag == 0 && hostFlag == 0) return -1;
         auto p = Peer();
         if (!p || packet.empty()) return -1;
-        return p->SendTo(to, packet.data(), packet.size(), loopback) ? 0 : -1;
+        return p->SendTo(to, packet.data(), packet.size(), loopback, yield) ? 0 : -1;
     }
 
     // A stranger can make every packet a log line: a few a second are
@@ -196,6 +198,9 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         events.problem = [weak](const std::string& why) {
             if (auto c = weak.lock()) c->Log(why);
         };
+        // A player let go to make room for another hears that the session is
+        // full, which is what happened, rather than that the host ended it.
+        events.letGo = [](std::uint32_t) { return std::vector<std::uint8_t>{NetSessionFull}; };
         return events;
     }
 
@@ -655,6 +660,8 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         bool valid = false;
         if (size == netwire::IdPacketSize && netwire::ReadId(data, size, id)) {
             std::lock_guard<qel::CriticalSection> hold(env.PlayerLock());
+            // A link plays one sprite: a second choice would seat it twice.
+            if (env.PlayerMap().count(from) > 0) return Dropped(from, NetPlayerChoice, "the player has its sprite");
             valid = env.IsFreeNetworkSprite(id) && !Reserved(id);
             // Reserved now, so that a second choice of the same sprite made
             // before its announcement has come back is refused.
@@ -893,7 +900,7 @@ void NetworkComponent::Kill() {
 
 int NetworkComponent::Send(unsigned char* data, unsigned long size, int loopback, unsigned long to) {
     if (data == nullptr || size == 0 || to > 0xFFFFFFFFul) return -1;
-    return core->Send(std::vector<std::uint8_t>(data, data + size), std::uint32_t(to), loopback != 0);
+    return core->Send(std::vector<std::uint8_t>(data, data + size), std::uint32_t(to), loopback != 0, true);
 }
 
 void NetworkComponent::AddToQOut(unsigned char type, unsigned char* data, unsigned int size) {

@@ -41,7 +41,8 @@ public:
     int Connect(_GUID application, const char* host, unsigned long port, const char* player);
     /// Ends the session and clears all session state.
     void Kill();
-    /// One packet to a player (0 = all); 0 or -1.
+    /// One packet to a player (0 = all); 0 or -1 (also while much of what this
+    /// peer sent still waits to go out: a bulk send cannot hold up the frames).
     int Send(unsigned char* data, unsigned long size, int loopback, unsigned long to);
 
     /// The out-queue: the frame's input records.

@@ -1,5 +1,8 @@
 #include "platform/NetPeer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <asio.hpp>
 #include <algorithm>
 #include <atomic>
@@ -34,8 +37,21 @@ constexpr std::size_t MaxName = 255;
 // The most a link reads at once, and the most frames it writes at once.
 constexpr std::size_t ReadChunk = 16 * 1024;
 constexpr std::size_t WriteGather = 64;
+// What the system may hold of a link's bytes on their way, on each side: the
+// session keeps what waits in its own queue, where sends can yield, rather
+// than seconds' worth in the system's buffers on a loaded machine.
+constexpr int SystemSendBuffer = 32 * 1024;
+constexpr int SystemReceiveBuffer = 64 * 1024;
 // How long a joiner waits for the host's welcome.
 constexpr auto HandshakeTime = std::chrono::seconds(5);
+// The host remembers, per address, links it let go to make room that have
+// not come back yet: at most so many addresses, so many links each.
+constexpr std::size_t MaxOwingAddresses = 4096;
+constexpr std::size_t MaxOwedPerAddress = 16;
+// A link let go comes back at once or not at all: one that has not within
+// this time is forgotten. Arrival times are known to a few milliseconds.
+constexpr auto RenewalTime = std::chrono::seconds(1);
+constexpr auto ArrivalSlack = std::chrono::milliseconds(10);
 
 void PutU8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -59,6 +75,15 @@ std::vector<std::uint8_t> StartFrame(FrameKind kind) {
 void FinishFrame(std::vector<std::uint8_t>& frame) {
     const std::uint32_t n = std::uint32_t(frame.size() - 4);
     for (int i = 0; i < 4; ++i) frame[std::size_t(i)] = std::uint8_t(n >> (8 * i));
+}
+// A game packet from one player to another (or to all).
+std::vector<std::uint8_t> DataFrame(std::uint32_t from, std::uint32_t to, const std::vector<std::uint8_t>& packet) {
+    std::vector<std::uint8_t> frame = StartFrame(FrameData);
+    PutU32(frame, from);
+    PutU32(frame, to);
+    frame.insert(frame.end(), packet.begin(), packet.end());
+    FinishFrame(frame);
+    return frame;
 }
 
 // Reads a frame body; any read past its end marks the whole read as bad.
@@ -118,7 +143,11 @@ struct Link {
     asio::steady_timer deadline;
     std::uint32_t player = 0;  // 0 until the joiner has said hello
     std::string address;       // where the connection came from
-    bool seated = false;       // host side: the player takes part in the game
+    std::uint64_t order = 0;   // host side: accepted as the order-th connection
+    // Host side: accepted while its address had a link let go to make room
+    // that had not come back: most likely that link, come back.
+    bool renewal = false;
+    bool seated = false;  // host side: the player takes part in the game
     std::deque<std::vector<std::uint8_t>> writes;
     std::vector<asio::const_buffer> sending;  // the first of writes, on their way
     std::size_t queued = 0;                   // bytes in writes
@@ -139,6 +168,8 @@ struct Player {
 }  // namespace
 
 struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
+    using Clock = std::chrono::steady_clock;
+
     Impl(NetPeerEvents e, NetPeerLimits l)
         : events(std::move(e)), limits(l), acceptTimer(io), acceptPause(l.acceptPause) {}
 
@@ -155,7 +186,16 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     std::list<std::shared_ptr<Link>> waiting;  // oldest first
     asio::steady_timer acceptTimer;
     std::chrono::milliseconds acceptPause;
+    std::uint64_t accepted = 0;
+    // Per address, when links let go to make room were let go (oldest
+    // first), until a connection from there that came later is accepted.
+    std::map<std::string, std::deque<Clock::time_point>> owed;
     std::atomic<bool> quiet{false};
+    // Bytes of this peer's sends on their way to the session thread, and a
+    // joiner's bytes waiting in its link to the host: what a yielding send
+    // would wait behind.
+    std::atomic<std::size_t> posted{0};
+    std::atomic<std::size_t> waitingForHost{0};
     std::atomic<bool> resetLinks{false};
     std::atomic<std::uint32_t> listeningPort{0};
 
@@ -206,6 +246,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         link->queued += frame.size();
+        if (link == hostLink) waitingForHost = link->queued;
         link->writes.push_back(std::move(frame));
         if (link->writes.size() == 1) WriteNext(link);
     }
@@ -225,6 +266,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                                   link->queued -= link->writes.front().size();
                                   link->writes.pop_front();
                               }
+                              if (link == self->hostLink) self->waitingForHost = link->queued;
                               if (!link->writes.empty()) return self->WriteNext(link);
                               if (link->closing) self->HangUp(link);
                           });
@@ -303,19 +345,21 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     void Welcome(const std::shared_ptr<Link>& link) {
         asio::error_code ignored;
         link->address = link->socket.remote_endpoint(ignored).address().to_string();
-        std::size_t fromThere = 0;
-        for (const auto& w : waiting) fromThere += w->address == link->address;
-        std::shared_ptr<Link> oldest;
-        if (fromThere >= limits.pendingPerAddress) {
-            for (const auto& w : waiting)
-                if (w->address == link->address) {
-                    oldest = w;
-                    break;
-                }
+        link->order = ++accepted;
+        link->renewal = Renews(*link);
+        std::vector<std::shared_ptr<Link>> fromThere;
+        for (const auto& w : waiting)
+            if (w->address == link->address) fromThere.push_back(w);
+        std::shared_ptr<Link> victim;
+        if (fromThere.size() >= limits.pendingPerAddress) {
+            victim = RenewalOrOldest(fromThere);
         } else if (waiting.size() >= limits.pendingLinks && !waiting.empty()) {
-            oldest = waiting.front();
+            victim = RenewalOrOldest({waiting.begin(), waiting.end()});
         }
-        if (oldest) LinkLost(oldest, "too many connections are joining at once; the oldest was closed", true);
+        if (victim) {
+            Owe(victim->address);
+            LinkLost(victim, "too many connections are joining at once; one was closed", true);
+        }
         if (limits.pendingLinks == 0 || limits.pendingPerAddress == 0) {
             link->socket.close(ignored);
             return Report("no connection may join; one was refused");
@@ -420,28 +464,112 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // the address that holds the most. Strangers who join and never play
     // cannot keep a real player out, and from a few addresses they cannot
     // push out one who came from another.
+    //
+    // Strangers who come back at once whenever they are let go would make a
+    // real player, who stays, the oldest: so a link that renews one let go
+    // before goes first, and only then the oldest.
     void MakeRoomForUnseated(const std::string& address) {
         std::map<std::string, std::size_t> perAddress;
-        std::size_t all = 0, most = 0;
+        std::vector<std::shared_ptr<Link>> unseated;  // oldest first: ids grow
+        std::size_t most = 0;
         for (const auto& [pid, other] : joiners)
             if (Unseated(*other)) {
                 most = std::max(most, ++perAddress[other->address]);
-                ++all;
+                unseated.push_back(other);
             }
         const bool fromThere = perAddress[address] >= limits.unseatedPerAddress;
-        if (!fromThere && all < limits.unseatedLinks) return;
-        for (const auto& [pid, other] : joiners) {  // oldest first: ids grow
-            if (!Unseated(*other)) continue;
-            if (fromThere ? other->address == address : perAddress[other->address] == most)
-                return LetGo(other, "too many players are joined without playing; the oldest was let go");
+        if (!fromThere && unseated.size() < limits.unseatedLinks) return;
+        std::vector<std::shared_ptr<Link>> candidates;
+        for (const auto& other : unseated)
+            if (fromThere ? other->address == address : true) candidates.push_back(other);
+        std::shared_ptr<Link> victim = Renewal(candidates);
+        if (!victim) {
+            for (const auto& other : candidates)
+                if (fromThere || perAddress[other->address] == most) {
+                    victim = other;
+                    break;
+                }
         }
+        if (victim) LetGo(victim, "too many players are joined without playing; one was let go");
     }
 
-    // The player is gone for everyone and its link closed at once.
-    void LetGo(std::shared_ptr<Link> link, const std::string& why) {
-        link->closing = true;
-        Depart(link->player);
-        LinkLost(link, why, true);
+    // Of these links (oldest first), the oldest that renews one let go
+    // before. Which of an address's links came back is not known: of its
+    // links, as many of the newest as came back are taken for the renewals,
+    // so that a player who came from there meanwhile and stays is not.
+    // The one taken goes, and with it its address's mark: an older link that
+    // was marked, not taken, is no longer marked.
+    static std::shared_ptr<Link> Renewal(const std::vector<std::shared_ptr<Link>>& links) {
+        std::map<std::string, std::size_t> renewals;
+        for (const auto& link : links) renewals[link->address] += link->renewal;
+        std::shared_ptr<Link> oldest;
+        for (auto it = links.rbegin(); it != links.rend(); ++it) {
+            std::size_t& left = renewals[(*it)->address];
+            if (left == 0) continue;
+            --left;
+            oldest = *it;
+        }
+        if (oldest && !oldest->renewal) {
+            for (const auto& link : links)
+                if (link->renewal && link->address == oldest->address) {
+                    link->renewal = false;
+                    break;
+                }
+        }
+        return oldest;
+    }
+    static std::shared_ptr<Link> RenewalOrOldest(const std::vector<std::shared_ptr<Link>>& links) {
+        std::shared_ptr<Link> renewal = Renewal(links);
+        return renewal ? renewal : links.front();
+    }
+
+    // The address owes the host a link that may come back.
+    void Owe(const std::string& address) {
+        auto it = owed.find(address);
+        if (it == owed.end()) {
+            if (owed.size() >= MaxOwingAddresses) return;
+            it = owed.emplace(address, std::deque<Clock::time_point>{}).first;
+        }
+        if (it->second.size() == MaxOwedPerAddress) it->second.pop_front();
+        it->second.push_back(Clock::now());
+    }
+
+    // Whether a new link most likely brings back one its address was let go
+    // of: it came (its first bytes arrived, as the system saw them) after
+    // that one went. Connections wait to be accepted, a real player's among
+    // them: one that came before a let-go renews nothing.
+    bool Renews(Link& link) {
+        auto it = owed.find(link.address);
+        if (it == owed.end()) return false;
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (::getsockopt(link.socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point came = now - std::chrono::milliseconds(info.tcpi_last_data_recv) + ArrivalSlack;
+        std::deque<Clock::time_point>& letGo = it->second;
+        while (!letGo.empty() && now - letGo.front() > RenewalTime) letGo.pop_front();
+        bool renews = false;
+        for (auto at = letGo.begin(); at != letGo.end(); ++at)
+            if (*at <= came) {
+                letGo.erase(at);
+                renews = true;
+                break;
+            }
+        if (letGo.empty()) owed.erase(it);
+        return renews;
+    }
+
+    // The player is gone for everyone at once; its link closes once the
+    // game's word of why has gone out.
+    void LetGo(const std::shared_ptr<Link>& link, const std::string& why) {
+        Owe(link->address);
+        Report(why);
+        if (events.letGo) {
+            const std::vector<std::uint8_t> packet = events.letGo(link->player);
+            if (!packet.empty() && packet.size() <= NetPeer::MaxPacket)
+                Write(link, DataFrame(self, link->player, packet));
+        }
+        DismissPlayer(link->player);
     }
 
     // A joined player that has not taken part in the game by the seat time
@@ -470,11 +598,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
 
     // A game packet from `from` (a joiner or this host) to its addressee.
     void Route(std::uint32_t from, std::uint32_t to, std::vector<std::uint8_t> packet, NetRelay scope) {
-        std::vector<std::uint8_t> frame = StartFrame(FrameData);
-        PutU32(frame, from);
-        PutU32(frame, to);
-        frame.insert(frame.end(), packet.begin(), packet.end());
-        FinishFrame(frame);
+        std::vector<std::uint8_t> frame = DataFrame(from, to, packet);
         if (to == AllPlayers) {
             for (auto& [pid, link] : joiners)
                 if (pid != from && (scope == NetRelay::All || (scope == NetRelay::Seated && link->seated)))
@@ -548,6 +672,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             }
             asio::error_code ignored;
             link->socket.set_option(tcp::no_delay(true), ignored);
+            link->socket.set_option(asio::socket_base::send_buffer_size(SystemSendBuffer), ignored);
             asio::async_write(link->socket, asio::buffer(hello), [&, link](const asio::error_code& e2, std::size_t) {
                 if (e2) {
                     failure = "cannot send: " + e2.message();
@@ -712,7 +837,9 @@ NetResult NetPeer::Host(const AppId& app, std::uint32_t port, const std::string&
         at = tcp::endpoint(address, std::uint16_t(port));
     }
     auto acceptor = std::make_unique<tcp::acceptor>(m.io);
+    // Accepted links take the listener's receive buffer.
     if (acceptor->open(at.protocol(), error) || acceptor->set_option(tcp::acceptor::reuse_address(true), error) ||
+        acceptor->set_option(asio::socket_base::receive_buffer_size(SystemReceiveBuffer), error) ||
         acceptor->bind(at, error) || acceptor->listen(asio::socket_base::max_listen_connections, error))
         return m.Fail("cannot listen on port " + std::to_string(port) + ": " + error.message());
     m.listeningPort = acceptor->local_endpoint(error).port();
@@ -788,15 +915,18 @@ void NetPeer::Seat(std::uint32_t player) {
     asio::post(impl_->io, [self = impl_, player] { self->SeatPlayer(player); });
 }
 
-bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback) {
+bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback, bool yield) {
     Impl& m = *impl_;
     if (data == nullptr || size == 0 || size > MaxPacket) return false;
+    if (yield && m.posted + m.waitingForHost > m.limits.yieldingBytes) return false;
     std::vector<std::uint8_t> packet(data, data + size);
     std::lock_guard<std::mutex> hold(m.mutex);
     if (!m.open || (to != AllPlayers && m.players.count(to) == 0)) return false;
     const std::uint32_t self = m.self;
     const bool hosting = m.hosting;
+    m.posted += size;
     asio::post(m.io, [s = impl_, to, self, hosting, loopback, packet = std::move(packet)]() mutable {
+        s->posted -= packet.size();
         const bool toSelfToo = to == self || (to == AllPlayers && loopback);
         if (hosting) {
             // The host's own packets to all take their place in the relay order too.
@@ -804,12 +934,7 @@ bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t siz
             if (to == AllPlayers && (scope = s->RelayOf(self, to, packet)) == NetRelay::Drop) return;
             if (to != self) s->Route(self, to, packet, scope);
         } else if (to != self && s->hostLink && s->hostLink->open) {
-            std::vector<std::uint8_t> frame = StartFrame(FrameData);
-            PutU32(frame, self);
-            PutU32(frame, to);
-            frame.insert(frame.end(), packet.begin(), packet.end());
-            FinishFrame(frame);
-            s->Write(s->hostLink, std::move(frame));
+            s->Write(s->hostLink, DataFrame(self, to, packet));
         }
         if (toSelfToo) s->Deliver(self, std::move(packet));
     });

@@ -35,17 +35,21 @@ struct NetPeerEvents {
     std::function<void(bool lost)> sessionTerminated;
     // A frame was dropped or a link refused; the text says why.
     std::function<void(const std::string& why)> problem;
+    // Host side: the packet a player is sent as it is let go to make room
+    // for a newcomer (nothing when empty), from the host, before its link closes.
+    std::function<std::vector<std::uint8_t>(std::uint32_t player)> letGo;
 };
 
 enum class NetResult { Ok, BadPort, Failed };
 
 // What a host grants its links. A connection that has not joined must say
 // hello within the handshake time; when too many wait, in all or from one
-// address, the oldest of them is closed for the newcomer. A joined player
-// must be seated (Seat) within the seat time; when too many are joined and
-// unseated, in all or from one address, one of them is let go for the
-// newcomer. A link whose unsent bytes pass the queue limit (its
-// peer does not read) is closed. A failed accept (no descriptors left) is
+// address, one of them is closed for the newcomer. A joined player must be
+// seated (Seat) within the seat time; when too many are joined and unseated,
+// in all or from one address, one of them is let go for the newcomer. Of
+// those, a link that came back from an address as soon as the host let one
+// of it go goes first, then the oldest. A link whose unsent bytes pass the
+// queue limit (its peer does not read) is closed. A failed accept (no descriptors left) is
 // retried after a pause that doubles up to the longest.
 struct NetPeerLimits {
     std::chrono::milliseconds handshakeTime{5000};
@@ -57,6 +61,9 @@ struct NetPeerLimits {
     std::size_t queuedBytes = std::size_t(1) << 20;
     std::chrono::milliseconds acceptPause{50};
     std::chrono::milliseconds longestAcceptPause{1000};
+    // A send that may be refused is, while this many bytes of this peer's
+    // own wait to go out (see SendTo).
+    std::size_t yieldingBytes = 16 * 1024;
 };
 
 class QEL_API NetPeer {
@@ -94,8 +101,10 @@ public:
 
     // Queues one packet for a player or for all (the sender too when loopback
     // is set). False when no session is open, the player is unknown or the
-    // packet is empty or too large.
-    bool SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback);
+    // packet is empty or too large; with `yield`, also while the limits'
+    // yielding bytes of this peer's wait to go out, so that what a game sends
+    // in bulk cannot queue the session's own packets far behind it.
+    bool SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t size, bool loopback, bool yield = false);
 
     // Name and host flag of a player of the session; false when unknown.
     bool PlayerInfo(std::uint32_t id, std::string& name, bool& isHost) const;

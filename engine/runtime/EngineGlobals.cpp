@@ -65,7 +65,7 @@ bool _IsSuspended = false;
 bool _IsQuitting = false;
 std::atomic<bool> waitingForPlayers{false};
 bool minimizedWhileSuspended = false;
-std::uint32_t gameLoopCounter = 0;
+std::atomic<std::uint32_t> gameLoopCounter{0};
 Sprite* pMainCharacter = nullptr;
 
 HINSTANCE gameInstance = nullptr;

@@ -35,7 +35,7 @@ extern bool _IsSuspended;
 extern bool _IsQuitting;
 extern std::atomic<bool> waitingForPlayers;  // written by network workers too
 extern bool minimizedWhileSuspended;
-extern std::uint32_t gameLoopCounter;
+extern std::atomic<std::uint32_t> gameLoopCounter;  // read by network threads that log
 extern Sprite* pMainCharacter;
 
 extern HINSTANCE gameInstance;

@@ -37,6 +37,10 @@ void SetMessageBoxObserver(MessageBoxObserver observer);
 using QuestionObserver = std::function<bool(const char* text, const char* caption)>;
 void SetQuestionObserver(QuestionObserver observer);
 
+// The size (bytes) at which the console's log begins anew; 0 restores the
+// engine's own.
+void SetConsoleLogLimitForTests(std::size_t bytes);
+
 }  // namespace qel
 
 // Where a session listens, for tests that share a machine.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "../support/ScopedEnvironment.h"
 #include "foundation/Console.h"
 #include "platform/UserFolders.h"
+#include "testing/TestHooks.h"
 #include "WorkDirectory.h"
 
 namespace {
@@ -26,7 +28,7 @@ protected:
     static std::string TextOf(Console& c) { return static_cast<const char*>(c); }
 
     WorkDirectory work{"qel-console-"};
-    std::uint32_t frame = 0;
+    std::atomic<std::uint32_t> frame{0};
 };
 
 TEST_F(ConsoleTest, StartsWithItsSettingsAndEmptiesAnOldLog) {
@@ -86,6 +88,63 @@ TEST_F(ConsoleTest, EveryPrintIsAppendedToTheLog) {
     std::ofstream(work.Path() / Console::LogFileName, std::ios::app) << "[mark]";
     console.Print("after\n");
     EXPECT_EQ(Log(), TextOf(console).substr(0, TextOf(console).size() - 6) + "[mark]after\n");
+}
+
+// A console that prints for hours keeps only its last lines (so many lines,
+// so many bytes, from a line's start), while the log keeps every one.
+TEST_F(ConsoleTest, KeepsItsLastLinesWhileTheLogKeepsEveryLine) {
+    struct Case {
+        const char* what;
+        int lines;
+        std::size_t width;  // characters of each line before its number
+    };
+    const Case cases[] = {
+        {"more lines than it keeps", int(Console::KeptLines) * 3, 4},
+        {"more bytes than it keeps", 300, 500},
+    };
+    for (const Case& c : cases) {
+        Console console;
+        std::string all;
+        for (int i = 0; i < c.lines; ++i) {
+            const std::string line = std::string(c.width, 'x') + std::to_string(i) + "\n";
+            console.Print("%s", line.c_str());
+            all += line;
+        }
+        const std::string kept = TextOf(console);
+        const auto lines = std::size_t(std::count(kept.begin(), kept.end(), '\n'));
+        EXPECT_LE(lines, Console::KeptLines) << c.what;
+        EXPECT_LE(kept.size(), Console::KeptBytes) << c.what;
+        const std::size_t longest = c.width + std::to_string(c.lines).size() + 1;
+        EXPECT_TRUE(lines == Console::KeptLines || kept.size() + longest > Console::KeptBytes)
+            << c.what << ": it keeps as much as it may, " << lines << " lines in " << kept.size() << " bytes";
+        ASSERT_GE(all.size(), kept.size());
+        EXPECT_EQ(all.substr(all.size() - kept.size()), kept) << c.what;
+        EXPECT_EQ(all[all.size() - kept.size() - 1], '\n') << c.what << ": the kept text starts a line";
+        EXPECT_EQ(Log(), all) << c.what;
+    }
+}
+
+// A log that reaches its size begins anew; the full one is kept beside it,
+// and the one before that goes: the disk holds at most two logs' worth.
+TEST_F(ConsoleTest, AFullLogBeginsAnewWithTheFullOneKeptBeside) {
+    constexpr std::size_t Limit = 1000;
+    qel::SetConsoleLogLimitForTests(Limit);
+    std::string all;
+    {
+        Console console;
+        for (int i = 0; i < 50; ++i) {
+            const std::string line = "line " + std::to_string(i) + std::string(40, '.') + "\n";
+            console.Print("%s", line.c_str());
+            all += line;
+            const std::string log = Log(), full = work.Read(Console::FullLogFileName);
+            ASSERT_LE(log.size(), Limit);
+            ASSERT_LE(full.size(), Limit);
+            // Together they are the end of everything printed, without a gap.
+            ASSERT_EQ(all.substr(all.size() - full.size() - log.size()), full + log) << "after line " << i;
+        }
+        EXPECT_GT(work.Read(Console::FullLogFileName).size(), Limit / 2);
+    }
+    qel::SetConsoleLogLimitForTests(0);
 }
 
 TEST_F(ConsoleTest, ALogThatCannotBeWrittenIsReportedOnceAndTriedAgainAtTheNextMessage) {

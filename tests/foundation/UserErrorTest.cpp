@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,7 @@ protected:
     }
 
     WorkDirectory work{"qel-ue-"};
-    std::uint32_t frame = 0;
+    std::atomic<std::uint32_t> frame{0};
     Console* console = nullptr;
     std::size_t seen = std::strlen("start\n");
 };
@@ -246,11 +247,11 @@ TEST_F(FatalExitTest, ExitMessageShowsTheReportLiterallyAndCut) {
                            "\nTarget Function : void Map::Set(%s)\nError Message : 100% %s %n done";
     EXPECT_EQ(log, expected);
 
+    // The exit's text is added to the log, cut at 511 characters.
     std::memset(r.EdgeName, 'e', 255);
     r.EdgeName[255] = '\0';
     EXPECT_EXIT(r.ExitMessage(), testing::ExitedWithCode(FatalExitStatus), "User Error :");
-    log = work.Read("Qel.log");
-    EXPECT_EQ(log.size(), std::strlen("start\n") + 511);
+    EXPECT_EQ(work.Read("Qel.log").size(), log.size() + 511);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 #include "network/NetEnvironment.h"
 #include "network/NetworkComponent.h"
+#include "Patience.h"
 
 struct FakeSprite {
     std::string name;
@@ -91,6 +92,7 @@ public:
             std::lock_guard<qel::CriticalSection> hold(lock);
             ids = offered;
         }
+        if (kind == 109) Note([&] { listed = ids; });
         int answer = chooser ? chooser(kind, ids) : 2;
         Note([&] {
             dialogs.push_back(kind);
@@ -99,7 +101,12 @@ public:
         return answer;
     }
     void RequestMessageBox(const char* text, const char* caption, std::uint32_t flags) override {
-        if (whileBoxIsUp) whileBoxIsUp();
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> hold(stateLock);
+            hook = whileBoxIsUp;
+        }
+        if (hook) hook();
         Note([&] { boxes.push_back(std::string(caption) + "|" + text + "|" + std::to_string(flags)); });
     }
     void ShowError(const char* text) override {
@@ -126,8 +133,9 @@ public:
     }
 
     // --- for the tests ---
-    // Waits (at most 5 s) until the condition holds, checked under the state lock.
-    bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    // Waits (at most the tests' patience) until the condition holds, checked
+    // under the state lock.
+    bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = Patience) {
         std::unique_lock<std::mutex> hold(stateLock);
         return changed.wait_for(hold, limit, condition);
     }
@@ -142,6 +150,11 @@ public:
     auto Read(F f) {
         std::lock_guard<std::mutex> hold(stateLock);
         return f();
+    }
+    // Changes what the state lock guards, as the session's threads see it.
+    template <class F>
+    void Change(F f) {
+        Note(f);
     }
     void JoinWorkers() {
         std::vector<std::unique_ptr<qel::WorkerThread>> all;
@@ -164,7 +177,8 @@ public:
     std::map<std::uint32_t, FakeSprite> sprites;
     // Answers RequestDialog: kind and the offered ids.
     std::function<int(int, const std::vector<std::uint32_t>&)> chooser;
-    // Runs on the worker while its message box is up.
+    // Runs on the worker while its message box is up (set under the state
+    // lock, through Change, once the session runs).
     std::function<void()> whileBoxIsUp;
     // Runs as the admitted frame's input is queued, before it counts.
     std::function<void()> whileQueueing;
@@ -181,6 +195,7 @@ public:
     int disconnects = 0;
     int waits = 0;
     std::vector<int> dialogs;
+    std::vector<std::uint32_t> listed;  // what the last choice dialog showed, as it opened
     std::vector<std::string> boxes;
     std::vector<std::string> errors;
     std::vector<std::string> logs;

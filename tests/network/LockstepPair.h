@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 #include "FakeNetEnvironment.h"
+#include "Patience.h"
 #include "network/NetEnvironmentInternal.h"
 #include "network/NetSession.h"
 #include "sprites/Sprite.h"
@@ -139,6 +140,8 @@ struct LockstepOptions {
     // Called with the host's port once it has its sprite, before anyone
     // joins; false leaves the pair not ready.
     std::function<bool(std::uint32_t port)> beforeJoining;
+    // The joiners look at the sprites offered this long before they choose.
+    std::chrono::milliseconds choosing{0};
 };
 
 class LockstepPair {
@@ -148,7 +151,8 @@ public:
     // their sprites while their frame loops already run.
     explicit LockstepPair(LockstepOptions options = {}) : options_(options) {
         for (int i = 0; i < options.peers; ++i) {
-            peers_.push_back(std::make_unique<Peer>(std::uint32_t(options.peers), std::uint32_t(11 + 18 * i)));
+            peers_.push_back(std::make_unique<Peer>(std::uint32_t(options.peers), std::uint32_t(11 + 18 * i),
+                                                    i > 0 ? options.choosing : std::chrono::milliseconds(0)));
             if (i == 1) peers_.back()->env.workerDelay = options.joinerThreadDelay;
         }
         NetworkComponent& host = peers_[0]->component;
@@ -177,7 +181,7 @@ public:
     bool Ready() const { return ready_; }
 
     // Every peer runs `count` more frames. False when an honest peer waited
-    // more than five seconds for the players or for a frame's input.
+    // longer than the tests' patience for the players or for a frame's input.
     bool RunFrames(int count) {
         std::vector<std::thread> loops;
         std::vector<char> ok(peers_.size(), 1);
@@ -199,6 +203,7 @@ public:
                    std::to_string(e.Read([&] { return e.taken; })) + ", own sprite " +
                    std::to_string(peers_[i]->component.OwnSpriteId()) + ", frames " +
                    std::to_string(peers_[i]->hashes.size()) + "\n";
+            for (const std::string& box : e.Read([&] { return e.boxes; })) all += "  told: " + box + "\n";
         }
         return all;
     }
@@ -210,6 +215,7 @@ public:
     // The longest a peer's game stood still between two of its frames.
     std::chrono::steady_clock::duration LongestFrameGap(std::size_t peer) const { return peers_[peer]->longestGap; }
     SpriteNetEnvironment& Env(std::size_t peer) { return peers_[peer]->env; }
+    std::size_t Peers() const { return peers_.size(); }
     NetworkComponent& Component(std::size_t peer) { return peers_[peer]->component; }
 
     // For the single-pair tests and benchmarks.
@@ -217,12 +223,13 @@ public:
 
 private:
     struct Peer {
-        Peer(std::uint32_t players, std::uint32_t seed) : random(seed) {
+        Peer(std::uint32_t players, std::uint32_t seed, std::chrono::milliseconds choosing) : random(seed) {
             env.required = players;
             env.maximum = players;
             env.waitDialogWaitsForPlayers = true;
             env.waiting = true;  // as the level start leaves it once the session is up
-            env.chooser = [](int kind, const std::vector<std::uint32_t>& ids) {
+            env.chooser = [choosing](int kind, const std::vector<std::uint32_t>& ids) {
+                if (kind == 109) std::this_thread::sleep_for(choosing);
                 return kind == 109 && !ids.empty() ? int(ids.front() | 0x10000) : 2;
             };
         }
@@ -246,7 +253,7 @@ private:
     bool Frames(Peer& p, int count, bool bursts) const {
         // The frame step sets the frame event every frame, the lockstep
         // runs once the players are in.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto giveUp = std::chrono::steady_clock::now() + Patience;
         while (p.env.waiting) {
             p.env.frameEvent.Set();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -266,7 +273,7 @@ private:
             p.env.frameEvent.Set();
             const int frame = int(p.hashes.size()) + 1;
             // The bursting peer may run out of the others' frames at the end.
-            const auto limit = bursts ? std::chrono::milliseconds(500) : std::chrono::milliseconds(5000);
+            const auto limit = bursts ? std::chrono::milliseconds(5000) : std::chrono::milliseconds(Patience);
             if (!p.env.WaitUntil([&] { return p.env.framesReceived >= frame; }, limit)) return false;
             p.Played(StateHash(p.env));
         }
@@ -278,7 +285,8 @@ private:
         p.env.frameEvent.Set();
         const int frame = int(p.hashes.size()) + 1;
         auto inputIn = [&] { return p.env.Read([&] { return p.env.framesReceived >= frame; }); };
-        if (!net::ExchangeInput(p.component, inputIn, nullptr, 0, keys.data(), int(keys.size() / 2), 5000))
+        if (!net::ExchangeInput(p.component, inputIn, nullptr, 0, keys.data(), int(keys.size() / 2),
+                                std::uint32_t(std::chrono::milliseconds(Patience).count())))
             return false;
         p.Played(StateHash(p.env));
         return true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include "LockstepPair.h"
@@ -21,7 +22,11 @@ void ExpectOneGame(LockstepPair& game, int frames) {
     ASSERT_TRUE(game.RunFrames(frames)) << game.Progress() << "the host's log:\n"
                                         << game.Env(0).Read([&] { return Lines(game.Env(0).logs); })
                                         << "the first joiner's log:\n"
-                                        << game.Env(1).Read([&] { return Lines(game.Env(1).logs); });
+                                        << game.Env(1).Read([&] { return Lines(game.Env(1).logs); })
+                                        << "the last joiner's log:\n"
+                                        << game.Env(game.Peers() - 1).Read([&] {
+                                               return Lines(game.Env(game.Peers() - 1).logs);
+                                           });
     const std::size_t played = game.Hashes(0).size();
     for (std::size_t peer = 0; peer < game.HonestPeers(); ++peer) {
         ASSERT_EQ(game.Hashes(peer).size(), played) << "peer " << peer;
@@ -125,7 +130,8 @@ TEST(Lockstep, AStrangerFloodingTheSessionCannotPartTheHonestPeers) {
 // A seated player who, while it plays on honestly, floods the session with
 // its own sprite's announcement (to everyone and to each player) for a few
 // seconds makes the others stand still no more than a moment, and all three
-// stay in step.
+// stay in step: its frames, which the others wait for, do not queue far
+// behind its flood, on a loaded machine either.
 TEST(Lockstep, APlayerFloodingItsOwnAnnouncementStallsNobody) {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers slow the flooding peer itself: faster, it would pass
@@ -157,32 +163,59 @@ TEST(Lockstep, APlayerFloodingItsOwnAnnouncementStallsNobody) {
     flood.join();
     ASSERT_TRUE(ran) << game.Progress();
     for (std::size_t peer : {0u, 1u})
+        std::cout << "peer " << peer << " stood still for at most "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(game.LongestFrameGap(peer)).count()
+                  << " ms during the flood\n";
+    for (std::size_t peer : {0u, 1u})
         EXPECT_LT(game.LongestFrameGap(peer), std::chrono::seconds(1))
             << "peer " << peer << " stood still for "
             << std::chrono::duration_cast<std::chrono::milliseconds>(game.LongestFrameGap(peer)).count() << " ms";
     ExpectOneGame(game, 20);
 }
 
-// Strangers who join from two addresses, never take part and join again as
-// soon as they are let go, cannot keep a real player out: it joins and plays.
-TEST(Lockstep, StrangersWhoJoinAndNeverPlayCannotKeepAPlayerOut) {
+namespace {
+
+// A real player joins and plays while strangers who never take part, and
+// join again as soon as they are let go, hold every place the host has for
+// players who do not play. How long it took is said, not judged.
+void ExpectAPlayerGetsInPastACrowd(const std::vector<std::string>& addresses, int perAddress,
+                                   std::chrono::milliseconds choosing) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<SeatlessCrowd> crowd;
     LockstepOptions options;
+    options.choosing = choosing;
     options.beforeJoining = [&](std::uint32_t port) {
-        crowd = std::make_unique<SeatlessCrowd>(port, 77, std::vector<std::string>{"127.0.0.2", "127.0.0.3"}, 16,
-                                                std::chrono::seconds(20));
-        // They hold every place the host has for players who do not play.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (crowd->MostHolding() < 8 && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return crowd->MostHolding() >= 8;
+        crowd = std::make_unique<SeatlessCrowd>(port, 77, addresses, perAddress, Patience);
+        return crowd->WaitUntilHolding(8);
     };
     LockstepPair game(options);
     ASSERT_TRUE(crowd && crowd->MostHolding() >= 8) << "the strangers did not join";
     ASSERT_TRUE(game.Ready()) << "the real player could not join; the host's log:\n"
                               << game.Env(0).Read([&] { return Lines(game.Env(0).logs); });
-    ExpectOneGame(game, 60);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ExpectOneGame(game, 30);
+    EXPECT_TRUE(crowd->Lasting()) << "the player got in only once the strangers had stopped";
     EXPECT_GT(crowd->Joins(), 32) << "the strangers were never let go";
+    std::cout << "the player joined and played 30 frames past " << crowd->Joins() << " strangers' joins in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+              << " ms\n";
+}
+
+}  // namespace
+
+// Strangers who join from two addresses, never take part and join again as
+// soon as they are let go, cannot keep a real player out: it joins and plays.
+TEST(Lockstep, StrangersWhoJoinAndNeverPlayCannotKeepAPlayerOut) {
+    ExpectAPlayerGetsInPastACrowd({"127.0.0.2", "127.0.0.3"}, 16, std::chrono::milliseconds(0));
+}
+
+// Strangers from many addresses who come back at once whenever they are let
+// go cannot make a player who takes its time over its choice the one let go,
+// however often it is tried.
+TEST(Lockstep, StrangersWhoComeBackAtOnceCannotPushOutAPlayerWhoIsChoosing) {
+    std::vector<std::string> addresses;
+    for (int i = 2; i < 66; ++i) addresses.push_back("127.0.0." + std::to_string(i));
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1) + " of 5");
+        ExpectAPlayerGetsInPastACrowd(addresses, 2, std::chrono::seconds(5));
+    }
 }

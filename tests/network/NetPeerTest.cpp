@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Patience.h"
 #include "platform/NetPeer.h"
 
 namespace {
@@ -61,9 +62,14 @@ struct Journal {
         }
         changed.notify_all();
     }
+    template <class F>
+    auto Read(F f) {
+        std::lock_guard<std::mutex> hold(lock);
+        return f();
+    }
     bool WaitUntil(const std::function<bool()>& condition) {
         std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(5), condition);
+        return changed.wait_for(hold, Patience, condition);
     }
 };
 
@@ -79,7 +85,7 @@ void SendRaw(std::uint32_t port, const Bytes& bytes) {
 }
 
 // A connection to a host that sends the bytes, then reads until the host
-// hangs up (at most 5 s). What the host sent back, and whether it hung up.
+// hangs up (at most the tests' patience). What the host sent back, and whether it hung up.
 struct RawReply {
     Bytes received;
     bool hungUp = false;
@@ -109,7 +115,7 @@ public:
             });
         };
         next();
-        io.run_for(std::chrono::seconds(5));
+        io.run_for(Patience);
         return reply;
     }
 
@@ -159,7 +165,7 @@ TEST(NetPeer, ConnectionsTheHostDoesNotAdmitAreClosed) {
         const RawReply reply = link.ReadToEnd();
         EXPECT_TRUE(reply.hungUp) << c.what;
         EXPECT_EQ(reply.received, c.reply) << c.what;
-        EXPECT_EQ(seen.created.size(), 1u) << c.what;  // the host's own player only
+        EXPECT_EQ(seen.Read([&] { return seen.created.size(); }), 1u) << c.what;  // the host's own player only
         // The host still takes a real player, once the ones that held it up
         // have gone (the host learns of that on its own thread).
         joining.clear();
@@ -373,7 +379,9 @@ TEST(NetPeer, ANewcomerTakesThePlaceOfAPlayerWhoDoesNotPlay) {
         qel::NetPeerLimits limits;
         limits.unseatedLinks = c.unseated;
         limits.unseatedPerAddress = c.perAddress;
-        qel::NetPeer host(seen.Events(), limits);
+        qel::NetPeerEvents events = seen.Events();
+        events.letGo = [](std::uint32_t player) { return Bytes{0x42, std::uint8_t(player)}; };
+        qel::NetPeer host(events, limits);
         ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
         std::vector<std::unique_ptr<RawLink>> links;
         for (const char* from : c.joiners) {
@@ -385,12 +393,44 @@ TEST(NetPeer, ANewcomerTakesThePlaceOfAPlayerWhoDoesNotPlay) {
         ASSERT_TRUE(seen.WaitUntil([&] { return seen.created.size() == links.size() + 2; })) << c.what;
         ASSERT_TRUE(seen.WaitUntil([&] { return !seen.destroyed.empty(); })) << c.what;
         EXPECT_EQ(seen.destroyed, std::vector<std::uint32_t>{c.letGo}) << c.what;
-        // The player let go is hung up on; the host keeps the newcomer.
-        EXPECT_TRUE(links[c.letGo - 2]->ReadToEnd().hungUp) << c.what;
+        // The player let go is told so by the host, then hung up on; the
+        // host keeps the newcomer.
+        const RawReply reply = links[c.letGo - 2]->ReadToEnd();
+        EXPECT_TRUE(reply.hungUp) << c.what;
+        const Bytes farewell{11, 0, 0, 0, 6, 1, 0, 0, 0, std::uint8_t(c.letGo), 0, 0, 0, 0x42, std::uint8_t(c.letGo)};
+        ASSERT_GE(reply.received.size(), farewell.size()) << c.what;
+        EXPECT_TRUE(std::equal(farewell.begin(), farewell.end(), reply.received.end() - long(farewell.size())))
+            << c.what << ": the last frame is the game's word";
         std::string name;
         bool isHost = false;
         EXPECT_TRUE(host.PlayerInfo(std::uint32_t(links.size() + 2), name, isHost)) << c.what;
     }
+}
+
+// A stranger who comes back as soon as it is let go cannot make the player
+// who stays the oldest and so the next to go: the link that came back goes
+// first, even when an older one waits.
+TEST(NetPeer, ALinkThatComesBackAsSoonAsItIsLetGoGoesFirst) {
+    Journal seen;
+    qel::NetPeerLimits limits;
+    limits.unseatedLinks = 2;
+    qel::NetPeer host(seen.Events(), limits);
+    ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+    const Bytes hello = Hello(Game1);
+    std::vector<std::unique_ptr<RawLink>> links;
+    auto join = [&](const char* from) {
+        links.push_back(std::make_unique<RawLink>(host.ListeningPort(), hello, from));
+        return seen.WaitUntil([&] { return seen.created.size() == links.size() + 1; });
+    };
+    ASSERT_TRUE(join("127.0.0.2"));  // player 2, let go for player 4
+    ASSERT_TRUE(join("127.0.0.3"));  // player 3, let go for player 5
+    ASSERT_TRUE(join("127.0.0.4"));  // player 4, who stays
+    ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == 1; }));
+    ASSERT_TRUE(join("127.0.0.2"));  // player 5 comes back from where player 2 went
+    ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == 2; }));
+    ASSERT_TRUE(join("127.0.0.3"));  // player 6, from where player 3 went
+    ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == 3; }));
+    EXPECT_EQ(seen.destroyed, (std::vector<std::uint32_t>{2, 3, 5}));
 }
 
 // A joined link that never reads what it is sent is closed before its queue

@@ -42,6 +42,15 @@ std::uint32_t UnusedPort() {
     return port;
 }
 
+// Hosts on loopback and waits until the host has taken its own sprite; the
+// port it listens on, 0 when it could not.
+std::uint32_t HostWithItsSprite(NetworkComponent& host, FakeNetEnvironment& env) {
+    NetworkComponentTesting::BindAddress(host, Loopback);
+    NetworkComponentTesting::ListenOnAnyPort(host);
+    if (host.Host(TestGuid(7), SomePort, "S", "H") != 0 || !env.WaitUntilTaken(1)) return 0;
+    return NetworkComponentTesting::ListeningPort(host);
+}
+
 std::vector<std::int32_t> Active(FakeNetEnvironment& env) {
     std::lock_guard<qel::CriticalSection> hold(env.lock);
     std::vector<std::int32_t> ids;
@@ -358,7 +367,7 @@ TEST_F(TwoPlayers, AWorkerOfASessionThatEndedWhileItWaitedLeavesTheGameAlone) {
     Open();
     // The joiner's game leaves the session (a level switch) while the host's
     // end is still on its screen.
-    joinEnv.whileBoxIsUp = [&] { joiner.Kill(); };
+    joinEnv.Change([&] { joinEnv.whileBoxIsUp = [&] { joiner.Kill(); }; });
     host.Kill();
     ASSERT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.boxes.size() == 1; }));
     joinEnv.JoinWorkers();
@@ -420,9 +429,9 @@ TEST_F(TwoPlayers, AStrangerFloodingUnknownPacketsFreezesNobody) {
     choice.insert(choice.end(), invalid.begin(), invalid.end());
     choice[0] = std::uint8_t(choice.size() - 4);
     asio::write(stranger, asio::buffer(choice));
-    timeval fiveSeconds{5, 0};
+    timeval patience{Patience.count(), 0};
     const int raw = stranger.native_handle();
-    ::setsockopt(raw, SOL_SOCKET, SO_RCVTIMEO, &fiveSeconds, sizeof fiveSeconds);
+    ::setsockopt(raw, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     auto readAll = [raw](std::uint8_t* to, std::size_t n) { return ::recv(raw, to, n, MSG_WAITALL) == ssize_t(n); };
     int offers = 0;
     for (bool reading = true; reading && offers < 2;) {
@@ -580,7 +589,7 @@ TEST(NetworkComponent, AStrangerFloodingChoicesCannotCrowdOutAPlayersChoice) {
     bool joinerMayChoose = false, hostMayOffer = false;
     auto waitFor = [&](bool& flag) {
         std::unique_lock<std::mutex> hold(gate);
-        opened.wait_for(hold, std::chrono::seconds(10), [&] { return flag; });
+        opened.wait_for(hold, Patience, [&] { return flag; });
     };
     auto open = [&](bool& flag) {
         {
@@ -594,13 +603,10 @@ TEST(NetworkComponent, AStrangerFloodingChoicesCannotCrowdOutAPlayersChoice) {
         return ChooseFirst(kind, ids);
     };
     NetworkComponent host(hostEnv), joiner(joinEnv);
-    NetworkComponentTesting::BindAddress(host, Loopback);
-    NetworkComponentTesting::ListenOnAnyPort(host);
-    ASSERT_EQ(host.Host(TestGuid(7), SomePort, "S", "H"), 0);
-    ASSERT_TRUE(hostEnv.WaitUntilTaken(1));
-    const std::uint32_t port = NetworkComponentTesting::ListeningPort(host);
+    const std::uint32_t port = HostWithItsSprite(host, hostEnv);
+    ASSERT_NE(port, 0u);
     ASSERT_EQ(joiner.Connect(TestGuid(7), Loopback, port, "J"), 0);
-    ASSERT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.offered == std::vector<std::uint32_t>{2}; }));
+    ASSERT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.listed == std::vector<std::uint32_t>{2}; }));
     // The host's worker is held up as it lists the sprites for the stranger;
     // meanwhile the stranger's choices pile up.
     hostEnv.whileOffering = [&] { waitFor(hostMayOffer); };
@@ -620,6 +626,47 @@ TEST(NetworkComponent, AStrangerFloodingChoicesCannotCrowdOutAPlayersChoice) {
         return all;
     });
     EXPECT_EQ(joiner.OwnSpriteId(), 2u);
+    joiner.Kill();
+    host.Kill();
+    hostEnv.JoinWorkers();
+    joinEnv.JoinWorkers();
+}
+
+// A link plays one sprite: a player that chooses a second one keeps its first,
+// and the sprite it asked for is still there for a real player, who gets in.
+TEST(NetworkComponent, ALinkThatChoosesTwiceKeepsItsFirstSprite) {
+    FakeNetEnvironment hostEnv, joinEnv;
+    for (FakeNetEnvironment* env : {&hostEnv, &joinEnv}) {
+        GiveLevel(*env);
+        std::lock_guard<qel::CriticalSection> hold(env->lock);
+        env->sprites[4].name = "Green";
+        env->maximum = 3;
+    }
+    hostEnv.chooser = ChooseFirst;
+    joinEnv.chooser = ChooseFirst;
+    NetworkComponent host(hostEnv), joiner(joinEnv);
+    const std::uint32_t port = HostWithItsSprite(host, hostEnv);
+    ASSERT_NE(port, 0u);
+    RawPlayer raw(port, 7);  // player 2; the host is player 1
+    raw.SendTo(1, netwire::IdPacket(NetPlayerChoice, 2));
+    ASSERT_TRUE(hostEnv.WaitUntilTaken(2));
+    raw.SendTo(1, netwire::IdPacket(NetPlayerChoice, 4));
+    ASSERT_TRUE(hostEnv.WaitUntil([&] {
+        return std::any_of(hostEnv.logs.begin(), hostEnv.logs.end(), [](const std::string& line) {
+            return line.find("type 1 from player 2") != std::string::npos;
+        });
+    }));
+
+    ASSERT_EQ(joiner.Connect(TestGuid(7), Loopback, port, "J"), 0);
+    EXPECT_TRUE(joinEnv.WaitUntilTaken(3));
+    EXPECT_EQ(joiner.OwnSpriteId(), 4u);
+    EXPECT_EQ(hostEnv.Read([&] { return hostEnv.boxes; }), std::vector<std::string>{});
+    EXPECT_EQ(joinEnv.Read([&] { return joinEnv.boxes; }), std::vector<std::string>{});
+    EXPECT_EQ(host.PlayerCount(), 3u);
+    {
+        std::lock_guard<qel::CriticalSection> hold(hostEnv.lock);
+        EXPECT_EQ(hostEnv.playerMap, (std::map<std::uint32_t, std::uint32_t>{{1, 1}, {2, 2}, {3, 4}}));
+    }
     joiner.Kill();
     host.Kill();
     hostEnv.JoinWorkers();
@@ -697,7 +744,7 @@ TEST(NetworkComponent, AJoinerWhoseHostGoesBeforeItPlaysIsToldSo) {
         bool hostGone = false;
         joinEnv.chooser = [&](int kind, const std::vector<std::uint32_t>& ids) {
             std::unique_lock<std::mutex> hold(gate);
-            opened.wait_for(hold, std::chrono::seconds(10), [&] { return hostGone; });
+            opened.wait_for(hold, Patience, [&] { return hostGone; });
             return ChooseFirst(kind, ids);
         };
         RawHost host;
@@ -709,7 +756,7 @@ TEST(NetworkComponent, AJoinerWhoseHostGoesBeforeItPlaysIsToldSo) {
             welcoming.join();
             if (c.choosing) {
                 host.Offer(2);
-                ASSERT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.offered.empty(); })) << c.what;
+                ASSERT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.listed.empty(); })) << c.what;
             }
             host.Go(c.reset);
             // The user answers the dialog after the host has gone.

@@ -15,8 +15,8 @@ class RawPlayer {
 public:
     RawPlayer(std::uint32_t port, std::uint32_t game) : socket_(io_) {
         socket_.connect({asio::ip::make_address("127.0.0.1"), std::uint16_t(port)});
-        timeval fiveSeconds{5, 0};
-        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &fiveSeconds, sizeof fiveSeconds);
+        timeval patience{Patience.count(), 0};
+        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         asio::write(socket_, asio::buffer(Hello(game)));
     }
     // The frame that joins the game's session, its length first.

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Patience.h"
 #include "RawPlayer.h"
 
 // Strangers who hold joined links that never take part, as a hostile program
@@ -36,6 +37,16 @@ public:
     // The most strangers that the host had welcomed and not yet let go at once.
     int MostHolding() const { return mostHolding_; }
     int Joins() const { return joins_; }
+    // Waits until the host has welcomed that many at once; false when it
+    // did not within the tests' patience.
+    bool WaitUntilHolding(int count) const {
+        const auto giveUp = std::chrono::steady_clock::now() + Patience;
+        while (MostHolding() < count && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return MostHolding() >= count;
+    }
+    // Still joining: its time is not up.
+    bool Lasting() const { return std::chrono::steady_clock::now() < end_; }
 
 private:
     static constexpr int MostJoins = 200000;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/UserErrors.h"
 #include "display/DisplayInternal.h"
 #include "foundation/UserError.h"
 #include "platform/ImageEncoder.h"
@@ -137,14 +138,6 @@ protected:
         sprites::CheckSpriteCollisions(*s, s->BelongToMapPtr());
         s->UpdateTranslation();
         s->UpdateSprite();
-    }
-
-    static void ClearUserErrors() {
-        for (Array<UserError>* h :
-             {&UserError::SpritesErrors, &UserError::Errors, &UserError::MapsErrors, &UserError::AlarmsErrors})
-            h->Clear();
-        std::memset(_UE.ErrorMessage, 0, sizeof _UE.ErrorMessage);
-        std::memset(_UE.TargetFunction, 0, sizeof _UE.TargetFunction);
     }
 
     // The last report's message, then forgotten so that it can print again.

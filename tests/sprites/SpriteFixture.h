@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "../support/UserErrors.h"
 #include "foundation/UserError.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/GameNode.h"
@@ -86,12 +87,6 @@ protected:
         Sprite* added = s->CreateSprite();
         delete s;
         return added;
-    }
-
-    static void ClearUserErrors() {
-        for (Array<UserError>* h : {&UserError::SpritesErrors, &UserError::Errors, &UserError::MapsErrors}) h->Clear();
-        std::memset(_UE.ErrorMessage, 0, sizeof _UE.ErrorMessage);
-        std::memset(_UE.TargetFunction, 0, sizeof _UE.TargetFunction);
     }
 
     // The last report, then forgotten, so that the same report prints again.

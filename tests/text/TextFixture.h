@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/UserErrors.h"
 #include "common/BmpWriter.h"
 #include "display/DisplayInternal.h"
 #include "display/GeometricsDrawn.h"
@@ -161,14 +162,6 @@ protected:
     }
 
     std::uint32_t Pixel(int x, int y) const { return back->GetRawPixel(x, y) & 0xFFFFFF; }
-
-    static void ClearUserErrors() {
-        for (Array<UserError>* h : {&UserError::SpritesErrors, &UserError::Errors, &UserError::MapsErrors,
-                                    &UserError::VariablesErrors, &UserError::AlarmsErrors, &UserError::GameErrors})
-            h->Clear();
-        std::memset(_UE.ErrorMessage, 0, sizeof _UE.ErrorMessage);
-        std::memset(_UE.TargetFunction, 0, sizeof _UE.TargetFunction);
-    }
 
     // The last report ("target | message"), then forgotten.
     static std::string LastError() {
