@@ -29,11 +29,14 @@ public:
     /// Where the log is: in a named game's state folder (made when asked), else
     /// in the current directory.
     static std::string LogPath();
+    /// The name a full log, or the earlier run's, is kept under beside the new one.
     static constexpr const char* FullLogFileName = "Qel.log.1";
     /// What the console keeps of its text: the last lines, at most this many
     /// and this many bytes (a line longer than that is kept whole).
+    ///@{
     static constexpr std::size_t KeptLines = 1000;
     static constexpr std::size_t KeptBytes = 64 * 1024;
+    ///@}
     /// The size (bytes) at which the log begins anew.
     static constexpr std::size_t LogLimit = std::size_t(16) << 20;
 
