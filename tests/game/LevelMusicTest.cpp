@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "levels/LevelData.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -121,6 +122,12 @@ std::set<std::string> MusicFiles() {
     return files;
 }
 
+// The generated file of a name the game gives in code page 1252, as this
+// system names it.
+std::filesystem::path GeneratedFile(const std::string& file) {
+    return qel::NamedFilePath((MusicFolder / file).string());
+}
+
 // Song form repeats sections (about 0.75 here); a looped phrase scores near 1.
 constexpr double MostPeriodic = 0.9;
 
@@ -135,7 +142,7 @@ TEST(LevelMusic, EachWorldsPieceRunsOverAMinuteWithoutRepeatingAPhrase) {
     ASSERT_EQ(files.size(), 5u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        const Sound s = ReadWave(MusicFolder / file);
+        const Sound s = ReadWave(GeneratedFile(file));
         ASSERT_GT(s.rate, 0) << "not a 16-bit PCM wave file";
         if (file == MenuIntro) {
             EXPECT_GE(s.Seconds(), 5.0);
@@ -151,7 +158,7 @@ TEST(LevelMusic, EachWorldsPieceRunsOverAMinuteWithoutRepeatingAPhrase) {
 
 TEST(LevelMusic, PiecesDifferFromWorldToWorld) {
     std::map<std::string, std::vector<double>> envelopes;
-    for (const std::string& file : MusicFiles()) envelopes[file] = Envelope(ReadWave(MusicFolder / file));
+    for (const std::string& file : MusicFiles()) envelopes[file] = Envelope(ReadWave(GeneratedFile(file)));
     for (auto a = envelopes.begin(); a != envelopes.end(); ++a)
         for (auto b = std::next(a); b != envelopes.end(); ++b)
             EXPECT_LT(Correlation(a->second, b->second, 0), 0.5) << a->first << " and " << b->first;
@@ -179,7 +186,7 @@ TEST(LevelMusic, EachWorldsPieceLoopsWithoutAGapAtTheMixersRate) {
     for (const std::string& file : MusicFiles()) {
         if (file == MenuIntro) continue;
         SCOPED_TRACE(file);
-        const Sound s = ReadWave(MusicFolder / file);
+        const Sound s = ReadWave(GeneratedFile(file));
         ASSERT_GT(s.Seconds(), 4.0);
         EXPECT_EQ(s.rate, 44100);
         const std::size_t twoSeconds = std::size_t(2 * s.rate);
@@ -209,7 +216,7 @@ TEST(LevelMusic, MusicAndAnEffectTogetherStayBelowFullScale) {
     }
     ASSERT_GT(loudestEffect, 0.1f);
     for (const std::string& file : MusicFiles()) {
-        const float music = Peak(ReadWave(MusicFolder / file));
+        const float music = Peak(ReadWave(GeneratedFile(file)));
         EXPECT_GT(music, 0.3f) << file << " is too quiet";
         EXPECT_LT(music + loudestEffect, 32767.0f / 32768.0f) << file;
     }
