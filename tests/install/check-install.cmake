@@ -44,8 +44,8 @@ run(${WORK_DIR}/build/prefixed)
 # workings (the display, surfaces, pixel memory) is among them.
 file(GLOB installed_platform RELATIVE ${WORK_DIR}/prefix/include/QelEngine/platform
   ${WORK_DIR}/prefix/include/QelEngine/platform/*.h)
-set(platform_for_games GammaRampTable.h Handles.h MessageBox.h MessageQueue.h Palette.h Paths.h Process.h
-  Resources.h Sync.h UserFolders.h)
+set(platform_for_games GamePads.h GammaRampTable.h Handles.h MessageBox.h MessageQueue.h Palette.h Paths.h
+  Presentation.h Process.h Resources.h Sync.h UserFolders.h)
 if(NOT installed_platform STREQUAL platform_for_games)
   message(FATAL_ERROR "installed platform headers: ${installed_platform}\nexpected: ${platform_for_games}")
 endif()
