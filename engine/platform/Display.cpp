@@ -155,7 +155,13 @@ void Display::Impl::SetRendererVsync(bool on) {
 void Display::Impl::Draw() {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    const FrameScaling scaling = ScaleFrame(outW, outH, backBuffer->Width(), backBuffer->Height());
+    FrameScaling scaling = ScaleFrame(outW, outH, backBuffer->Width(), backBuffer->Height());
+    // A screen saver's preview fills the pane another program gave it,
+    // whatever its shape.
+    if (IsWindow(window) && window->IsForeign() && !window->IsFullScreen()) {
+        scaling.target = {0, 0, outW, outH};
+        scaling.smoothPass = true;
+    }
     const FrameRect& fit = scaling.target;
     const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
     // The opaque frame replaces every pixel it covers: only the bars around a
