@@ -32,6 +32,7 @@ void List::add(node* n) {
     head = n;
     n->previous = sentinel;
     ++count;
+    ++changes;
 }
 
 void List::add(node* n, node* before) {
@@ -44,6 +45,7 @@ void List::add(node* n, node* before) {
     before->previous->next = n;
     before->previous = n;
     ++count;
+    ++changes;
 }
 
 void List::unlink(node* n) {
@@ -57,6 +59,7 @@ void List::unlink(node* n) {
     n->next = nullptr;
     n->previous = nullptr;
     --count;
+    ++changes;
 }
 
 void List::del(node* n) {
@@ -76,6 +79,7 @@ void List::del() {
     head = sentinel;
     sentinel->previous = sentinel;
     count = 0;
+    ++changes;
 }
 
 void List::Save(File& file) {

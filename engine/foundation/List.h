@@ -38,6 +38,9 @@ public:
 
     int Count() const { return count; }
     node* Head() const { return head; }
+    // Counts every node added, removed or moved, wrapping: whoever numbered
+    // the nodes can tell whether the chain still stands as numbered.
+    std::uint32_t Changes() const { return changes; }
     node* Sentinel() const { return sentinel; }
 
 private:
@@ -47,4 +50,5 @@ private:
     node* head;
     node* sentinel;
     std::int32_t count;
+    std::uint32_t changes = 0;
 };

@@ -15,6 +15,7 @@
 #include "foundation/Variable.h"
 #include "input/KeyState.h"
 #include "logic/Behavior.h"
+#include "sprites/HitNames.h"
 #include "world/CollisionSegment.h"
 
 class Alarm;
@@ -421,7 +422,7 @@ public:
     Array<Variable> localVariables;
     Array<Alarm*> alarms;
     // Per-frame collision state.
-    Array<String> spriteNamesHit;
+    HitNames spriteNamesHit;
     Array<Sprite*> spritesHit;
     Array<CollisionData*> ownShapesHit;
     Array<CollisionData*> mapShapesHit;
