@@ -46,12 +46,15 @@ inline SDL_Surface* Load(const std::string& path) {
     for (int done = 0; ok && done < rows;) {
         const int n = std::min(bandRows, rows - done);
         ok = SDL_RWread(file, band.data(), rowBytes, std::size_t(n)) == std::size_t(n);
+        // Blue, green, red in the file; 0x00RRGGBB in the surface. By hand:
+        // SDL_ConvertPixels sets up a blit at every call, a row's worth.
         for (int i = 0; ok && i < n; ++i) {
             const int y = bottomUp ? rows - 1 - (done + i) : done + i;
-            ok = SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_BGR24, band.data() + std::size_t(i) * rowBytes,
-                                   int(rowBytes), SDL_PIXELFORMAT_RGB888,
-                                   static_cast<Uint8*>(out->pixels) + std::size_t(y) * std::size_t(out->pitch),
-                                   out->pitch) == 0;
+            const Uint8* from = band.data() + std::size_t(i) * rowBytes;
+            auto* to =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + std::size_t(y) * std::size_t(out->pitch));
+            for (int x = 0; x < width; ++x, from += 3)
+                to[x] = Uint32(from[0]) | Uint32(from[1]) << 8 | Uint32(from[2]) << 16;
         }
         done += n;
     }
