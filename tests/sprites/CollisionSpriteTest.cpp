@@ -3,22 +3,32 @@
 #include <new>
 #include <string>
 
+#include "../game/SanitizedBuild.h"
 #include "CollisionFixture.h"
 #include "runtime/EngineGlobalsInternal.h"
 
 // Counts the allocations of this thread while a test asks for it. Only the
 // plain form is replaced: the array form and the C++ library's deletes,
-// which free with the C library, come through it unchanged.
+// which free with the C library, come through it unchanged. A sanitizer
+// keeps its own operator new, whose deletes would take these blocks for
+// mismatched ones.
 namespace {
 thread_local bool countingAllocations = false;
 thread_local int allocations = 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(QEL_TEST_SANITIZED)
+constexpr bool CountsAllocations = false;
+#else
+constexpr bool CountsAllocations = true;
+#endif
 }  // namespace
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QEL_TEST_SANITIZED)
 void* operator new(std::size_t size) {
     if (countingAllocations) ++allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+#endif
 
 namespace {
 
@@ -267,7 +277,9 @@ TEST_F(CollisionSprite, LaterFramesRecordHitsWithoutAllocatingAndKeepTheNamesAsT
     countingAllocations = true;
     frame();
     countingAllocations = false;
-    EXPECT_EQ(allocations, 0);
+    if (CountsAllocations) {
+        EXPECT_EQ(allocations, 0);
+    }
     // The other side's name as it read at the hit, whatever it is called now.
     near->Name("renamed");
     EXPECT_TRUE(sprites::CollisionWithSprite(*mover, "near"));
