@@ -1,10 +1,13 @@
 // One update of a one-second dissolve (60 frames, 204 blocks marked per
 // update) on a 640 x 480 display once nearly every block is marked: the
 // marking tries plus up to 12288 blocks of 5 x 5 pixels repainted into the
-// back buffer, for each kind and the depths the game uses. The reference
-// paints the same blocks, in the same order and with a colour drawn per block
-// for the random kinds, with SDL_FillRect into an SDL surface of the same
-// depth (it does not mark blocks: the blocks are those the engine marked).
+// back buffer, for each kind and the depths the game uses. The reference does
+// the same work plainly: it starts from the blocks the engine had marked,
+// marks 204 more per update with the same 50 random tries each on the grid
+// and the two columns and rows beyond it (a plain congruential generator),
+// then paints every marked block, columns outer, with a colour drawn per
+// block for the random kinds, with SDL_FillRect into an SDL surface of the
+// same depth.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -22,7 +25,7 @@
 namespace {
 
 constexpr int W = 640, H = 480, Block = 5;
-constexpr std::uint32_t Unpainted = 0x123456;
+constexpr std::uint32_t Unpainted = 0x123456;  // the back buffer before the dissolve
 
 // Runs a dissolve of that kind past its start on a back buffer of that
 // depth, then hands it over with the surface.
@@ -58,39 +61,50 @@ void DissolveUpdate(benchmark::State& state) {
 
 void SdlFill(benchmark::State& state) {
     const int depth = int(state.range(0)), kind = int(state.range(1));
-    // The blocks the engine's dissolve has marked, columns outer as it paints them.
-    std::vector<SDL_Rect> blocks;
-    WithDissolve(depth, kind, [&blocks](RandomDissolve&, qel::Surface& back) {
-        const std::uint32_t unpainted = back.BitsPerPixel() == 16 ? (Unpainted & 0xFFFF) : Unpainted;
-        for (int x = 0; x < W / Block; ++x)
-            for (int y = 0; y < H / Block; ++y)
-                if (back.GetRawPixel(x * Block, y * Block) != unpainted)
-                    blocks.push_back({x * Block, y * Block, Block, Block});
+    constexpr int Columns = W / Block, Rows = H / Block;
+    constexpr int PerUpdate = Columns * Rows / 60, Tries = RandomDissolve::MarkingTries;
+    // The blocks the engine's dissolve has marked, by column as it keeps them.
+    std::vector<std::uint8_t> marked(std::size_t(Columns * Rows), 0);
+    WithDissolve(depth, kind, [&marked](RandomDissolve& dissolve, qel::Surface&) {
+        for (int x = 0; x < Columns; ++x)
+            for (int y = 0; y < Rows; ++y) marked[std::size_t(x * Rows + y)] = dissolve.Marked(x, y) ? 1 : 0;
     });
     SDL_Surface* back =
         SDL_CreateRGBSurfaceWithFormat(0, W, H, depth, depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888);
     std::uint32_t seed = 1;
-    auto draw = [&seed](int range) {
+    auto draw = [&seed](unsigned range) {
         seed = seed * 1103515245u + 12345u;
-        return Uint8((seed >> 16) % unsigned(range));
+        return (seed >> 16) % range;
     };
+    long painted = 0;
     for (auto _ : state) {
-        for (const SDL_Rect& r : blocks) {
-            Uint32 colour = 0;
-            if (kind == 0) {
-                colour = SDL_MapRGB(back->format, 0x00, 0xFF, 0x00);
-            } else if (kind == 1) {
-                const Uint8 red = draw(256), green = draw(256), blue = draw(256);
-                colour = SDL_MapRGB(back->format, red, green, blue);
-            } else {
-                const Uint8 grey = draw(256);
-                colour = SDL_MapRGB(back->format, grey, grey, grey);
+        for (int block = 0; block < PerUpdate; ++block)
+            for (int attempt = 0; attempt < Tries; ++attempt) {
+                const int x = int(draw(Columns + 2)), y = int(draw(Rows + 2));
+                if (x >= Columns || y >= Rows || marked[std::size_t(x * Rows + y)]) continue;
+                marked[std::size_t(x * Rows + y)] = 1;
+                break;
             }
-            SDL_FillRect(back, &r, colour);
-        }
+        for (int x = 0; x < Columns; ++x)
+            for (int y = 0; y < Rows; ++y) {
+                if (!marked[std::size_t(x * Rows + y)]) continue;
+                Uint32 colour = 0;
+                if (kind == 0) {
+                    colour = SDL_MapRGB(back->format, 0x00, 0xFF, 0x00);
+                } else if (kind == 1) {
+                    const Uint8 red = Uint8(draw(256)), green = Uint8(draw(256)), blue = Uint8(draw(256));
+                    colour = SDL_MapRGB(back->format, red, green, blue);
+                } else {
+                    const Uint8 grey = Uint8(draw(256));
+                    colour = SDL_MapRGB(back->format, grey, grey, grey);
+                }
+                SDL_Rect r{x * Block, y * Block, Block, Block};
+                SDL_FillRect(back, &r, colour);
+                ++painted;
+            }
         benchmark::DoNotOptimize(back->pixels);
     }
-    state.counters["blocks"] = double(blocks.size());
+    state.counters["blocks"] = double(painted) / double(state.iterations());
     SDL_FreeSurface(back);
 }
 

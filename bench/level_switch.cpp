@@ -17,21 +17,25 @@
 //
 // Then in this process (the Google Benchmark part), the switch alone: the
 // level left is emptied with the actor table, the next one built (its actor
-// table, its builder with sounds, maps and sprites, the actors' surfaces),
-// its texts placed and the free heap given back, as the main loop does, with
-// no display or frames between. The timed runs repeat Level_1 -> Level_31 ->
-// Level_32 -> Level_1 ..., each timed switch after the untimed ones before it:
-// later switches of a process whose heap has served these levels before. The
-// reference frees the last level's pictures and loads the next level's
-// bitmaps with bare SDL into the display's format with the colour key, on
+// table, its builder with sounds, maps and sprites, the actors' surfaces) and
+// its texts placed, as the main loop does, with no display or frames between;
+// the free memory is given back after each switch, untimed, as the main loop
+// does once the level has run its first frames. The timed runs repeat
+// Level_1 -> Level_31 -> Level_32 -> Level_1 ..., each timed switch after the
+// untimed ones before it: later switches of a process whose heap has served
+// these levels before. The reference frees the last level's pictures and
+// loads the next level's bitmaps with bare SDL into the display's format with
+// the colour key, each held once as the engine holds it (SdlBitmap.h), on
 // SDL's own allocator (the C library's, with the settings the engine gives it
-// at start-up, as in any program the engine runs in).
+// at start-up, as in any program the engine runs in), and gives its free heap
+// back at the same moments.
 //
 // --game_pairs=N and --whole_game_pairs=N set the number of pairs of the game
 // processes' parts (5 and 3; 0 leaves a part out).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -55,6 +59,7 @@
 #include "display/Display.h"
 #include "display/DisplayInternal.h"
 #include "game/GameRuns.h"
+#include "game/SdlBitmap.h"
 #include "foundation/Variable.h"
 #include "levels/LevelData.h"
 #include "logic/GameDeclarations.h"
@@ -124,8 +129,15 @@ bool SwitchTo(const std::string& name) {
     gNode = level;
     level->Execute();
     Variable::UpdateTextMaps();
-    qel::GiveBackFreeHeap();
     return true;
+}
+
+// A switch and the level's first frames, when the main loop gives back what
+// the level left freed.
+bool SwitchAndRun(const std::string& name) {
+    const bool entered = SwitchTo(name);
+    qel::GiveBackFreeHeap();
+    return entered;
 }
 
 const std::string& NextInPlay(const std::string& current) {
@@ -159,9 +171,10 @@ void EngineSwitch(benchmark::State& state, const std::string& target) {
     const std::string& before = PreviousInPlay(target);
     for (auto _ : state) {
         state.PauseTiming();
+        qel::GiveBackFreeHeap();  // the level entered last has run its first frames
         while (engineLevel != before) {
             engineLevel = NextInPlay(engineLevel);
-            SwitchTo(engineLevel);
+            SwitchAndRun(engineLevel);
         }
         state.ResumeTiming();
         if (!SwitchTo(target)) {
@@ -201,10 +214,8 @@ void SdlShow(std::vector<SDL_Surface*>& shown, const std::vector<std::string>& f
     for (SDL_Surface* s : shown) SDL_FreeSurface(s);
     shown.clear();
     for (const std::string& file : files) {
-        SDL_Surface* loaded = SDL_LoadBMP(file.c_str());
-        if (!loaded) continue;
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-        SDL_FreeSurface(loaded);
+        SDL_Surface* converted = sdlbitmap::Load(file);
+        if (!converted) continue;
         SDL_SetColorKey(converted, SDL_TRUE, 0xDC00FF);
         shown.push_back(converted);
     }
@@ -221,7 +232,11 @@ void SdlSwitch(benchmark::State& state, const std::string& target) {
     const std::string& before = PreviousInPlay(target);
     for (auto _ : state) {
         state.PauseTiming();
-        while (sdlLevel != before) SdlSwitchTo(NextInPlay(sdlLevel));
+        malloc_trim(0);
+        while (sdlLevel != before) {
+            SdlSwitchTo(NextInPlay(sdlLevel));
+            malloc_trim(0);
+        }
         state.ResumeTiming();
         SdlSwitchTo(target);
     }

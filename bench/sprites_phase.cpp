@@ -1,12 +1,12 @@
 // The sprite phase of a frame (animation, translation, position update and
-// drawing of every sprite of one map) for 10 to 5000 sprites, with the time
+// drawing of every sprite of one map) for 10 to 20,000 sprites, with the time
 // per sprite, to show how it grows. The sprites pace to and fro inside the
 // view, so every one of them is drawn (a keyed 32 x 32 blit) every frame.
 // The reference does the same work plainly over an array of structs with
 // bare SDL: each sprite's frame counter, its move by direction times speed
 // (turning back every 30 frames) and the keyed blit of its frame, clipped to
-// the back buffer, through SDL's plain colour-key blit and through its RLE
-// colour key (the faster for these discs).
+// the back buffer, through SDL's RLE colour key, its fastest blit for these
+// discs (PlainSdl, its plain colour key, is shown beside it, unpaired).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -181,17 +181,15 @@ void PlainSdlRle(benchmark::State& state) { PlainPhase(state, true); }
 
 }  // namespace
 
-BENCHMARK(SpritePhase)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainSdl)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainSdlRle)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpritePhase)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainSdl)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainSdlRle)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return benchratio::RunInterleaved(argc, argv,
-                                      {{"SpritePhase/100", "PlainSdl/100"},
-                                       {"SpritePhase/100", "PlainSdlRle/100"},
-                                       {"SpritePhase/1000", "PlainSdl/1000"},
+                                      {{"SpritePhase/100", "PlainSdlRle/100"},
                                        {"SpritePhase/1000", "PlainSdlRle/1000"},
-                                       {"SpritePhase/5000", "PlainSdl/5000"},
-                                       {"SpritePhase/5000", "PlainSdlRle/5000"}},
+                                       {"SpritePhase/5000", "PlainSdlRle/5000"},
+                                       {"SpritePhase/20000", "PlainSdlRle/20000"}},
                                       {}, 5);
 }

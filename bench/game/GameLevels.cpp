@@ -14,7 +14,9 @@
 // Prints one line per switch ("switch NAME CPU_MS WALL_MS": the whole
 // process's CPU from the left level's exit to the first message read after
 // the new level is built, the loading screen included), one per level at its
-// last frame ("level NAME RESIDENT_MIB HEAP_IN_USE_MIB HEAP_ARENA_MIB"), and
+// last frame ("level NAME RESIDENT_MIB HEAP_IN_USE_MIB HEAP_ARENA_MIB") after
+// one with the CPU of its first frame after the switch and of the dearest
+// frame after that ("frames NAME FIRST_CPU_MS MOST_CPU_MS"), and
 // with --idle one more ("idle NAME CPU_MS_PER_FRAME FRAME_MS SPREAD_MS
 // FARTHEST_MS").
 #include <malloc.h>
@@ -221,6 +223,12 @@ public:
     void Frame() {
         if (myGame == nullptr || gNode == nullptr || done) return;
         if (!hooked) Begin();
+        const double now = CpuMs();
+        if (inLevel == 1)
+            firstFrame = now - lastHook;
+        else if (inLevel > 1)
+            dearestFrame = std::max(dearestFrame, now - lastHook);
+        lastHook = now;
         if (switching)
             EndSwitch();
         else if (inLevel < 0 && std::strcmp(gNode->Name(), order[next - 1].c_str()) == 0)
@@ -261,6 +269,8 @@ private:
     }
 
     void LevelDone() {
+        std::printf("frames %s %.3f %.3f\n", gNode->Name(), firstFrame, dearestFrame);
+        firstFrame = dearestFrame = 0;
         const struct mallinfo2 heap = mallinfo2();
         std::printf("level %s %.3f %.3f %.3f\n", gNode->Name(), ResidentMiB(), double(heap.uordblks) / 1048576.0,
                     double(heap.arena) / 1048576.0);
@@ -279,6 +289,7 @@ private:
     std::vector<std::string> order;
     std::size_t next = 0;
     int inLevel = 0;
+    double lastHook = 0, firstFrame = 0, dearestFrame = 0;  // CPU ms
     std::ofstream plan;
     Idle idle;
 };

@@ -3,14 +3,17 @@
 // and its audio device, going through the same levels in the same order as
 // bench/game/GameLevels.cpp, from the plan that program wrote: at each switch
 // the last level's pictures are freed and the next level's bitmaps (its map
-// and its actors) loaded into the display's format with the colour key (RLE
-// encoded, SDL's faster blit for the game's art, done at the first blit as
-// the engine makes its keyed runs) and its music opened; each frame blits what the engine's frame blitted at the
-// end of that level (its map in view and its sprites drawn), presents, tops
-// up the music and waits for the frame's end. It does less than the engine
-// (no collision grid, no sprites' objects, no texts, the same frame every
-// time), so its figures are a lower bound. Arguments as GameLevels, with
-// --plan FILE read, not written; the same lines printed.
+// and its actors) loaded into the display's format, each held once as the
+// engine holds it (SdlBitmap.h), with the colour key (RLE encoded, SDL's
+// faster blit for the game's art, done at the first blit as the engine makes
+// its keyed runs) and its music opened; each frame blits what the engine's
+// frame blitted at the end of that level (its map in view and its sprites
+// drawn), presents, tops up the music and waits for the frame's end. Its heap
+// has the engine's settings and gives its free pages back when the engine
+// does, at the third frame of a level. It does less than the engine (no
+// collision grid, no sprites' objects, no texts, the same frame every time),
+// so its figures are a lower bound. Arguments as GameLevels, with --plan FILE
+// read, not written; the same lines printed.
 #include <SDL.h>
 #include <malloc.h>
 #include <sys/prctl.h>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "LevelRunOptions.h"
+#include "SdlBitmap.h"
 
 namespace {
 
@@ -92,13 +96,13 @@ std::map<std::string, LevelPlan> ReadPlan(const std::string& path, std::vector<s
     return plans;
 }
 
-SDL_Surface* LoadKeyed(const std::string& path) {
-    SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
-    if (!loaded) return nullptr;
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(loaded);
-    return converted;
+// The engine's heap settings (qel::TuneHeap) and the moment it gives its free
+// pages back: once a level has run this many frames.
+void TuneHeap() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
+constexpr int GiveBackAfterFrames = 3;
 
 // A WAVE file played from disk a piece at a time, converted to the device's
 // format, as the engine streams its music.
@@ -210,7 +214,7 @@ public:
     void Enter(const LevelPlan& plan) {
         for (SDL_Surface* s : shown_) SDL_FreeSurface(s);
         shown_.clear();
-        for (const std::string& file : plan.files) shown_.push_back(LoadKeyed(file));
+        for (const std::string& file : plan.files) shown_.push_back(sdlbitmap::Load(file));
         // Keyed as the engine's frame blits them, with SDL's RLE-encoded key,
         // its faster blit for the game's art (platform_blit).
         for (const Blit& b : plan.blits)
@@ -221,6 +225,7 @@ public:
             }
         music_->Open(plan.music);
         plan_ = &plan;
+        framesUntilGiveBack_ = GiveBackAfterFrames;
     }
 
     void Frame() {
@@ -239,6 +244,7 @@ public:
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
         music_->TopUp();
+        if (framesUntilGiveBack_ > 0 && --framesUntilGiveBack_ == 0) malloc_trim(0);
         const std::uint32_t elapsed = SDL_GetTicks() - start;
         if (elapsed < FrameMs) SDL_Delay(FrameMs - elapsed);
     }
@@ -253,6 +259,7 @@ private:
     std::unique_ptr<Music> music_;
     std::vector<SDL_Surface*> shown_;
     const LevelPlan* plan_ = nullptr;
+    int framesUntilGiveBack_ = 0;
 };
 
 void PrintLevel(const std::string& name) {
@@ -299,6 +306,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: no plan for %s\n", argv[0], name.c_str());
             return 2;
         }
+    TuneHeap();
     Game game;
     // The Menu stands for the game's first level, as in the engine's run.
     const LevelPlan first = plans.count("Menu") ? plans.at("Menu") : LevelPlan{};

@@ -21,9 +21,10 @@
 
 namespace {
 
-std::unique_ptr<qel::Surface> NewSurface(qel::Display* display, std::int32_t width, std::int32_t height) {
-    if (display) return display->CreateSurface(width, height);
-    return qel::Surface::Create(width, height, displayDepth);
+std::unique_ptr<qel::Surface> NewSurface(qel::Display* display, std::int32_t width, std::int32_t height,
+                                         qel::ByteBlock::Fill fill = qel::ByteBlock::Fill::Zeroed) {
+    if (display) return display->CreateSurface(width, height, fill);
+    return qel::Surface::Create(width, height, displayDepth, fill);
 }
 
 // Visits every counted frame of the actor table, with its actor's slot.
@@ -84,15 +85,17 @@ qel::Surface* LoadImageFile(qel::Display* display, const char* name, COLORREF ke
     if (!name) return nullptr;
     const std::unique_ptr<qel::Image> image = qel::Image::Load(name, std::string(currentAssetFolder));
     if (!image) return nullptr;
-    std::unique_ptr<qel::Surface> surface = NewSurface(display, image->Width(), image->Height());
-    if (!surface) return nullptr;
     // An opaque picture covers its surface: drawn whole, its key-coloured
     // pixels get the key's own value, which is what a fill with the key would
-    // have left under them (and a level's map is not written twice). A
-    // picture with alpha keeps it, over the key: its transparent pixels are
-    // left out with or without the key, and the others blend over whatever
-    // they are drawn on, not over the key.
+    // have left under them (and a level's map is not written twice, nor
+    // zero-filled first). A picture with alpha keeps it, over the key: its
+    // transparent pixels are left out with or without the key, and the
+    // others blend over whatever they are drawn on, not over the key.
     const bool covers = image->Opaque();
+    std::unique_ptr<qel::Surface> surface =
+        NewSurface(display, image->Width(), image->Height(),
+                   covers ? qel::ByteBlock::Fill::Overwritten : qel::ByteBlock::Fill::Zeroed);
+    if (!surface) return nullptr;
     if (!covers) surface->Fill(nullptr, ColorMatch(surface.get(), key));
     SetSurfaceColorKey(surface.get(), key);
     // A map read from its file as it is drawn fails if the file was cut short meanwhile.

@@ -33,6 +33,7 @@ void List::add(node* n) {
     head = n;
     n->previous = sentinel;
     ++count;
+    ++changes;
 }
 
 void List::add(node* n, node* before) {
@@ -45,6 +46,7 @@ void List::add(node* n, node* before) {
     before->previous->next = n;
     before->previous = n;
     ++count;
+    ++changes;
 }
 
 void List::unlink(node* n) {
@@ -59,6 +61,7 @@ void List::unlink(node* n) {
     n->next = nullptr;
     n->previous = nullptr;
     --count;
+    ++changes;
 }
 
 void List::del(node* n) {
@@ -81,6 +84,7 @@ void List::del() {
     head = sentinel;
     sentinel->previous = sentinel;
     count = 0;
+    ++changes;
 }
 
 void List::Save(File& file) {

@@ -43,6 +43,9 @@ public:
     int Count() const { return count; }
     /// The first node, or the sentinel when the list is empty.
     node* Head() const { return head; }
+    /// Counts every node added, removed or moved, wrapping: whoever numbered
+    /// the nodes can tell whether the chain still stands as numbered.
+    std::uint32_t Changes() const { return changes; }
     /// The sentinel that ends the list (EOList() is true of it).
     node* Sentinel() const { return sentinel; }
 
@@ -53,4 +56,5 @@ private:
     node* head;
     node* sentinel;
     std::int32_t count;
+    std::uint32_t changes = 0;
 };

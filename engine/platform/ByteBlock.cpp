@@ -4,10 +4,13 @@
 #include <sys/prctl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qel {
 
@@ -34,6 +37,73 @@ std::uint8_t* MapAligned(std::size_t length) {
     return aligned;
 }
 
+// Freed mappings, each a run of whole huge pages, kept for the next large
+// blocks. Blocks are freed and made on loading threads as well.
+class KeptMappings {
+public:
+    // A kept run of at least `length` bytes (the smallest that fits), its
+    // part beyond `length` kept on its own; null when none fits.
+    std::uint8_t* Take(std::size_t length) {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto best = runs_.end();
+        for (auto it = runs_.begin(); it != runs_.end(); ++it)
+            if (it->length >= length && (best == runs_.end() || it->length < best->length)) best = it;
+        if (best == runs_.end()) return nullptr;
+        std::uint8_t* at = best->at;
+        if (best->length > length) {
+            *best = {at + length, best->length - length};
+        } else {
+            *best = runs_.back();
+            runs_.pop_back();
+        }
+        bytes_ -= length;
+        return at;
+    }
+
+    // Keeps the run unless that would keep more than KeptAtMost.
+    void Keep(std::uint8_t* at, std::size_t length) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (bytes_ + length <= ByteBlock::KeptAtMost) {
+                runs_.push_back({at, length});
+                bytes_ += length;
+                return;
+            }
+        }
+        munmap(at, length);
+    }
+
+    std::size_t Bytes() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return bytes_;
+    }
+
+    void GiveBack() {
+        std::vector<Run> runs;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            runs.swap(runs_);
+            bytes_ = 0;
+        }
+        for (const Run& r : runs) munmap(r.at, r.length);
+    }
+
+private:
+    struct Run {
+        std::uint8_t* at;
+        std::size_t length;
+    };
+    std::mutex lock_;
+    std::vector<Run> runs_;
+    std::size_t bytes_ = 0;
+};
+
+KeptMappings& Kept() {
+    // Never destroyed: blocks freed at exit still come back to it.
+    static KeptMappings* kept = new KeptMappings;
+    return *kept;
+}
+
 }  // namespace
 
 bool ByteBlock::HugePages() {
@@ -45,15 +115,25 @@ bool ByteBlock::HugePages() {
     return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
 }
 
-ByteBlock::ByteBlock(std::size_t size) : size_(size) {
+std::size_t ByteBlock::KeptBytes() { return Kept().Bytes(); }
+
+void ByteBlock::GiveBackKept() { Kept().GiveBack(); }
+
+ByteBlock::ByteBlock(std::size_t size, Fill fill) : size_(size) {
     if (size == 0) return;
+    const bool zeroed = fill == Fill::Zeroed;
     if (size >= MappedFrom && HugePages()) {
         const std::size_t length = WholeHugePages(size);
         if (length < size) throw std::bad_alloc();
-        data_ = MapAligned(length);
+        if ((data_ = Kept().Take(length))) {
+            // A reused run holds the last block's bytes.
+            if (zeroed) std::memset(data_, 0, size);
+        } else {
+            data_ = MapAligned(length);
+        }
         mapped_ = length;
     } else {
-        data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
+        data_ = static_cast<std::uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
     }
     if (!data_) throw std::bad_alloc();
 }
@@ -77,7 +157,7 @@ ByteBlock& ByteBlock::operator=(ByteBlock&& other) noexcept {
 
 void ByteBlock::Free() {
     if (mapped_)
-        munmap(data_, mapped_);
+        Kept().Keep(data_, mapped_);
     else
         std::free(data_);
     data_ = nullptr;

@@ -1,9 +1,12 @@
 /// \file
-/// A zero-filled block of bytes. A large block (a level's map, a picture file)
-/// is its own mapping in whole huge pages, whose memory goes back to the system
-/// when it is freed: the next level's blocks come back from the kernel a 2 MB
-/// page at a time, nearly as cheaply as reusing the heap, and a small level
-/// after a large one holds only its own. Small blocks come from the heap.
+/// A block of bytes, zero-filled unless its user overwrites every byte. A
+/// large block (a level's map, a picture file) is its own mapping in whole huge
+/// pages where the system gives them; when it is freed its pages are kept for
+/// the next large block that fits, so that the level after a switch reuses
+/// what the level before it held instead of faulting fresh pages in, and go
+/// back to the system only when asked (GiveBackKept, once the new level runs).
+/// Small blocks, and every block where there are no huge pages, come from the
+/// heap.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +17,13 @@ namespace qel {
 /// A block of bytes for pictures and surfaces: large ones mapped straight from the system, small ones from the heap.
 class QEL_API ByteBlock {
 public:
+    // Overwritten: the user writes every byte before reading any, so the
+    // block is not zero-filled first.
+    enum class Fill { Zeroed, Overwritten };
+
     ByteBlock() = default;
     /// Throws std::bad_alloc when the memory cannot be had.
-    explicit ByteBlock(std::size_t size);
+    explicit ByteBlock(std::size_t size, Fill fill = Fill::Zeroed);
     ~ByteBlock();
     /// Takes over the other's bytes; the other is left empty.
     ///@{
@@ -42,8 +49,15 @@ public:
     /// and the heap, which keeps freed blocks for the next level, is the
     /// cheaper home.
     static constexpr std::size_t MappedFrom = std::size_t(2) << 20;
+    /// At most this much of freed large blocks is kept; beyond it a freed
+    /// block goes back to the system at once.
+    static constexpr std::size_t KeptAtMost = std::size_t(64) << 20;
     /// True when large blocks are given huge pages.
     static bool HugePages();
+
+    // The bytes of freed large blocks kept for reuse, and giving them all back.
+    static std::size_t KeptBytes();
+    static void GiveBackKept();
 
 private:
     std::uint8_t* data_ = nullptr;

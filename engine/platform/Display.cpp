@@ -311,8 +311,8 @@ HWND Display::Window() const { return impl_->window; }
 
 Surface& Display::BackBuffer() { return *impl_->backBuffer; }
 
-std::unique_ptr<Surface> Display::CreateSurface(std::int32_t width, std::int32_t height) const {
-    return Surface::Create(width, height, BitsPerPixel());
+std::unique_ptr<Surface> Display::CreateSurface(std::int32_t width, std::int32_t height, ByteBlock::Fill fill) const {
+    return Surface::Create(width, height, BitsPerPixel(), fill);
 }
 
 BlitResult Display::Present() {

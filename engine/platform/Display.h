@@ -41,8 +41,10 @@ public:
     /// The back buffer: display size and format, clip rectangle (0, 0, w, h).
     /// Its content stays as it is after presenting.
     Surface& BackBuffer();
-    /// An off-screen surface in the display's format, zero-filled.
-    std::unique_ptr<Surface> CreateSurface(std::int32_t width, std::int32_t height) const;
+    /// An off-screen surface in the display's format, zero-filled unless the
+    /// caller overwrites every pixel (Fill::Overwritten).
+    std::unique_ptr<Surface> CreateSurface(std::int32_t width, std::int32_t height,
+                                           ByteBlock::Fill fill = ByteBlock::Fill::Zeroed) const;
 
     /// Shows the back buffer in the window, scaled to fill it with its aspect
     /// kept (whole scales sampled nearest, then smoothed to the size), in

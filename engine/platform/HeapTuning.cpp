@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include "platform/ByteBlock.h"
+
 namespace qel {
 
 void TuneHeap() {
@@ -24,6 +26,7 @@ void GiveBackFreeHeap() {
     // Every whole free page of every arena, wherever it lies, not only at the
     // top (which the freed blocks of a level's middle seldom reach).
     malloc_trim(0);
+    ByteBlock::GiveBackKept();
 }
 
 }  // namespace qel

@@ -11,12 +11,13 @@ namespace qel {
 // Safe to call more than once.
 QEL_API void TuneHeap();
 
-// Gives the heap's free pages back to the system. Called once a level switch
-// has built the new level: the level left has freed its blocks, the new one
-// has taken what it needs of them, and the rest (a large level's memory, back
-// in a small one; the blocks a level's loading only needed for a while) would
-// otherwise stay resident, scattered between blocks in use, until a level as
-// large as the largest one played comes again.
+// Gives the heap's free pages and the kept large blocks (ByteBlock) back to
+// the system. Called once the level a switch entered has run its first
+// frames: the level left has freed its blocks, the new one has taken what it
+// needs of them, and the rest (a large level's memory, back in a small one;
+// the blocks a level's loading only needed for a while) would otherwise stay
+// resident, scattered between blocks in use, until a level as large as the
+// largest one played comes again.
 QEL_API void GiveBackFreeHeap();
 
 }  // namespace qel

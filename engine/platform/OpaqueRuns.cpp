@@ -20,10 +20,11 @@ std::uint32_t PixelAt(const std::uint8_t* row, std::int32_t x) {
     return LoadPixel<Bytes>(row + std::ptrdiff_t(x) * Bytes);
 }
 
-// A sprite's runs are mostly shorter than a cache line: copied in place, in
-// pieces whose last one may overlap the one before, without a library call.
+// A sprite's runs are mostly a few cache lines at most: copied in place, in
+// pieces whose last one may overlap the one before, without a library call
+// (whose set-up costs as much as the copy at these lengths).
 inline void CopySpan(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) {
-    if (bytes >= 16 && bytes <= 64) {
+    if (bytes >= 16 && bytes <= 256) {
         for (std::size_t i = 0; i + 16 < bytes; i += 16) std::memcpy(dst + i, src + i, 16);
         std::memcpy(dst + bytes - 16, src + bytes - 16, 16);
     } else if (bytes >= 8 && bytes < 16) {

@@ -76,7 +76,8 @@ bool FormatForDepth(std::int32_t bitsPerPixel, PixelFormat& format) {
     }
 }
 
-std::unique_ptr<Surface> Surface::Create(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel) {
+std::unique_ptr<Surface> Surface::Create(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
+                                         ByteBlock::Fill fill) {
     PixelFormat format;
     if (!FormatForDepth(bitsPerPixel, format)) return nullptr;
     if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) return nullptr;
@@ -87,7 +88,12 @@ std::unique_ptr<Surface> Surface::Create(std::int32_t width, std::int32_t height
     s->format_ = format;
     // Rows start on 4-byte boundaries, as the system's surfaces do.
     s->pitch_ = (width * s->BytesPerPixel() + 3) & ~3;
-    s->pixels_ = std::make_shared<ByteBlock>(std::size_t(s->pitch_) * std::size_t(height));
+    s->pixels_ = std::make_shared<ByteBlock>(std::size_t(s->pitch_) * std::size_t(height), fill);
+    // The bytes past each row's pixels are no pixel's: zero, whoever writes the pixels.
+    if (const std::int32_t used = width * s->BytesPerPixel(); fill == ByteBlock::Fill::Overwritten && used < s->pitch_)
+        for (std::int32_t y = 0; y < height; ++y)
+            std::memset(s->pixels_->data() + std::size_t(y) * std::size_t(s->pitch_) + std::size_t(used), 0,
+                        std::size_t(s->pitch_ - used));
     return s;
 }
 
@@ -104,7 +110,7 @@ std::unique_ptr<Surface> Surface::SharingPixelsOf(const Surface& source) {
     }
     // A locked surface may be written through the pointer it gave out,
     // which no sharing would see.
-    s->pixels_ = std::make_shared<ByteBlock>(source.pixels_->size());
+    s->pixels_ = std::make_shared<ByteBlock>(source.pixels_->size(), ByteBlock::Fill::Overwritten);
     std::memcpy(s->pixels_->data(), source.pixels_->data(), source.pixels_->size());
     return s;
 }
@@ -112,7 +118,7 @@ std::unique_ptr<Surface> Surface::SharingPixelsOf(const Surface& source) {
 std::uint8_t* Surface::WritablePixels() {
     alpha_.reset();
     if (pixels_.use_count() > 1) {
-        auto own = std::make_shared<ByteBlock>(pixels_->size());
+        auto own = std::make_shared<ByteBlock>(pixels_->size(), ByteBlock::Fill::Overwritten);
         std::memcpy(own->data(), pixels_->data(), pixels_->size());
         pixels_ = std::move(own);
     }

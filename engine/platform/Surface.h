@@ -53,9 +53,11 @@ constexpr COLORREF InvalidColor = 0xFFFFFFFF;
 /// A picture in memory, in one of the display depths: the back buffer, actor frames and maps.
 class QEL_API Surface {
 public:
-    /// A zero-filled surface; null for an unsupported depth or a size that is
-    /// not positive or too large.
-    static std::unique_ptr<Surface> Create(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel);
+    /// A zero-filled surface (left as its memory comes with Fill::Overwritten,
+    /// for a caller that writes every pixel); null for an unsupported depth or
+    /// a size that is not positive or too large.
+    static std::unique_ptr<Surface> Create(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
+                                           ByteBlock::Fill fill = ByteBlock::Fill::Zeroed);
     /// A surface of the same size and depth with the same pixels, without the
     /// source's key or clip rectangle: the pixels are shared, not copied, until
     /// either surface is written (a picture kept under two keys is one block).

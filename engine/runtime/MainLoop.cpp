@@ -27,9 +27,23 @@ namespace {
 // The exit hook of the level left is skipped on the first switch of a run.
 bool switchedBefore = false;
 
+// The memory the level left freed is given back to the system once the new
+// level has run this many frames, not inside the switch: the new level has
+// taken what it reuses by then, and its first frame (which may build what its
+// pictures are drawn with) does not pay for the give-back as well.
+constexpr int GiveBackAfterFrames = 3;
+int framesUntilGiveBack = 0;
+
+void GiveBackOnceTheLevelRuns() {
+    if (framesUntilGiveBack > 0 && --framesUntilGiveBack == 0) qel::GiveBackFreeHeap();
+}
+
 }  // namespace
 
-void ResetLevelSwitching() { switchedBefore = false; }
+void ResetLevelSwitching() {
+    switchedBefore = false;
+    framesUntilGiveBack = 0;
+}
 
 bool TransitionRunning() {
     return (Effect_OpenClose != nullptr && Effect_OpenClose->IsRunning()) ||
@@ -59,7 +73,7 @@ void LevelSwitch() {
     if (pKeyboard != nullptr) pKeyboard->Reset();
     if (pMouse != nullptr) pMouse->ResetKeys();
     Variable::UpdateTextMaps();
-    qel::GiveBackFreeHeap();
+    framesUntilGiveBack = GiveBackAfterFrames;
 }
 
 bool MainLoopPass(int& quitCode) {
@@ -83,10 +97,12 @@ bool MainLoopPass(int& quitCode) {
         }
         qel::DispatchMessage(message);
     }
-    if (!_IsQuitting)
+    if (!_IsQuitting) {
         FrameStep();
-    else if (qel::IsWindow(_Ghwnd))
+        GiveBackOnceTheLevelRuns();
+    } else if (qel::IsWindow(_Ghwnd)) {
         qel::DestroyWindow(_Ghwnd);
+    }
     SoundCard::UpdateBuffers();
     gNode->EndTimer();
     gNode->Idle();

@@ -96,6 +96,8 @@ Sprite& Sprite::operator=(const Sprite& source) {
     if (this == &source) return *this;
     qel::FieldCopier copier;
     Fields(copier, *this, source);
+    // The grid keeps a sprite's place until the sprite says it moved.
+    sprites::SpriteBroadPhase::Moved(*this);
     return *this;
 }
 
@@ -414,7 +416,7 @@ void Sprite::Fields(Walk& walk, Self&... self) {
     walk.Step(
         [](File& f, Sprite& s) {
             f.Write(static_cast<std::int32_t>(s.spriteNamesHit.Size()));
-            for (unsigned int i = 0; i < s.spriteNamesHit.Size(); ++i) s.spriteNamesHit[i].Save(f);
+            for (unsigned int i = 0; i < s.spriteNamesHit.Size(); ++i) String(s.spriteNamesHit[i]).Save(f);
         },
         [](File& f, Sprite& s) {
             std::int32_t count = 0;
@@ -597,6 +599,7 @@ bool Sprite::LoadShapes(File& file, Array<CollisionData*>& shapes) {
 
 void Sprite::Load(File& file) {
     if (!LoadChecked(file)) file.SetError();
+    sprites::SpriteBroadPhase::Moved(*this);
     // Whatever the file held, nothing read may point outside the tables.
     if (file.HasError()) {
         if (actorIndex < 0 || actorIndex >= ActorCount) actorIndex = 0;

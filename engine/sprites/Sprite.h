@@ -16,6 +16,7 @@
 #include "../foundation/Variable.h"
 #include "../input/KeyState.h"
 #include "../logic/Behavior.h"
+#include "HitNames.h"
 #include "../world/CollisionSegment.h"
 
 class Alarm;
@@ -773,7 +774,7 @@ public:
     /// The alarms the sprite adopted (owned by their map).
     Array<Alarm*> alarms;
     /// Per-frame collision state.
-    Array<String> spriteNamesHit;
+    HitNames spriteNamesHit;
     /// The sprites hit this frame.
     Array<Sprite*> spritesHit;
     /// The sprite's own shapes that hit this frame.

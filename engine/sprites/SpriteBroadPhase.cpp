@@ -79,12 +79,13 @@ struct Entry {
     bool marked = false;  // moved since it was placed
 };
 
-// What a display list looked like at the last rebuild: a sprite added goes
-// to the front and one removed lowers the count.
+// What a display list looked like at the last rebuild: any sprite added,
+// removed or moved within it (a re-sort) changes its count of changes.
 struct ListShape {
     const List* list = nullptr;
     int count = 0;
     const node* head = nullptr;
+    std::uint32_t changes = 0;
 };
 
 class Grid {
@@ -95,7 +96,6 @@ public:
 
 private:
     bool ListsUnchanged() const;
-    bool OrderUnchanged() const;
     bool ExtentsUnchanged();
     void Refresh();
     void Rebuild();
@@ -107,6 +107,10 @@ private:
     std::int32_t Row(double y) const;
     void Place(std::int32_t slot);
     void Unplace(std::int32_t slot);
+    static void Drop(std::vector<std::int32_t>& cell, std::int32_t slot);
+    static bool Covers(const Cells& c, std::int32_t col, std::int32_t r) {
+        return col >= c.c0 && col <= c.c1 && r >= c.r0 && r <= c.r1;
+    }
     std::vector<std::int32_t>& Cell(std::int32_t c, std::int32_t r) { return cells_[std::size_t(r) * columns_ + c]; }
 
     bool valid_ = false;
@@ -134,21 +138,11 @@ bool Grid::ListsUnchanged() const {
     for (int n = 0; n < Sprite::DisplayListCount; ++n) {
         const List* list = LevelDisplayList(n);
         const ListShape& was = lists_[n];
-        if (list != was.list || !list || list->Count() != was.count || list->Head() != was.head) return false;
+        if (list != was.list || !list || list->Count() != was.count || list->Head() != was.head ||
+            list->Changes() != was.changes)
+            return false;
     }
     return true;
-}
-
-// The walk's order: what the last rebuild numbered (the frame step re-sorts
-// sprites after the walk).
-bool Grid::OrderUnchanged() const {
-    std::size_t slot = 0;
-    for (int n = 0; n < Sprite::DisplayListCount; ++n) {
-        const List* list = LevelDisplayList(n);
-        for (node* p = list->Head(); !p->EOList(); p = p->Next(), ++slot)
-            if (slot >= entries_.size() || entries_[slot].sprite != p || entries_[slot].list != n) return false;
-    }
-    return slot == entries_.size();
 }
 
 bool Grid::ExtentsUnchanged() {
@@ -163,17 +157,18 @@ bool Grid::ExtentsUnchanged() {
     return true;
 }
 
-// Answers with the sprites where they stand now. Within a frame only the
-// marked ones moved; a new frame may follow a saved game loaded onto the
-// sprites or new actor frames, so then every entry is placed again.
+// Answers with the sprites where they stand now: only the marked ones moved
+// (a sprite loaded from a saved game or copied onto is marked too). A list
+// changed or re-sorted, or an actor given new frames (looked at once a
+// frame), would leave the grid's numbering or cells behind: then it is built
+// again.
 void Grid::Refresh() {
     if (!valid_ || !ListsUnchanged()) return Rebuild();
-    if (frame_ == LevelFrameNumber()) return TakeUpMarked();
-    if (!OrderUnchanged() || !ExtentsUnchanged()) return Rebuild();
-    for (Entry& e : entries_) e.marked = false;
-    marked_.clear();
-    for (std::size_t slot = 0; slot < entries_.size(); ++slot) Replace(std::int32_t(slot));
-    frame_ = LevelFrameNumber();
+    if (frame_ != LevelFrameNumber()) {
+        if (!ExtentsUnchanged()) return Rebuild();
+        frame_ = LevelFrameNumber();
+    }
+    TakeUpMarked();
 }
 
 Box Grid::BoxOf(const Sprite& sprite) {
@@ -225,20 +220,21 @@ void Grid::Place(std::int32_t slot) {
         for (std::int32_t col = c.c0; col <= c.c1; ++col) Cell(col, r).push_back(slot);
 }
 
+void Grid::Drop(std::vector<std::int32_t>& cell, std::int32_t slot) {
+    auto it = std::find(cell.begin(), cell.end(), slot);
+    if (it == cell.end()) return;
+    *it = cell.back();
+    cell.pop_back();
+}
+
 void Grid::Unplace(std::int32_t slot) {
     const Cells& c = entries_[std::size_t(slot)].cells;
-    auto drop = [slot](std::vector<std::int32_t>& v) {
-        auto it = std::find(v.begin(), v.end(), slot);
-        if (it == v.end()) return;
-        *it = v.back();
-        v.pop_back();
-    };
     if (c.everywhere) {
-        drop(everywhere_);
+        Drop(everywhere_, slot);
         return;
     }
     for (std::int32_t r = c.r0; r <= c.r1; ++r)
-        for (std::int32_t col = c.c0; col <= c.c1; ++col) drop(Cell(col, r));
+        for (std::int32_t col = c.c0; col <= c.c1; ++col) Drop(Cell(col, r), slot);
 }
 
 void Grid::Rebuild() {
@@ -248,7 +244,7 @@ void Grid::Rebuild() {
     extents_.assign(ActorTableSize, ActorExtent{});
     for (int n = 0; n < Sprite::DisplayListCount; ++n) {
         List* list = LevelDisplayList(n);
-        lists_[n] = {list, list ? list->Count() : 0, list ? list->Head() : nullptr};
+        lists_[n] = {list, list ? list->Count() : 0, list ? list->Head() : nullptr, list ? list->Changes() : 0};
         if (!list) continue;
         for (node* p = list->Head(); !p->EOList(); p = p->Next()) {
             Sprite* s = static_cast<Sprite*>(p);
@@ -294,13 +290,26 @@ void Grid::Rebuild() {
     valid_ = true;
 }
 
+// A sprite that moved a little keeps most of its cells: only those it left
+// and those it entered change.
 void Grid::Replace(std::int32_t slot) {
     Entry& e = entries_[std::size_t(slot)];
     const Cells now = CellsOf(BoxOf(*e.sprite));
-    if (now == e.cells) return;
-    Unplace(slot);
+    const Cells was = e.cells;
+    if (now == was) return;
+    if (was.everywhere || now.everywhere) {
+        Unplace(slot);
+        e.cells = now;
+        Place(slot);
+        return;
+    }
+    for (std::int32_t r = was.r0; r <= was.r1; ++r)
+        for (std::int32_t col = was.c0; col <= was.c1; ++col)
+            if (!Covers(now, col, r)) Drop(Cell(col, r), slot);
+    for (std::int32_t r = now.r0; r <= now.r1; ++r)
+        for (std::int32_t col = now.c0; col <= now.c1; ++col)
+            if (!Covers(was, col, r)) Cell(col, r).push_back(slot);
     e.cells = now;
-    Place(slot);
 }
 
 void Grid::TakeUpMarked() {

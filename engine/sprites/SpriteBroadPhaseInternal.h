@@ -2,9 +2,11 @@
 // so that a sprite's walk over the others meets only those that any frame of
 // theirs could bring near it. The grid answers from the sprites' positions
 // at the moment it is asked: every move made through a sprite's own methods
-// marks the sprite, and the grid takes the marked ones up before it answers.
-// It is rebuilt from the display lists at the first question of each frame
-// and whenever a list changed (a sprite added, removed or destroyed).
+// marks the sprite, and the grid takes the marked ones up before it answers,
+// so a frame's work on it grows with the sprites that moved. It is rebuilt
+// from the display lists whenever a list changed (a sprite added, removed or
+// destroyed) and at a frame that found them re-sorted or an actor's frames
+// changed.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -21,6 +21,7 @@
 #include "logic/GameDeclarations.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioDevice.h"
+#include "platform/ByteBlock.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
@@ -168,6 +169,56 @@ TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWha
         ASSERT_GT(after, 0);
         EXPECT_LE(after / once, 1.2) << after << " MiB after three rounds, " << once << " MiB after one visit";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The memory the level left freed is kept through the switch, for the new
+// level to reuse, and given back to the system once the new level runs: a
+// switch neither gives back what the next level would fault in again nor
+// pays for giving it back.
+TEST_F(LevelSwitchLeak, TheLevelLeftsMemoryIsGivenBackOnceTheNewLevelRunsNotInTheSwitch) {
+    if (!qel::ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: maps stay on the heap";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        constexpr int Readings = 6;
+        std::vector<double> kept;  // MiB kept at each frame after entering Level_1
+        bool left32 = false;
+        InstallGameHooks();
+        SetDataPathP = gametest::AssetsInTheRunFolder;
+        qel::SetFrameHook([&] {
+            gametest::MixOneFrame(60);
+            if (myGame == nullptr || gNode == nullptr) return;
+            const std::string level = gNode->Name();
+            if (level == "Menu") return myGame->LevelName("Level_32");
+            if (level == "Level_32" && !left32) {
+                left32 = true;
+                return myGame->LevelName("Level_1");
+            }
+            if (level != "Level_1") return;
+            kept.push_back(double(qel::ByteBlock::KeptBytes()) / 1048576.0);
+            if (int(kept.size()) == Readings) myGame->EndGame();
+        });
+        std::string line;
+        QelMain(&noltResources, nullptr, line.data(), 1);
+        kept.resize(Readings, -1);
+        (void)!write(fds[1], kept.data(), kept.size() * sizeof(double));
+        _exit(0);
+    }
+    close(fds[1]);
+    double kept[6] = {};
+    const bool got = read(fds[0], kept, sizeof kept) == ssize_t(sizeof kept);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(got);
+    // Level_32's map, 7,000 x 480 pixels of 4 bytes, in whole huge pages.
+    EXPECT_GE(kept[0], 12.0) << "MiB kept as Level_1 starts";
+    EXPECT_EQ(kept[5], 0.0) << "MiB kept once Level_1 has run";
 }
 
 }  // namespace

@@ -49,12 +49,16 @@ TEST(ByteBlock, EverySizeIsZeroedWritableAndMappedFromTheThreshold) {
     EXPECT_EQ(ByteBlock(0).size(), 0u);
 }
 
-// A large block's memory goes back to the system when the block is freed, or
-// replaced by another through assignment; a moved block keeps its bytes.
-TEST(ByteBlock, LargeBlocksAreGivenBackWhenFreedOrReplaced) {
+// A large block's memory is kept when the block is freed, or replaced by
+// another through assignment, for the next large block that fits (zero-filled
+// again unless its user overwrites it), and goes back to the system when the
+// kept blocks are given back; a moved block keeps its bytes.
+TEST(ByteBlock, LargeBlocksAreKeptForTheNextThatFitsUntilGivenBack) {
     if (!ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: large blocks stay on the heap";
+    ByteBlock::GiveBackKept();
     const std::size_t size = 3 * ByteBlock::MappedFrom;
     const std::uint8_t* first = nullptr;
+    const std::uint8_t* second = nullptr;
     {
         ByteBlock block(size);
         first = block.data();
@@ -64,14 +68,27 @@ TEST(ByteBlock, LargeBlocksAreGivenBackWhenFreedOrReplaced) {
         EXPECT_EQ(block.size(), 0u);
         ASSERT_EQ(moved.data(), first);
         EXPECT_EQ(moved.data()[size - 1], 7);
-        EXPECT_TRUE(StillMapped(first, size));
 
-        moved = ByteBlock(size);
-        EXPECT_NE(moved.data(), first);
-        EXPECT_FALSE(StillMapped(first, size));
-        first = moved.data();
+        moved = ByteBlock(size + 1);  // a page more than the freed one holds
+        second = moved.data();
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(StillMapped(first, size));
+        EXPECT_EQ(ByteBlock::KeptBytes(), size);
     }
+    {
+        // The smallest kept block that fits, its spare pages kept on their own.
+        ByteBlock zeroed(size - 1);
+        EXPECT_EQ(zeroed.data(), first);
+        EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + size - 1, [](std::uint8_t b) { return b == 0; }));
+        ByteBlock overwritten(size, ByteBlock::Fill::Overwritten);
+        EXPECT_EQ(overwritten.data(), second);
+        EXPECT_EQ(ByteBlock::KeptBytes(), ByteBlock::MappedFrom);
+    }
+    EXPECT_EQ(ByteBlock::KeptBytes(), 7 * ByteBlock::MappedFrom);
+    ByteBlock::GiveBackKept();
+    EXPECT_EQ(ByteBlock::KeptBytes(), 0u);
     EXPECT_FALSE(StillMapped(first, size));
+    EXPECT_FALSE(StillMapped(second, size + ByteBlock::MappedFrom));
 }
 
 // A process that gets no huge pages keeps its large blocks on the heap, as

@@ -1,7 +1,34 @@
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <string>
 
+#include "../game/SanitizedBuild.h"
 #include "CollisionFixture.h"
+#include "runtime/EngineGlobalsInternal.h"
+
+// Counts the allocations of this thread while a test asks for it. Only the
+// plain form is replaced: the array form and the C++ library's deletes,
+// which free with the C library, come through it unchanged. A sanitizer
+// keeps its own operator new, whose deletes would take these blocks for
+// mismatched ones.
+namespace {
+thread_local bool countingAllocations = false;
+thread_local int allocations = 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(QEL_TEST_SANITIZED)
+constexpr bool CountsAllocations = false;
+#else
+constexpr bool CountsAllocations = true;
+#endif
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QEL_TEST_SANITIZED)
+void* operator new(std::size_t size) {
+    if (countingAllocations) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+#endif
 
 namespace {
 
@@ -233,6 +260,32 @@ TEST_F(CollisionSprite, BothSidesRecordTwiceAndRemovalLeavesNoDanglingPointer) {
     EXPECT_EQ(sprites::CollisionWithSpritePtr(*a, "b"), nullptr);
     EXPECT_EQ(sprites::CollisionWithSpritePtr(*a, "c"), c);
     EXPECT_TRUE(sprites::CollisionWithSprite(*a, "b"));  // names stay until the next reset
+}
+
+TEST_F(CollisionSprite, LaterFramesRecordHitsWithoutAllocatingAndKeepTheNamesAsTheyReadAtTheHit) {
+    Sprite* mover = Body("mover", BoxActor, 100, 100, true);
+    Sprite* near = Body("near", BoxActor, 120, 100, true, false);
+    Sprite* below = Body("below", BoxActor, 100, 120, true, false);
+    Aim(mover, 1, 0, 2);
+    auto frame = [&] {
+        ++gameLoopCounter;
+        for (Sprite* s : {mover, near, below}) s->ResetCollisionState(true);
+        sprites::CheckSpriteCollisions(*mover, map);
+    };
+    frame();
+    allocations = 0;
+    countingAllocations = true;
+    frame();
+    countingAllocations = false;
+    if (CountsAllocations) {
+        EXPECT_EQ(allocations, 0);
+    }
+    // The other side's name as it read at the hit, whatever it is called now.
+    near->Name("renamed");
+    EXPECT_TRUE(sprites::CollisionWithSprite(*mover, "near"));
+    EXPECT_FALSE(sprites::CollisionWithSprite(*mover, "renamed"));
+    EXPECT_TRUE(sprites::CollisionWithSprite(*mover, "below"));
+    EXPECT_TRUE(sprites::CollisionWithSprite(*below, "mover"));
 }
 
 TEST_F(CollisionSprite, UnknownShapeIdIsReported) {
