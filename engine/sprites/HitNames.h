@@ -7,10 +7,12 @@
 #include <vector>
 #include "../QelExport.h"
 
+/// The names of the sprites a sprite hit this frame, in the order hit.
 class QEL_API HitNames {
 public:
     /// Copies the name; null records an empty one.
     void Add(const char* name);
+    /// How many names the list holds.
     unsigned int Size() const { return static_cast<unsigned int>(starts_.size()); }
     /// i must be below Size(); the text stays valid until the next Add or Clear.
     const char* operator[](unsigned int i) const { return chars_.data() + starts_[i]; }
