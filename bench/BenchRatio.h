@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A benchmark program's main that, after the usual console output, prints
 // each engine figure next to its reference measured in the same run (bare
 // SDL, std::vector, the all-pairs walk), as a ratio and as a share of a

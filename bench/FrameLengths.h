@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The lengths of a bench's frames, one after the other, reported as the mean
 // frame, its spread (standard deviation) and the farthest frame from the mean.
 #pragma once

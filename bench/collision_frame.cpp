@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The collision part of a frame in the frame step's order: for every sprite,
 // its translation, its map collision, its tests against the other sprites,
 // then its move. One player colliding by shapes plus N movers colliding by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // One update of a one-second dissolve (60 frames, 204 blocks marked per
 // update) on a 640 x 480 display once nearly every block is marked: the
 // marking tries plus up to 12288 blocks of 5 x 5 pixels repainted into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The frame's pace as the player sees it: frames of 16 ms (62.5 a second, the
 // game's own) that each present the 640 x 480 back buffer in a window, with
 // the engine's vsync on and off, held against a plain SDL2 loop whose renderer

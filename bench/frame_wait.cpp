@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Frames of a level at 60 fps that each blit a 640 x 480 picture, as the
 // Menu and Level_1 draw their background, then wait for the end of the
 // frame: the CPU the whole process takes per frame, and how exactly frames

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game idling in a level: the game's own process (bench/game/GameLevels.cpp,
 // nolt as it runs, with its window, display, music and frame pacing) standing
 // in Level_1 and in Level_31 with no key pressed, against a bare SDL2 program

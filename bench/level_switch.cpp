@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Level switches, measured two ways.
 //
 // First in the game's own process (bench/game/GameLevels.cpp: nolt's hooks,

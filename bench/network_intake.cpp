@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Packets per second a host takes in from one joined peer that floods it with
 // small game packets, each of which the host drops as it would a repeated
 // sprite announcement. The peer writes as fast as the link takes the bytes;

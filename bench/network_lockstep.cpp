@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Frames per second of two peers in lockstep on loopback, each frame through
 // the engine's own exchange (net::ExchangeInput: the frame's records out,
 // then the admitted input awaited in 10 ms steps), with 0, 25 and 50 ms added

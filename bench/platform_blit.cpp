@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Presenting a 640 x 480 x 32 frame and blitting a colour-keyed 640 x 480 map
 // plus 200 colour-keyed sprites, each through the platform layer and through
 // bare SDL calls doing the same work; the ratios are printed at the end. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Replay input: recording an hour (216,000 frames at 60 fps) frame by frame
 // into the engine's arrays, as the keyboard and mouse do, and loading a ten
 // hours' replay file back. The recording's reference appends the same bytes

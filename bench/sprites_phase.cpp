@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite phase of a frame (animation, translation, position update and
 // drawing of every sprite of one map) for 10 to 20,000 sprites, with the time
 // per sprite, to show how it grows. The sprites pace to and fro inside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Start-up: the game started as nolt starts it, through to its first level
 // (the Menu), and ended (bench/start/EngineStart.cpp), against a bare SDL2
 // program doing the same set-up (bench/start/SdlStart.cpp: init, window,

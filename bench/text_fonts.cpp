@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Making a text font as a displayed variable does: the face at a size, then
 // the width of each of the 256 characters; drawing comes later and renders
 // only the characters drawn. The engine keeps a font file's bytes once read,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The four sweep tests of the collision shapes and a sprite's map collision,
 // at a few speeds (the speed is also the sweep's step count, as the sprites
 // use it). There is no outside code doing the same sampled sweeps to compare

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Finding what the build stands on: a missing library stops the configuration
 # with the Debian package that provides it, where it is needed.
 find_package(PkgConfig QUIET)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Writes OUT: a C++ source holding the files of ENTRIES ("TYPE:NAME=path|...")
 # as a resource table named SYMBOL.
 string(REPLACE "|" ";" entries "${ENTRIES}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Debian packages with `cpack -G DEB`: the engine's runtime library
 # (libqelengine<major>), its development files (libqelengine-dev) and, when the
 # game is built, the game with its data (nolt). Their dependencies on system

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # qel_embed_resources(<target> <table-symbol> <TYPE>:<NAME>=<file> ...)
 # Embeds files into <target> as its resource table, a `const qel::ResourceTable`
 # named <table-symbol>, which the program hands to QelMain as its instance.

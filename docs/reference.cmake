@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Writes the reference with Doxygen and fails on any undocumented declaration.
 #   cmake -DDOXYGEN=<doxygen> -DDOXYFILE=<Doxyfile> -DHEADERS=<file listing the headers> -P reference.cmake
 # Doxygen looks at a header's free functions, variables, enums and type names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The one export macro: marks what a game program may use from libQelEngine.so,
 /// which is otherwise built with hidden visibility.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Runs every file of a corpus folder through the harness it is linked with, in
 // name order, without libFuzzer: the corpus check of the test suite. A file
 // that takes longer than the limit fails the run; a crash, a sanitizer report

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "FuzzSupport.h"
 
 #include <unistd.h>

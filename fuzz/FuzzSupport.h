@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What every harness shares: a headless, quiet process working in a scratch
 // folder of its own, the input served as a file, and a small running game for
 // the readers that build levels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes the seed corpus of every harness with the engine's own writers: saves
 // and objects of the game's levels, replay pairs, Variable records and texts,
 // bitmaps (PNG, GIF and TIFF ones by libpng, giflib and libtiff; run-length

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A bitmap decoded into a surface of the display's depth with a colour key,
 // as the map and actor bitmaps are loaded (the input is a program bitmap),
 // then drawn with its key and mirrored, partly off a small screen, as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A bitmap that is no program resource, read from its file in the asset
 // folder (the game's own path for map and actor art) into a surface with a
 // colour key, at 16 and at 32 bits (the game's depth, where plain pictures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The binary game file: display mode, logic tables and levels, each part read
 // as the start-up reads it, into a new game. A corrupt part is refused with
 // its message and installs nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A program's icon or cursor resource, read when the window is made.
 #include <SDL.h>
 

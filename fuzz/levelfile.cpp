@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A binary level file: its actors, then the level's settings and contents,
 // read into an emptied current level as entering the level reads them.
 #include "FuzzSupport.h"

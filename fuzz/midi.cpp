@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A MIDI file checked, loaded into a performance and played for half a second
 // of audio, mixed as the sound card's mixer mixes it. One performance serves
 // every input: making one reads the soundfont.

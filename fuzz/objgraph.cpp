@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The object graph: one object reference and whatever it brings with it, read
 // by File::Read(node*&) inside a running level of the game.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A game packet as a peer's network component takes it apart: the type byte,
 // then the player list, an id, or a frame's input records.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A level's palette bitmap, read from the maps folder for the 8-bit display
 // palette.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A replay pair: the recorded input (".rep") and the state it starts from
 // (".sar"), loaded the way a replay request is carried out. The input holds
 // both files, the input first, split at the separator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A save game loaded by the game's own load path (the load request carried out
 // at the start of a frame), in the game at its first level, then a few frames
 // run and drawn from what it loaded. What loaded must also be saved again,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Session frames as a peer receives them over its connection: a host reading
 // what a joiner sends (first byte even), or a joiner reading what its host
 // sends from the handshake on (first byte odd). The rest of the input is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Variables: the saved record (first byte even) or a text file read into a
 // shown text (first byte odd), in a running level.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A RIFF WAVE file opened and read to its end in odd-sized steps, as the
 // streamed sounds read it.
 #include <vector>

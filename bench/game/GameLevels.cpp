@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game as nolt runs it (its hooks, the shared engine, a real window and
 // display, frames drawn and presented at 60 fps), driven through the levels
 // named on the command line in that order after the Menu: the engine's side

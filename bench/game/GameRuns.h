@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Runs of the game's own process (bench_game_levels) and of its bare-SDL
 // reference (bench_sdl_levels) for the benches that measure the game as it
 // runs: each a fresh process in the game's folder, with SDL's dummy drivers

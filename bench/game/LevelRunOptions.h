@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The command line of the game's own process (bench_game_levels) and of its
 // bare-SDL reference (bench_sdl_levels): both take the same options, so that
 // one run of either is asked for in the same words.

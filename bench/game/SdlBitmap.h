@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A bitmap file read into a surface of the display's format (SDL's RGB888),
 // the way the engine reads a level's map: a plain 24-bit BMP straight from
 // the file a band of rows at a time, so that the picture is held once, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A bare SDL2 program with the game's display (a 640 x 480 window, its
 // renderer and a streaming texture, a back buffer the frame is drawn into)
 // and its audio device, going through the same levels in the same order as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's start as nolt makes it, through to its first level (the Menu),
 // then its end: the engine's share of the start-up bench.
 #include "logic/GameDeclarations.h"

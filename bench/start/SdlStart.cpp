@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A bare SDL2 program doing the game's set-up up to its first level: video,
 // events and audio initialised, a 640 x 480 window with a renderer and a
 // streaming texture, the audio device opened, the fonts the engine's start

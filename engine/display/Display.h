@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The display: the mode the game sets and the pixel access to the back buffer.
 /// Its set-up, release and presentation are the engine's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The display's set-up and release, the back buffer and its presentation in
 // the game window (windowed or full screen), the 8-bit palette, the loading
 // screen and the switch to and from full screen: the engine's own.

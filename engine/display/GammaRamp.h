@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The gamma-ramp screen transition: a colour filter, a fade in from black and a
 /// fade out to black, done with the display's gamma ramp (full screen only) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "display/GeometricsDrawn.h"
 
 #include "display/DisplayInternal.h"

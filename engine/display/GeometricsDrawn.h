@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One-pixel lines and circle outlines in world coordinates, drawn onto the back
 /// buffer through the current level's viewport (the debug displays use it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "display/LoadingInternal.h"
 
 #include "display/DisplayInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The loading screen: "Loading ..." is shown for the life of the guard
 // (level switches, loading a game, rebuilding the display).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "display/OpenClose.h"
 
 #include <algorithm>

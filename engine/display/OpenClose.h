@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The wipe screen transition: a solid colour closing in from the edges (bars,
 /// a shrinking rectangle or circle) or opening out from the centre, drawn over

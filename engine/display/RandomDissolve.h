@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The dissolve screen transition: every frame more 5 x 5-pixel blocks are
 /// marked at random, and every marked block is painted (one colour, random

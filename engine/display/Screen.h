@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Pixel access to the back buffer in whatever depth the display runs: single
 /// pixels and filled rectangles written straight into the locked surface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "display/ScreenShot.h"
 
 #include <string>

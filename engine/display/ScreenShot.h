@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Screenshots: the back buffer as it is now, written as a 24-bit picture of
 /// the display's size, whatever the display depth. The name comes without its

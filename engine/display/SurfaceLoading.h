@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The size of a bitmap. Loading bitmaps into colour-keyed surfaces is the
 /// engine's own (display/SurfaceLoadingInternal.h).

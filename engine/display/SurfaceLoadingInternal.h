@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Bitmaps into colour-keyed surfaces: image loading from the program's resources
 // or the current asset folder, colour keys as raw pixel values, and the actor
 // table's surfaces with their mirrored copies.

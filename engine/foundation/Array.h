@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Growable array of values that only grows or is emptied whole; copies are
 /// deep. The capacity starts at 10 and grows by half, so that long recordings

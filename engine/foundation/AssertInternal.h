@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Checks of the engine's own invariants: states that only a fault of the
 // engine can break (a pool's block, a list's links, a surface's locks, an
 // index the engine computed). A failed check names the condition and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Names of assets (bitmaps, sounds, music, text files) that a save, level or
 /// game file gives: they stay inside the asset folder they are looked up in,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Class-level allocation of a frequently created class: one immortal
 /// MemoryPool of 128 blocks per chunk. Only blocks of exactly sizeof(T) come

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The engine's debug console: a Variable shown as a scrolling text box, to which
 /// every print is appended; it keeps its last lines. Each print is appended to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Class registration: every saveable class has a static CREATE that adds its
 /// name and factory to the registry, so a File can re-create it by name.

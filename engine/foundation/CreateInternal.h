@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The class registry itself: the engine's own.
 #pragma once
 #include <vector>

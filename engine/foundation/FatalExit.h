@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Ends the program after an unrecoverable error, telling the user why.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One list of a class's saved fields, walked three ways: written to a file,
 /// read back from one, or copied from another object of the class. A class

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "foundation/File.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Binary stream over a disk file or a program resource: raw little-endian
 /// values of fixed sizes, and whole object graphs of nodes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Float to integer conversions that stay defined for every value: a position,
 /// speed or size read from a save or computed from one may be NaN, infinite or

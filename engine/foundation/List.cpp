@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "foundation/List.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// An owning, doubly linked chain of nodes closed by a sentinel whose next link
 /// is itself. A List is a node, so lists can hold lists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Fixed-size block allocator behind the class-level operator new and delete of
 /// frequently created classes. Blocks are handed out last freed, first reused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "foundation/MessageTable.h"
 
 const char* const MessageTable[MessageTableSize] = {

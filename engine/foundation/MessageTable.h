@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The engine's message format texts for misuse reports and fatal stops, indexed
 /// from 0; each reporting place uses its own fixed entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "foundation/Node.h"
 
 node::node() : next(nullptr), previous(nullptr), localVariable(nullptr) {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Base of every engine object that can sit in a List, be cloned, and be written
 /// to or read from a File as part of an object graph.

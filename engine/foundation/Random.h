@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Repeatable random numbers: the Park-Miller minimal standard generator with a
 /// Bays-Durham shuffle, whose whole state is saved with a game.

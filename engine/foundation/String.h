@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The engine's own text: an owned, never-null, NUL-terminated char buffer,
 /// stored in files as an int32 length and the bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Plain value types of the engine's interface: rectangles, points and colours.
 /// Sizes are fixed (16-byte rectangles, 8-byte points) whatever the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A wide copy of a text in the system's ANSI code page (Windows-1252), for
 /// interfaces that take wide file names.

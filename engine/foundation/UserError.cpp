@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "foundation/UserError.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Misuse reports: an engine method that the game misuses fills the one global
 /// report _UE and prints it once to the console; the game goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The engine's dynamically typed value (a number, a pointer or a text) with the
 /// operators the game's behaviour code uses, and a text that can be displayed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The value half of Variable: assignment, arithmetic, comparisons, conversions
 // and the display text rebuilt from the value.
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "foundation/VariablePTR.h"
 
 #include "foundation/Variable.h"

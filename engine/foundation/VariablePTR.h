@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A named handle to a Variable of the current level: never null, it holds the
 /// dummy Variable when the name is unknown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "input/DeviceBufferInternal.h"
 
 #include "input/DirectInput.h"

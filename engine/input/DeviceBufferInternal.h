@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the keyboard and the mouse each hold of their device: the event buffer
 // of one frame's read and the device itself (none when the input system could
 // not start), with the read outcomes both react to in the same way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "input/DirectInput.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Keeps the input system alive while any input device uses it, and reports
 /// device result codes on the console by name and description.

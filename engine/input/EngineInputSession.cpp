@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The engine's input session: the running game as the devices see it. The
 // devices reach the game only through here.
 #include "input/EngineInputSessionInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "input/InputSessionInternal.h"
 
 #include "input/EngineInputSessionInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// What the keyboard and the mouse need of the running game: its recording and
 /// replay switches, the current level's recorded input and viewport, the end of a

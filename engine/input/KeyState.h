@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The state of one key or mouse button from frame to frame: pressed, triggered
 /// for exactly the first frame of a press, and the frame counters behind taps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The keyboard, read once per frame: one KeyState per scan code, the frame's
 /// key events for the network exchange, recording and playback of the keys held

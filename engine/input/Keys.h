@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Names for the keys the keyboard reports. Each is the scan code that
 /// Keyboard::IsPressed, IsTriggered, GetKey and the recorded input use: the

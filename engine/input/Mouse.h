@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The mouse, read once per frame: a cursor position in viewport coordinates
 /// moved by scaled relative motion inside a motion rectangle, the last motion

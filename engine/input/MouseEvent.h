@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One mouse event as the frame hands it to the network exchange: kind, signed
 /// value and, for motion, the cursor's world coordinate after the move.

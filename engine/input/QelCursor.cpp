@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "input/QelCursor.h"
 
 #include "display/DisplayInternal.h"

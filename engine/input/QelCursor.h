@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The mouse cursor of a level, drawn as a sprite: places the cursor sprite
 /// into the current level, keeps it and the mouse in step, and answers whether

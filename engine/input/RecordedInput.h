@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Input recorded frame by frame for a replay; the current level keeps one
 /// array of each, and the replay file stores them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The keys held in every recorded frame, kept flat as the replay file keeps
 /// them: all frames' scan codes one after another in one block, and where each

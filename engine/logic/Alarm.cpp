@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/Alarm.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A named trigger zone on a map: segments and circles whose behaviour runs,
 /// with the alarm as owner, when a sprite that adopted the alarm touches them.

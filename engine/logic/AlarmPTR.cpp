@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/AlarmPTR.h"
 
 #include "logic/Alarm.h"

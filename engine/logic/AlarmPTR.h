@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// An alarm reached by pointer or by name; the placeholder alarm when missing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/Behavior.h"
 
 #include <utility>

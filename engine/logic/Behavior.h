@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The list of numbered behaviours (functions, state machines and timers) that
 /// one engine object runs once per frame with itself as the owner. Entries keep

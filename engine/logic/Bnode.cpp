@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/BnodeInternal.h"
 
 #include "foundation/File.h"

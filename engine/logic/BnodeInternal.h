@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // One entry of a Behavior: a function, a state machine (through the traverser
 // it owns) or a timer (its own copy), picked by its number in a logic table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The object the engine runs table functions for. Those functions are untyped
 /// and a level file or a save game may bind any of them to any object, so a

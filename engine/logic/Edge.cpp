@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/Edge.h"
 
 Edge::Edge(int target, EdgeCondition condition, bool unconditional)

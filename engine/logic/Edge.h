@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One outgoing edge of a state: where it leads and what lets it fire. The path
 /// fields are used only by path state machines.

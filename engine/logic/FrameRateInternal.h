@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Where timers read the current level's frame rate. The runtime registers a
 // source once the level object exists; until then the engine's default holds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/LogicTablesInternal.h"
 
 #include <new>

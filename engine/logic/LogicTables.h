@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The game's logic tables: behaviour functions, state machines, their callbacks,
 /// timer templates and local-data prototypes, each picked by its number, with the

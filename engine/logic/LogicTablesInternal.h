@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The release of the logic tables, for the engine's shut-down.
 #pragma once
 #include "logic/LogicTables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The callback types and the timer settings shared by behaviours, timers and
 /// state machines. Every callback gets the object whose behaviour runs it.

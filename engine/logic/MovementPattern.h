@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A fixed course of straight legs (a unit direction and a length in pixels
 /// each) that steers a sprite leg after leg. The progress along it belongs to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/PathStateMachine.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A state machine laid over a map: its first N states are stations (points of
 /// the map), the later ones the legs between them. It keeps the station

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/PathStateMachineTraverser.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Runs one PathStateMachine for one sprite: steps it along the machine's
 /// edges once per frame, steers the sprite toward the station its leg leads

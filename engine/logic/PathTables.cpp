@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/PathTablesInternal.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Allocation and lookup of the path-state-machine and movement-pattern tables
 /// (PSMArray, MPArray) of the game's logic.

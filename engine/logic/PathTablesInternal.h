@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The engine's own lookup of MPArray and the release of both tables.
 #pragma once
 #include "logic/PathTables.h"

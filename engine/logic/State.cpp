@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/State.h"
 
 State::State(StateAction action, StateMachine* nested) : action(action), nested(nested) {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One state of a state machine: the action run every frame while the machine is
 /// in it, its outgoing edges (tried in the order added) and an optional nested

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/StateMachine.h"
 
 void StateMachine::AddState(const State& state) { states.push_back(state); }

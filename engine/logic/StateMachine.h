@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A state machine as a plain description: numbered states with their actions
 /// and edges, and the state a new run starts in. It holds no running state; each

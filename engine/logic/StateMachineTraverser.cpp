@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/StateMachineTraverser.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One running instance of a StateMachine for one owner: it knows the current
 /// state, moves on by at most one edge per frame, and runs the current state's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/Timer.h"
 
 #include <bit>

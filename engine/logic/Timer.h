@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A countdown in frames that calls a behaviour function with its owner when it
 /// runs out, once (one-shot) or every period (periodic). Delays given in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "network/NetDialogsInternal.h"
 
 #include "input/Keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// What the network dialogs do with their answers: the choice of a player
 /// (dialog 109) and the wait for the other players (dialog 110).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // How the main thread shows a worker's request: the engine's own.
 #pragma once
 #include "network/NetDialogs.h"

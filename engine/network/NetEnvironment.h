@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// What the network component reaches outside itself: the player data and its
 /// lock, the frame event, the current level's sprites and settings, the level

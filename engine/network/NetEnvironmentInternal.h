@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The engine's own side of the network environment: a sprite's input queue and held input.
 #pragma once
 #include "network/NetEnvironment.h"

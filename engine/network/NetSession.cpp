@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "network/NetSession.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The game's one network session and what the runtime does with it: opening
 /// and closing it, the network set-up of a level that is entered, the frame's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "network/NetWireInternal.h"
 
 namespace netwire {

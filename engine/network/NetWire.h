@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The packets that the peers of a networked level exchange: the first byte is
 /// the type; integers are 32-bit little-endian, unaligned, without gaps. Reading

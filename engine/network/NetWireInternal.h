@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The packets' 32-bit little-endian integers, for the engine's own writers and readers.
 #pragma once
 #include "network/NetWire.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The peer-to-peer session of a networked level: hosts or joins a session,
 /// hands out the level's network-player sprites, sends each frame's input to

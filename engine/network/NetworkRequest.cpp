@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "network/NetworkRequest.h"
 
 #include "network/NetDialogsInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The hand-over of a network worker's dialog or message box to the main
 /// thread: the worker posts its request and blocks; the frame step serves it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Rows of a picture that keeps its alpha (one opacity byte a pixel beside its
 // colours) drawn over the rows of another surface: transparent pixels leave
 // what is there, opaque ones replace it, the others blend over it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/AudioBuffer.h"
 
 #include <algorithm>

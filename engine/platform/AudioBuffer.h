@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A sound buffer of the audio device: PCM bytes in their own format, a play
 // cursor, looping, volume and pan. Its bytes are written in place while it
 // plays, so a streamed sound can refill the half that has finished.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sound output: one audio device whose mixer plays the engine's sound
 // buffers and MIDI players, converting their formats to the device's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the mixer shares with the buffers and the MIDI players of the platform
 // layer. Every field of a voice or a source is read and written under MixerLock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/ByteBlock.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A block of bytes, zero-filled unless its user overwrites every byte. A
 /// large block (a level's map, a picture file) is its own mapping in whole huge

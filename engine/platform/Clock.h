@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The millisecond clock (a wrapping uint32 like timeGetTime) and Sleep, with a
 // virtual clock for tests so that frame pacing never waits for real time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the dialogs' fields give the engine: a number read as the system's
 // dialogs read one, and typed text in the engine's code page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/DialogFontsInternal.h"
 
 #include <fontconfig/fontconfig.h>

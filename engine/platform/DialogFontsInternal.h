@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The dialogs' font: Liberation Sans for the letters the dialogs are written
 // in, and for every other character a dialog shows (a folder named in Cyrillic,
 // Greek or Chinese) the font fontconfig finds with it, merged in. Only the

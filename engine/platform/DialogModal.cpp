@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // For the platform layer's own modules only: a modal dialog drawn with Dear
 // ImGui over a window's last frame. The dialog runs its own event loop until it
 // closes; the window's other events wait for the game until then.

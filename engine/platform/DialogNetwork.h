@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The network play dialogs, shown modally over the game's window: the choice
 // to create or join a session, the session fields, the choice of a player and
 // the wait for the other players. A run without a display shows none: each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // For the platform layer's own modules only: draws the dialogs' Dear ImGui
 // draw data on the window's SDL renderer, over the game's last frame.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The display: a back buffer in the display's format shown in the game window
 /// through the system's renderer, converting from the back buffer's format (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // For the platform layer's own modules only (the dialogs): the display's last
 // frame drawn again under something else; where a full-screen frame lands.
 #pragma once

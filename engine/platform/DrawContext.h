@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Drawing on a surface the way the engine's effects and debug displays do:
 // solid 1-pixel pens, solid or null brushes, lines without their end pixel,
 // ellipse outlines, rectangles, region fills, black fill and text. Everything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // For the platform layer's own modules only (input, dialogs): system start-up
 // and the event pump. The pump offers every system event to the input devices
 // first (RouteInputEvent); what they leave becomes window messages.

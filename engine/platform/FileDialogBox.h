@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The file dialog drawn modally over the game's window: the folder's
 // sub-folders and matching files, a name field, a filter choice, OK and Cancel.
 #pragma once

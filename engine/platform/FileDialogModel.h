@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the file dialog shows and decides, apart from drawing: the folder, its
 // sub-folders and the files that match the chosen filter, and the check of the
 // name that the player typed or picked.

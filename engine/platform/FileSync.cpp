@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/FileSync.h"
 #include "testing/TestHooks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Making a written file outlast a crash or a power cut: its bytes reach the
 // disk before it is renamed into place, and the rename itself after.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fonts for text drawn on surfaces, made from a description like the system's
 // logical font. Faces are found through fontconfig; "Arial", "Times New
 // Roman", "Courier New" and "Impact" fall back to installed stand-ins of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fontconfig, started once for the platform layer's font lookups.
 #pragma once
 

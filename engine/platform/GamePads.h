@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Game controllers played as keys: every connected pad's buttons, D-pad, sticks
 /// and triggers press the engine's keys (PC scan codes) through the game's

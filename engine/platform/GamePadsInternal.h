@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // For the platform layer's own modules only: the pads' side of the event pump.
 // Every function here runs with the input devices' lock held, unless it says.
 #pragma once

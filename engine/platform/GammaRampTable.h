@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The display's gamma ramp: what each channel's value is presented as while
 /// the game runs full screen.

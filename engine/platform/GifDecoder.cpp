@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/GifDecoderInternal.h"
 
 #include <SDL.h>

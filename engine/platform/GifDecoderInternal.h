@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Decodes GIF pictures into 32-bit pixels with their alpha, within the image
 // limits: the first image, placed on its screen as a viewer shows it first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Opaque handles of the platform layer: what the engine stores for a window,
 /// a surface, a font and an image. The classes are defined in their own headers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The C library's heap, tuned once at start-up for a game's order of work:
 // a level's blocks are freed at each switch and the next level's are
 // allocated at once, out of the memory the last level gave back.

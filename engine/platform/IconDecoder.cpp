@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/IconDecoder.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Windows icon and cursor files (ICO and CUR), as a program's "ICON" and
 // "CURSOR" resources hold them: the largest picture of the file with its
 // transparency, and a cursor's hot spot. Read here, so that the window needs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Decoded images (the game's bitmaps): found among the program's bitmap
 // resources or on disk, measured, and drawn into surfaces with one exact
 // colour left out.

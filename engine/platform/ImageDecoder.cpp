@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/ImageDecoderInternal.h"
 
 #include <SDL.h>

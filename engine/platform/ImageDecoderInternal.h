@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Decodes the picture formats the game's art comes in, BMP (run-length
 // compressed too), JPEG (what the engine's screenshots write), PNG, GIF, TIFF
 // and icons and cursors, and no others, within the image limits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writing a surface (any depth) to a 24-bit BMP or a JPEG file, as the
 // engine's screenshots do. A failed write leaves no file behind.
 #pragma once

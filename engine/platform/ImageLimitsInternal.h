@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The largest picture any decoder is asked to make: decoding costs the
 // picture's pixels whatever the file's length, so a size beyond these is
 // refused before anything is allocated.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/InputDevices.h"
 
 #include <SDL.h>

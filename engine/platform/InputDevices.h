@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Buffered keyboard and mouse devices: each keeps a ring of the input events
 // that arrived since its last read, and is acquired only while the game window
 // has the focus. Key codes are PC scan codes (extended keys as 0x80 | code).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The event pump's side of the input devices: SDL events in, device records out.
 #pragma once
 #include <cstdint>

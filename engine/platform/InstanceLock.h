@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The single-instance lock ("QEL"): an advisory lock on a file that the system
 // releases when the holding process ends, however it ends.
 #pragma once

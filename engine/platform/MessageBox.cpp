@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/MessageBox.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Modal message boxes. On the interface thread, while the game's window is
 /// shown, the box is drawn inside that window; elsewhere it is the system's own

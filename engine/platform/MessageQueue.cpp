@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/MessageQueue.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The window message queue: system window events become the messages a window
 /// procedure reacts to (destroy, focus gained and lost, paint, minimise, close),

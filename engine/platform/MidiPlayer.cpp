@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/MidiPlayer.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // One MIDI performance: a General MIDI synthesizer and a sequencer for one
 // standard MIDI file, played by the audio device's mixer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/NetPeer.h"
 
 #include <netinet/in.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A peer-to-peer game session over TCP: one peer hosts on a port, the others
 // join it by address and port. Every peer is a player with a session-wide id;
 // sends are guaranteed and arrive in order; the session's events are reported

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The spans of a colour-keyed picture's rows that are not the key, so that
 /// keyed copies move each span whole and skip the key pixels without looking

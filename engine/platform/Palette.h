@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The one 256-colour palette that every 8-bit surface and the 8-bit display
 /// share (so 8-bit blits copy raw indices), and the system's static colours.

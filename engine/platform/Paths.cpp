@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/Paths.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Turns the engine's Windows-style paths ("\Art Assets\Maps\") into this system's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A pixel of 1 to 4 bytes read from or written to its place in a row, its
 // width known when compiled (the blit loops').
 #pragma once

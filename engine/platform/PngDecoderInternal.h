@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Decodes PNG pictures (every colour type and bit depth, interlaced or not)
 // into 32-bit pixels with their alpha, within the image limits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Whether a present may wait for the display's vertical blank: only when the
 // blank comes before the frame's deadline, so the game keeps its own pace at
 // any refresh rate (a frame that would miss its deadline is shown at once).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// How the game's frames reach the screen, as a player's settings keep it:
 /// vsync, and the game window's size out of full screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Process-wide services: the current directory, the program's own folder and
 /// ending the process.

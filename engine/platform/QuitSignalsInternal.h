@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // For the platform layer's own modules only: SIGTERM and SIGINT ask the game
 // to end, as closing its window does. The handlers are ours, not SDL's, so that
 // a signal also ends the process while SDL's own message box runs its loop on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/RegularFileInternal.h"
 
 #include <fcntl.h>

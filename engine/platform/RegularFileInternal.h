@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Reading files that must be regular ones (pictures, sounds, texts named by a
 // game's data): a folder or a device never ends, and opening a pipe would wait
 // for a writer. The file is checked and read through one descriptor, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The game program's embedded resources (RCDATA, "WAVE", "midi", bitmaps, ...),
 /// looked up by type and name as the engine's loaders expect.

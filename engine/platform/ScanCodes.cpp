@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // SDL's scancodes (USB usage positions) to the PC scan codes that the engine
 // and the game name keys by. Extended keys carry 0x80 | their code.
 #include <SDL.h>

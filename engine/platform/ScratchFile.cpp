@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/ScratchFile.h"
 
 #include <sys/mman.h>

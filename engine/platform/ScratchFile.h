@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A nameable file that lives in memory only: it needs no writable folder and
 // no free disk space, and it is gone when the object goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Keeps the computer from being suspended while a game runs: a "block" lock on
 // "sleep" held from systemd-logind over the system bus, for as long as its
 // descriptor stays open.

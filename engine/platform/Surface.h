@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A block of pixels in one of the display formats (8-bit indexed, 16-bit
 /// 5-6-5, 24-bit packed, 32-bit X8R8G8B8) with the blits the engine uses:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Threads, auto-reset events and critical sections for the engine's worker
 /// threads, on the C++ standard library.

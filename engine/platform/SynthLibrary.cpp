@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/SynthLibrary.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // FluidSynth, opened the first time a MIDI performance is made: a program
 // that never plays MIDI never loads the synthesizer, nor the libraries it
 // pulls in (GLib, JACK, libinstpatch, ...), and starts that much faster.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/Text1252.h"
 
 namespace qel {

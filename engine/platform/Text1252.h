@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The engine's texts are bytes in code page 1252; the system wants UTF-8 or
 // Unicode. These convert at the boundary (titles, message boxes, drawn text).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Decodes TIFF pictures through libtiff into 32-bit pixels with their alpha,
 // within the image limits.
 #pragma once

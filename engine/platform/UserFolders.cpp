@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/UserFolders.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Where a game keeps what it writes: the per-user folders of the XDG base
 /// directory conventions, named after the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/Window.h"
 
 #include <SDL.h>

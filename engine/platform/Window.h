@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game window: one window whose client area is the display size, windowed
 // (centred on the desktop) or full screen, plus desktop queries and the cursor.
 #pragma once

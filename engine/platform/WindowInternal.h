@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // For the platform layer's own modules only: windows by their system id, the
 // system window behind a handle, and notice of a window's destruction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <X11/Xlib.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // For the platform layer's own modules only: questions about X11 windows that
 // SDL cannot answer safely (a window id that names nothing ends a program in
 // Xlib's default error handler), asked over a connection of their own to the

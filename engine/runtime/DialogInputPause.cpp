@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "runtime/DialogInputPauseInternal.h"
 
 #include "input/Keyboard.h"

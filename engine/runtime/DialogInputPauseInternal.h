@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Keyboard and mouse input stop while a file dialog is open and start afresh,
 // with every key and button up, when it closes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The data through which the game program and the engine meet: the hooks the
 /// engine calls, the asset roots, the engine's singletons and flags. The

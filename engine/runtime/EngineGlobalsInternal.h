@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The runtime's own globals (folders, locks, frame counter, main character,
 // window sizes) and its helpers: shared by the engine's modules, neither
 // installed nor exported.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's choice of a file name for saving or loading (save games,
 // replays, screenshots), asked in a dialog over the game's window. A run
 // without a real display shows none: every question answers "cancelled"

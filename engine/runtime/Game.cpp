@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "runtime/Game.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The one object that stands for the whole game: its levels, the current level
 /// number with a pending request to change it, the history of visited levels,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "runtime/GameFileLoadersInternal.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Builds a whole game from data: the binary game file (display mode, logic
 /// tables, levels) and each level's binary level file (actors, then the level's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The readers behind the game-file loaders: the values and records of the
 // binary game and level files, their limits and the parts of each file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the game's save, replay and screenshot operations share: the names of
 // the state files, the checks on chosen names and the error box.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "runtime/GameNode.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One level of the game: its maps, its sprites in 16 display lists, its named
 /// variables, sounds and particle systems, its behaviour and its frame rate. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Input recording and replay, the requests of Game: a recording starts from a
 // saved state; a replay loads that state, plays the recorded input back frame
 // by frame and ends by loading the state saved when it began. A replay is kept

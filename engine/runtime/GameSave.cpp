@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Save games: the requests of Game, carried out at the start of the next frame.
 // A save file is the magic, the game program's own data, the current level's
 // number and the level's record. A file is read whole and checked before it

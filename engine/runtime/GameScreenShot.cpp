@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The screenshot command of Game: the player picks a .bmp or .jpg name and the
 // back buffer is written there.
 #include <string>

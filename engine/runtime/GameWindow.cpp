@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "runtime/GameWindowInternal.h"
 
 #include "display/DisplayInternal.h"

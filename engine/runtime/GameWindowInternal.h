@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game window: its size from the display mode, its creation for a window,
 // full screen or a screen saver, and the window procedure, the one place where
 // the game is suspended and resumed for focus changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The level file's first part: the actors of the level, each slot of the actor
 // table filled with its animations, their sounds and their frames.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The level file's second part: the level's settings, then its cursor, sounds,
 // named variables, maps with their alarms, sprites, texts and particle
 // systems, each made with the setters a game program would call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game file's third part: the game's behaviour, its levels with their
 // level functions and level files, the window title and the game's local data.
 #include <initializer_list>

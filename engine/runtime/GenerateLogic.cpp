@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game file's second part: the timer, state-machine, path-state-machine
 // and movement-pattern tables. Each is built aside and replaces the game's
 // table only when the whole part has read well; a count of 0 keeps a table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game file's first part: the display mode and the window and screen-saver
 // flags. Also the two ways every loader ends: misuse, and a corrupt file.
 #include <cstdio>

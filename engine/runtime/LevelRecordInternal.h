@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The saved record of a level: the level's own contents together with the
 // engine-wide state that travels with it (the mouse, the main character, the
 // game's level number, behaviour and local data, the random generators, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The main loop: one pass per frame switches levels when a change is pending,
 // handles one window message, runs the frame step and paces the frame; it ends
 // when WM_QUIT arrives.

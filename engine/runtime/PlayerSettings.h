@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The player's settings, kept between runs beside the saves: "settings.ini" in
 /// the game's config folder (`$XDG_CONFIG_HOME/<game>`), one `key = value` a line,

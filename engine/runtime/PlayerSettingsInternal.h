@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the engine's start-up and its display switches do with the player's settings.
 #pragma once
 #include <string>

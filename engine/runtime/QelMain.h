@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The engine's entry: starts the engine for the game program whose hooks are
 /// set, runs the game until its window closes and shuts the engine down.

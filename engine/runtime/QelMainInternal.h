@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The engine's shut-down: at WM_QUIT and in the fatal exit.
 #pragma once
 #include "runtime/QelMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The replay file (".rep"): the keys held in every recorded frame, then the
 // mouse's per-frame flags and moves, little-endian after the magic "QEL_REP".
 // It is read in one go and checked before any of it is used.

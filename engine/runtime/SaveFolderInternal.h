@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Where the files a game writes by name go (saves, replays, the scratch states
 // of recording and replay, screenshots): a named game's data folder, else the
 // working directory of the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "runtime/ScreenNoticeInternal.h"
 
 #include "foundation/Variable.h"

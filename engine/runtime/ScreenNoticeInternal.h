@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A short line the engine itself shows over the frame through the text
 // display, outside any level (not saved, not in a level's texts): "Paused"
 // while the game is paused, a volume just changed.

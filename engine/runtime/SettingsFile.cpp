@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <charconv>
 #include <filesystem>
 #include <functional>

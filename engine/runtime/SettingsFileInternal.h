@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The text of the player's settings file: `key = value` lines, '#' starts a
 // comment, blank lines are skipped. Keys missing from a file keep their
 // defaults; an unknown key, a value out of range or a key given twice makes

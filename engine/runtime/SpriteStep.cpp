@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "runtime/SpriteStepInternal.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprites' part of a frame on one master or standard map: every sprite of
 // the level's display lists 0 to 15, from each head, is removed when flagged,
 // runs its behaviours, animation, motion, collisions and position update, and

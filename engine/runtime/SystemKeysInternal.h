@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keys the engine keeps for itself in every game (screenshot, full screen,
 // pause, quit, save and load of games and replays, recording, the console) and
 // the frame-rate text "FPS" that F11 shows and hides.

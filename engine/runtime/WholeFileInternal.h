@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Files that the player's saves and replays live in: a check that a file can
 // be read before it is opened (opening a missing file ends the program), and
 // writes and copies that either complete or leave the old file untouched.

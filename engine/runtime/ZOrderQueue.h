@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The sprites whose z-order changed during a frame, in arrival order; drained
 /// at the end of the frame, when each goes back to its place in its display list.

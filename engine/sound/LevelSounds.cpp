@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sound/LevelSounds.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// What a level and the main loop do with sound: adding a level's sound
 /// effects, music and MIDI files, playing and stopping them by name, probing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sound/MidiFile.h"
 
 #include <unistd.h>

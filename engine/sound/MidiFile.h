@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A standard MIDI file played as level music: its own performance (a General
 /// MIDI synthesizer) and the file, from a "midi" resource of the game program or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sound/MidiFilePTR.h"
 
 #include "sound/MidiFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A MIDI file of the current level reached by name; a silent placeholder when missing.
 #pragma once

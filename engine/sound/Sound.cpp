@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sound/Sound.h"
 
 #include <algorithm>

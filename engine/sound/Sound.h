@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A one-shot sound effect of a level: its buffer holds the whole WAVE data.
 /// Playing it again while it plays restarts it only once it has played a given

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One sound source of a level: a RIFF WAVE source (a "WAVE" resource of the
 /// game program or a file of the sound folders) and the device buffer that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sound/SoundCard.h"
 
 #include <cstdint>

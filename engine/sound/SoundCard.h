@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The engine's sound device, made once for the game window: it opens the
 /// audio output that every sound and MIDI file plays through, feeds the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sound/SoundPTR.h"
 
 #include "sound/Sound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Long music played from a WAVE source without holding it in memory: a
 /// two-second buffer that always loops, used as two halves; each frame the half

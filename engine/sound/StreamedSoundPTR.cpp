@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sound/StreamedSoundPTR.h"
 
 #include "sound/StreamedSound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A streamed sound of the current level reached by name; a silent placeholder when missing.
 #pragma once

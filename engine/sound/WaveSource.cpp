@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sound/WaveSource.h"
 
 #include <algorithm>

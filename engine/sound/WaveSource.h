@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A RIFF WAVE source read chunk by chunk: a "WAVE" resource of the game
 /// program or a file. Chunk sizes are never trusted beyond the data present.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/AnimationElem.h"
 
 #include <new>

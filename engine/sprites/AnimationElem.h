@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One animation of an actor: its frames, the frame it loops back to and the
 /// sound it plays.

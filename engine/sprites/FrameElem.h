@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One frame of an actor's animation: its bitmap, size, colour key, delay, hot
 /// points, bounding boxes, collision shapes and registration point, each kept for

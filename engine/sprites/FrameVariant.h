@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The flip variant of a frame: which box, hot points, registration point,
 /// shapes and surface a frame presents under a pair of flips.

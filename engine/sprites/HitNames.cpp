@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/HitNames.h"
 
 #include <cstring>

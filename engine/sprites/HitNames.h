@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The names of the sprites a sprite hit, each as it read at the hit, in one
 /// buffer that is kept when the list is emptied: once it has grown to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/Query.h"
 
 #include "sprites/SpriteLevelInternal.h"

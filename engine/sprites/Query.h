@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A snapshot of the current level's sprites (the cursor left out) for which a
 /// predicate answers true, in display-list order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite as an object: construction, copying, pooling, lookup, local
 // variables, removal and the saved record.
 #include "sprites/Sprite.h"

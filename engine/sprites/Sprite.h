@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The engine's game object: an instance of an actor placed on a map of the
 /// current level, with its animation, position, motion, collision state,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Animation, flips, peg registration, drawing and frame geometry of a sprite.
 #include "display/DisplayInternal.h"
 #include "foundation/UserError.h"

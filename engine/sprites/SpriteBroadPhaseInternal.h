@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Where the sprites of the current level stand, in a grid of square cells,
 // so that a sprite's walk over the others meets only those that any frame of
 // theirs could bring near it. The grid answers from the sprites' positions

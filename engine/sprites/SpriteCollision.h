@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A sprite's collision with its map, its alarms and the other sprites of its
 /// map, the queries on what it hit this frame, and the look-ahead probes that

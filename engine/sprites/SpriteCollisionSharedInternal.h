@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Pieces the sprite collision code shares: the frame a sprite presents, the
 // map grid cells under a rectangle, shape attributes, the capped hit lists and
 // the choice of the surface a bounce uses.

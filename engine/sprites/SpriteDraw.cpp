@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/SpriteDrawInternal.h"
 
 #include "display/GeometricsDrawn.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The debug lines and circles of the sprites, in world coordinates.
 #pragma once
 

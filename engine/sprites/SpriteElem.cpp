@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/SpriteElem.h"
 
 #include "sprites/AnimationElem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One actor definition, a slot of the actor table: its animations.
 #pragma once

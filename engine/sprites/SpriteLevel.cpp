@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/SpriteLevelInternal.h"
 
 #include "foundation/MessageTable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the sprites need from the current level and its maps, in one place:
 // the display lists, the viewport, the world size, and a map's placement.
 // Without a level or a map every answer is neutral (no list, offset 0).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprites' links to classes that live in other subsystems (the mouse, the
 // alarms, the movement patterns, the sounds, the network queue lock), kept in
 // one place so that the sprite code reads the same whatever they hold.

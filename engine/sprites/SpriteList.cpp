@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/SpriteListInternal.h"
 
 #include "display/SurfaceLoadingInternal.h"

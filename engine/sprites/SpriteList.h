@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The actor table: 1001 actor slots, indexed by the actor index 0 to 1000 that
 /// a sprite carries. The game's actor builders fill it; the engine owns what is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The engine's own emptying of the actor table.
 #pragma once
 #include "sprites/SpriteList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Look-ahead probes: would the sprite hit the map or a sprite if it were a few
 // pixels further? They record nothing, and they change neither the sprite nor
 // any shape: the sweep tests run on copies, because the sweep tests write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A sprite against its map's shapes and its alarms, and the queries on what
 // the map test recorded.
 #include <cstdint>

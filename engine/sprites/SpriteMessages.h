@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The message-table entries the sprites report with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Sprite motion: direction by vector and by angle, canned motion, friction,
 // the gravity arc, the collision factor, the position update with the main
 // character's scrolling, and the bounce.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/SpritePTR.h"
 
 #include "sprites/Sprite.h"

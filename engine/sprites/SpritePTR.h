@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A never-null handle to a sprite by pointer or by name: a missing sprite is
 /// replaced by the module's placeholder sprite, bound to a placeholder map.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite's side of path state machines: binding a machine of the table
 // through a traverser, routes to stations, and the gate test that switches
 // the path state when the sprite crosses a gate segment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite's side of movement patterns: binding, starting and stopping a
 // pattern of the pattern table, its per-frame step and its debug drawing.
 #include "display/GeometricsDrawn.h"

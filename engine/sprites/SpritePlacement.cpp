@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Sprite properties and placement: positions in map and world form, clamped
 // moves, one-frame displacements, the main character's teleport, the map
 // binding, alarms and path states.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Rays and path following: a 6-pixel band from a hot point of the sprite to
 // the edge of the view, and what crosses it first. The rays name the nearest
 // sprite or map segment of a collision ID; the path followers turn the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A remote player's sprite keeps its own keyboard and mouse: the player's
 // per-frame batches of key and mouse events arrive on the network thread,
 // wait in the sprite's queue and are applied by the sprite's own update.

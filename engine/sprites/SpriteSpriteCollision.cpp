@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A sprite against the other sprites of its map: who hit whom, the time of
 // impact, the pushes given to reflecting sprites, and the queries on them.
 #include <algorithm>

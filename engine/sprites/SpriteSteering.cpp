@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Sprite steering and relative-position queries: speed changes, following
 // another sprite's hot point, and distances between registration points.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Hooks the engine's own tests, fuzzers and benchmarks use to run the engine
 // headless and deterministic, and to provoke failures. They are not part of
 // the interface a game sees: this header is not installed and the hooks are

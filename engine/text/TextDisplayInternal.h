@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The text display's services to every Variable: building and releasing its
 // font (with the 256-entry character-size table), restarting effects and
 // drawing; installed into Variable::links when the text display is linked in.

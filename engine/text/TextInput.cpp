@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "text/TextInputInternal.h"
 
 #include "input/Keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What scrolling reads of the player's input this frame: the keyboard's keys,
 // the mouse's world point and left button, and whether the game shows its
 // cursor. By default the engine's keyboard, mouse and game; replaceable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "text/TextLayoutInternal.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // One pass of the character layout over a Variable's display text: a pen and
 // a character index that fill rows by the wrapping rules (word or character
 // wrap) or the clipping rules (one row per text line), placing characters on

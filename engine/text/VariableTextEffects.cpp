@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Variable's text effects: the text typed character by character, revealed
 // line by line, flickering as scrambled letters, or decoded letter by letter
 // at random or in reading order; each plays the variable's letter sound.

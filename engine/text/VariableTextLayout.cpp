@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The drawing half of Variable's text display: once per frame the display
 // text is laid out into its frame by one of five layouts, then the frame and
 // the scroll arrows are drawn.

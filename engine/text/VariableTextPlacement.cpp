@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Where a Variable's text lies: bound to a map, following a sprite, centred on
 // the screen; and each map's list of the texts drawn on it.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Variable's frame and scroll arrows, drawn as lines in world coordinates, and
 // the scrolling of the two offsets by keys and by clicks on the arrows.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "world/CollisionCircle.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A circle collision shape with the sweep tests that move it against another
 /// shape over one frame.

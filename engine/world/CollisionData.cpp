@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "world/CollisionData.h"
 
 CollisionData::~CollisionData() = default;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// Abstract base of the collision shapes (segments and circles) that frames, maps,
 /// alarms and path gates carry; code holding a CollisionData dispatches on Type().

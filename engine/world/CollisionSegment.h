@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A line-segment collision shape: origin, unit direction and per-axis length,
 /// with the sweep tests that move it against another shape over one frame.

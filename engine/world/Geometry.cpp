@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "world/GeometryInternal.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Plane geometry shared by the collision code: segment and circle against
 // axis-aligned rectangles, rectangle overlap, the engine's screen rounding and
 // the sample schedule of the sweep tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "world/LevelViewInternal.h"
 
 #include "runtime/EngineGlobals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "world/Map.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One background layer of a level: a bitmap drawn behind or between the sprites
 /// (master, standard or wrapped), carrying the level's collision shapes in a grid

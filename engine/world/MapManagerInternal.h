@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The shared cache of map bitmaps: maps that show one file with one colour key
 // share one surface, counted by reference and released with its last map.
 #pragma once

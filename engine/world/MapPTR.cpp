@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "world/MapPTR.h"
 
 #include "world/Map.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A map of the current level reached by name; the placeholder map when missing.
 #pragma once

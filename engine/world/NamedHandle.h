@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The shape of every named handle: one pointer wide, never null and never
 /// owning. A missing object (null, or a name its class's Search does not find)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One particle of a ParticleSystem: a point on a ballistic path (y up,
 /// relative to its system's position) with an age, a colour fading from one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The particles' sweep along a move: the engine's own.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A fixed set of particles (sparks, debris, rain) that fly, fade, age and die,
 /// optionally bouncing off their map's collision shapes. The game supplies an

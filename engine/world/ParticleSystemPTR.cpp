@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "world/ParticleSystemPTR.h"
 
 #include "world/ParticleSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// A particle system of the current level reached by name; the placeholder
 /// system when missing.

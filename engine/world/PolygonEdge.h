@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// One edge of a convex polygon for segment clipping: a point on the edge and the
 /// edge's outward normal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "world/ViewPort.h"
 
 #include "display/DisplayInternal.h"

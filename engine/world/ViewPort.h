@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /// \file
 /// The camera of a level: the world's size, the part of it on screen and the
 /// scrolling box inside which the main character moves before the view scrolls.

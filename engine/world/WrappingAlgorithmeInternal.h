@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Cuts a wrapped map's window into at most four blits so that its bitmap repeats
 // (or wraps around the window's edge) at any scroll offset. Saved as a fixed
 // 264-byte little-endian record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fills the engine's actor table from a short list: each animation is the
 // picture files of its frames, all of one size, each shown for a number of frames.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A picture the examples draw at start and write as a 24-bit BMP, so that no
 // binary art is kept beside their code. Colours are 0xRRGGBB; pure green
 // (0x00FF00) is the engine's default colour key, drawn as transparent.

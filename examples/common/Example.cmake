@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # What every example's project shares: the installed engine, the helpers of
 # this folder, and a run path to the engine wherever it was installed.
 find_package(QelEngine REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The hooks every example gives QelMain, filled from one description: a
 // one-level game of 640 x 480 in a window, its pictures drawn at start, its
 // behaviour functions in FArray in the order given, followed by the harness's

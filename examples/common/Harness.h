@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What lets an example run unattended: with QEL_EXAMPLE_FRAMES=N it plays N
 // frames, writes its last frame to QEL_EXAMPLE_SHOT (a .bmp path) and ends;
 // meanwhile a demo script of its own stands in for the player's keys. Without

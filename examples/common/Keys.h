@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keys the examples read, by the scan codes the engine's keyboard reports.
 // Kept in this one place so that the examples move to the engine's own key
 // names in one change.

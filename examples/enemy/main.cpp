@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // enemy: a guard driven by a state machine and a timer. It patrols, turning at
 // the ends of its beat; every 40 frames a periodic timer tells it to rest or to
 // go on, and the machine's edges move it between its Patrol and Rest states.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // platformer: a player under gravity on a map's collision shapes: a floor and
 // ledges of segments, boulders of circles. Left/Right walk, Up jumps when the
 // player stands on something.

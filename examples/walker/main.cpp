@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // walker: a sprite that walks left and right with the arrow keys, its legs
 // animated while it moves, facing the way it last walked while it stands.
 #include <QelEngine.h>

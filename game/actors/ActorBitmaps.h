@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Every frame bitmap that the game's actor tables name, with the size its frames
 // draw and the colour left out where a frame draws it keyed, so that the asset
 // generator can paint each picture to fit. Self-contained on purpose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's five actor-table builders. Each fills slots of the engine's actor
 // table, which the engine has emptied beforehand and owns from then on. Every
 // animation of every table is a single still frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "levels/CrossingLayout.h"
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The long crossings of the fourth world: a ground line broken by gaps,
 // chasms crossed on stones, wide pits under high bridges and blocks, in an
 // order of the level's own, growing wider toward the goal. Under every break

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "levels/LevelBuilder.h"
 #include <QelEngine/foundation/Console.h>
 #include <QelEngine/foundation/Types.h>

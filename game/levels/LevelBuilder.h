@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The one level builder: turns a level record into the level's console
 // colour, behaviours, world and camera, sounds, map with its collision
 // segments, and sprites, always in the same order of engine calls.

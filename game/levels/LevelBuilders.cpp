@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The level functions that registration stores in each level: one builder
 // per level, each applying its record, and the empty change and exit hook.
 #include "levels/LevelBuilder.h"

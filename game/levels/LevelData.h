@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The data of one level and of its sprites, as the one level builder applies
 // them. Plain data with no engine types, so that the asset generator can draw
 // each level's map from the same segments the player collides with.

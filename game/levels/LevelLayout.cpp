@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "levels/LevelLayout.h"
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Level design drawn from a few numbers: a run along the ground over pits,
 // chasms with stepping stones, blocks and fences, or a climb (or descent)
 // over staggered ledges, with exactly the number of walls (id 1) and floors

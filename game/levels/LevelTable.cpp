@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The records of the game's 39 levels, in level-list order.
 #include <algorithm>
 #include <array>

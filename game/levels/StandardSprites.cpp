@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "levels/StandardSprites.h"
 #include <cstring>
 #include "logic/GameDeclarations.h"

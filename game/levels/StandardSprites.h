@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprites that recur across the levels, as standard records: the player,
 // the parked templates the logic copies, the goal, the camera sprite and the
 // walking figure of the menu and the interludes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "levels/TowerLayout.h"
 #include <algorithm>
 #include <cmath>

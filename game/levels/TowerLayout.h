@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The third world's towers: a floor across the bottom, the goal's floor at
 // the top and between them a path of steps, one jump apart, whose moves the
 // level spells out: 'R' and 'L' a step up to the right or the left, 'U' a

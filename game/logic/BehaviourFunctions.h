@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's behaviour functions and timer callbacks (FArray 0 to 21). The
 // owner is the Game, a GameNode or a Sprite, as each one's comment says.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the parts of the game program nolt share: the hooks handed to the
 // engine, the level and actor-table builders bound by the level list, the
 // numbers of the logic tables, the game-wide values and the shared routines.

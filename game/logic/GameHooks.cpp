@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The hooks the engine calls at start-up, at the end and around save games.
 #include <QelEngine/display/Display.h>
 #include <QelEngine/foundation/File.h>

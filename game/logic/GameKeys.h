@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The keys the game reads, by the engine's names (key::Left is qel::Key::Left),
 // and the engine keyboard's per-frame states of them; before the keyboard exists no key is down.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's logic tables: every function, state machine, timer and local-data
 // prototype under the number by which levels and save files name it.
 #include <initializer_list>

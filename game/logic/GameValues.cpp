@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game-wide values: they live for the whole run, survive level changes and
 // travel in every save file.
 #include "logic/GameDeclarations.h"

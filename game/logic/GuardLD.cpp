@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/GuardLD.h"
 
 #include <QelEngine/foundation/File.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A second kind of local data that the game registers (prototype NArray[1])
 // and saves like the player's; no level attaches it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The level list: the game's 39 levels in play order, each with its actor
 // table and its builder, and the two behaviours that run on every level.
 #include "logic/GameDeclarations.h"

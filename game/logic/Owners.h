@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The owner a table function was handed, as the kind of object it serves.
 // The tables are untyped and a level file or a save game may bind a function
 // to any object: handed another kind, a function reports and does nothing.

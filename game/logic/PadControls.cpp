@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/PadControls.h"
 
 #include "logic/GameKeys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // nolt on a game controller: which pad control presses which of the game's
 // keys, while playing and in the Menu.
 #pragma once

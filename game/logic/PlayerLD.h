@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's local data: its running speed and jump strength, cloned from
 // the prototype NArray[0] into every player sprite and saved with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/PlayerMovement.h"
 
 #include <QelEngine/foundation/UserError.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's walking, falling, jumping and landing: the state actions and
 // edge conditions of the state machine PlyrOnWhatSM. The owner is the player
 // sprite, which carries a PlayerLD; without one the callbacks do nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "logic/PlayerShooting.h"
 
 #include <QelEngine/foundation/FloatToInt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's facing and firing: the state actions and edge conditions of the
 // state machine SpriteCopySM (S1 neutral, S3 facing right, S5 firing right,
 // S7 facing left, S8 firing left). The owner is the player sprite.

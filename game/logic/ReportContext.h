@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fills the engine's misuse report with the game object and game function at
 // work, so that a report the engine makes meanwhile names them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The routines that the behaviour code and the level builders share: velocity
 // arithmetic over the engine's unit direction and speed, sprite lookup and
 // copying, the hazard column, and the jump and shot sounds.

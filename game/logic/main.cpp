@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The program nolt: hands the game's hooks to the engine and lets it run.
 #include <string>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # The program's embedded resources; the engine finds them through the table
 # that main hands to QelMain. The whole-game tests embed the same table.
 set(nolt_res ${CMAKE_CURRENT_SOURCE_DIR}/resources)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shared set-up of the screen-transition and screenshot tests: a small back
 // buffer with its pixel access, a full-screen display for the gamma ramp, a
 // scratch folder, and helpers to save and load records through a File.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Runs the reference's check on small headers, one case each: a fully
 # documented header passes; each way of leaving a declaration a game can use
 # without its comment fails, naming it. A case is "name|what the run

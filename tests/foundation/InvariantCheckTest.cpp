@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The engine's invariant checks: on where the build asks for them, stopping
 // with the broken condition; compiled out of release builds, condition and all.
 #include <gtest/gtest.h>

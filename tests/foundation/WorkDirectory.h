@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A fresh temporary folder that is the working directory while it lives, for
 // tests of code that writes beside the program (such as "Qel.log").
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's actor tables: what each builder leaves in the engine's actor table,
 // what the tables share, and that they empty and rebuild cleanly between levels.
 #include <gtest/gtest.h>

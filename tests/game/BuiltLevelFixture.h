@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's registered levels built as the engine enters them, with the
 // generated assets: the actor table, then the level builder; frames run the
 // built level's sprites with keys held.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // F11 shows the frame rate in every level: each level's "FPS" text, once
 // shown, is drawn in its green at the top of a 640 x 480 screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A small level for the game-logic tests: the game's own logic tables, a game
 // with one current level, a 640 x 480 map whose floors (id 0) and walls (id 1)
 // the test lays, the player's actor with its collision box (feet id 1), parked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A run of the real program for the whole-game tests, with a script called
 // once per main-loop pass, keys pushed as a player presses them, and the
 // player's place to compare a run with its replay.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What a run of the real program needs around it: a scratch folder that is
 // the working directory and the engine's, with the game's built assets linked
 // in, a virtual clock, and sound mixed by hand one frame at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The maps against the lines that hold the player: every line that holds is
 // drawn where it holds, with room for the player on its holding side, and a
 // line buried inside a body is not drawn as a lit line; no player start lies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The generated game data beside the built program: every bitmap and sound
 // that the levels and actor tables name exists, pictures at their sizes.
 #include <gtest/gtest.h>

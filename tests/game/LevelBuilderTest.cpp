@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The level builder run on the registered levels with the generated assets:
 // spot checks of the Menu and Level_1, and every level built without a single
 // report, its camera sprite inside the scrolling box and on the map.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Level design as a player meets it, read from the records with the reach
 // model: no two levels of a world are one layout over again, and in the long
 // levels a missed jump costs only the crossing it was made on.

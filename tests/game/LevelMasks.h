@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The masks the asset generator writes beside the maps: what each map draws
 // as solid, read once per map, and the player's collision box against them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The generated music: each world's piece lasts over a minute without
 // repeating a short phrase, the pieces differ from world to world, and the
 // Menu's intro stays short (the Menu waits for it to end).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Every playing level can be finished: a model of the player's movement
 // (walk, jump, steer in the air, fall, land only on floors that face up,
 // stopped by walls that face it) walks the graph of floors the player can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The level records as data: segment counts by id, and every playing level's
 // start and goal standing over a floor the player can land on.
 #include <gtest/gtest.h>

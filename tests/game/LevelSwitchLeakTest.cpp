@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The real program entering every level of the game in play order, round
 // after round: whatever a level holds must be given back when it is left, so
 // the heap in use, the open files and the threads at the end of a round are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Saves of the game's own levels, damaged in one value, loaded through the
 // game's load path and played on: the frames after the load stay within
 // defined behaviour whatever the saved values are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's behaviour functions and timer callbacks on a small level: keys
 // that face, mute and quit, the menu cursor, the camera, the falls out of the
 // world, the goals, the hazard columns, the gradient and the finale.

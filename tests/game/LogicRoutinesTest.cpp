@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The shared routines: velocity arithmetic over direction and speed, copies of
 // parked templates, and the eight standard sound effects of a level.
 #include <string>

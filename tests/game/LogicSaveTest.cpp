@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's own block in every save file (gravity, facing, mute, colour), the
 // local data of the player in it, and what a missing or damaged "nolt.sav"
 // leaves behind: the game exactly as it was.

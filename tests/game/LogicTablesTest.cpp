@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The logic tables that levels and save files name by number: every function,
 // state machine, timer and local-data prototype in its slot, the bounds that
 // make the engine refuse numbers past them, and the level list.

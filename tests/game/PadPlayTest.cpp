@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // nolt played with a game controller: SDL's virtual pad, plugged in before the
 // game starts or while Level_1 runs, walks and jumps the player, and a play
 // recorded with it replays exactly.

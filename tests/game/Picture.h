@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A 24-bit BMP read back as 0xRRGGBB pixels, and the contrast of colours as
 // the eye sees them (relative luminance, sRGB).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The whole game played by a bot through the program's own entry, hooks,
 // resources and generated assets: headless, on the virtual clock, with sound
 // mixed by hand one frame's worth at a time, and with keyboard events pushed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A bot that plays a level as a player would: it reads the level's collision
 // segments, the player's and the goal's positions, plans a route of walks,
 // jumps and drops from floor to floor with the player's movement rules, and

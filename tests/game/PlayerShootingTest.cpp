@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's facing and firing machine: a fresh press of a fire key fans two
 // projectiles from the muzzle toward the facing side, plays a shot and changes
 // the player's colour; holding the key fires once.

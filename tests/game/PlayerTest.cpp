@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's movement machine on a small level: falling in, landing,
 // walking, jumping (also up through a one-way floor), walking off a ledge, and
 // steering in the air with its key priorities and walls.

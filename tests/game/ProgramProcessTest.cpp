@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The program nolt as a Linux process, run as a launcher runs it: a signal
 // ends it, even under a message box; a refused second copy says so and ends
 // with a status a script can tell; and its message box works on an X server

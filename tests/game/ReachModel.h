@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A model of the player's movement on a level's records (walk, jump, steer
 // in the air, fall, land only on floors that face up, stopped by walls that
 // face it), and the graph of standing places it can reach: the levels' tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Whether the tests run under AddressSanitizer, whose bookkeeping changes
 // what memory and time figures mean (gcc names it one way, clang another).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player at rest against the map it stands on, measured from the generated
 // pictures: the figure's lowest drawn row meets the drawn top of the floor
 // that holds it, whatever height the player logic leaves its collision box at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Drives the input layer the way the running engine does: SDL events pushed
 // into the system queue and the platform's event pump run once per frame.
 #pragma once

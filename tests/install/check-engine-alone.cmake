@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 cmake_minimum_required(VERSION 3.25)
 # The engine alone, as a packager builds it: with the game and the tests
 # switched off it configures, builds and installs, and nothing of the game or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Installs the engine's runtime and development files into a fresh prefix,
 # builds every program of examples/ against it, runs each unattended for a
 # fixed number of frames and compares its last frame with the reference

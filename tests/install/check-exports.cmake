@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Every function and variable that the installed headers let a game name must
 # be one the library exports: declared QEL_API, a member of a QEL_API class, or
 # defined in the header itself (inline, constexpr, templates). Anything else

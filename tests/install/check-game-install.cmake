@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Installs everything into a fresh prefix: the game with its data, desktop
 # entry, icons, metainfo and licence, each accepted by the desktop's own
 # validators, and a program that finds the engine relative to itself.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Installs the engine into a fresh prefix and builds outside projects on it:
 # with CMake (find_package), a resource check and the game program that the
 # README shows game programmers first, which then plays on the README's

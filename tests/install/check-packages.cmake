@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # cpack -G DEB makes the engine's runtime and development packages and the
 # game's; the game's holds the program, its data, desktop entry and icons, and
 # lintian finds no error in any of them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # run_installed_game(<nolt>): the game test that plays an installed nolt from
 # its read-only tree as an unprivileged user, saving and loading in a fresh
 # HOME; stops the script with its output when it fails or is skipped.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # run(<command> <arguments>...): runs a command, and stops the script with its
 # output when it fails.
 function(run)

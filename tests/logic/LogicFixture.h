@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shared set-up of the logic tests: small logic tables filled by the test, a
 // temporary folder for files, a frame rate the test chooses, and a trace that
 // callbacks write to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "LogicFixture.h"
 #include "logic/StateMachine.h"
 

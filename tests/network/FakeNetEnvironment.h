@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // One peer's world for the network tests: its own player data, frame event,
 // sprite table and answers to the dialogs, so two peers run in one process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Peers of a networked level in one process on loopback, each with its own
 // frame loop on a thread of its own, as game programs run: while it waits for
 // the players a peer sets the frame event every frame, as the frame step

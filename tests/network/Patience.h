@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // How long a network test waits for what must happen before it gives up:
 // long, so that a loaded machine slows a test down but never fails it. How
 // fast things happen is measured in bench/, not here.

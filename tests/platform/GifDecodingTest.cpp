@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 

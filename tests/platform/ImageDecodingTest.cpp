@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Keyed copies from sprite-like pictures, checked pixel by pixel against a
 // copy done one pixel at a time here: whatever way the surface finds to skip
 // its key pixels (opaque runs, testing each pixel), and however the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The largest block asked of SDL's allocator (which the decoders' blocks come
 // from) while an instance is alive.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A PNG of R, G, B, A pixels written by libpng, for the tests of the
 // readers that take one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A message box shown from a worker thread waits for a person, who may never
 // come: neither it nor the copy of the process that shows it may keep the
 // process from ending, and the end must not crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "EngineRun.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A game program for whole-engine runs inside the test process: its hooks
 // record what the engine calls, three levels (Ids 1 to 3) record their visits,
 // and a per-pass script drives the run headless on the virtual clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The callback and level-function tables keep their size, so that a number
 // past the table answers no function instead of reading beyond it.
 #include <gtest/gtest.h>

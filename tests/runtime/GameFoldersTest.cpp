@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A game that names itself keeps what it writes in its own per-user folders:
 // saves, replays and the scratch states in the data folder, the log in the
 // state folder; its dialogs open there, and nothing lands in the working

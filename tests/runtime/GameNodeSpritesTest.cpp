@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A level's sprites: how they are numbered and placed in the display lists,
 // which becomes the main character, and what the level clears when a map
 // shape they point at is destroyed; the remote players' input, the cursor

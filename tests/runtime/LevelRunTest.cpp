@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A small level run through the engine's own main loop and frame step: a
 // master map, a standard map over it and a few sprites that walk, animate,
 // flip, are re-sorted and removed, and a main character that scrolls the view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game file: display mode, logic tables and levels read into the engine's
 // tables and game, and files that are short or corrupt refused with a message
 // while the tables stay as they were.

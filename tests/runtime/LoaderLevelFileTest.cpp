@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The level file: actors into the actor table, then the level's settings and
 // contents into the level being built; files that are short or corrupt are
 // refused with a message, never read past their end or their tables.

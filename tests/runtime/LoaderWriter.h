@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes game and level files value by value, little-endian, as a tool that
 // produces them would; and serves them to File as a program resource.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // MIDI music across a save's load and a replay's start and end: the music the
 // level played before plays after, however many files there are; a file that
 // must stay silent is reported.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A networked level run through the engine's own main loop against a second
 // player in this process over loopback: the engine joins the session, takes
 // its sprite, waits for the frame's input of both players before anything

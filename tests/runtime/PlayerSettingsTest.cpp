@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's settings: their text, read and written whole; kept between
 // runs in the game's config folder; a damaged file reported once and replaced;
 // the volumes on the mixer and the display mode as F12 leaves it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Input recording and replay through the running engine: a recorded session
 // plays back the same input and the same game frame by frame, and ends in the
 // state the game had when the replay began; replays kept as file pairs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Save games through the running engine: what a save holds, that loading it
 // gives the same game back, and that a bad file is refused with a message and
 // leaves the running game exactly as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A small game for save, replay and system-key runs: two levels that each hold
 // two maps, a hero steered by the keys and the mouse, a crate that drifts on
 // its own, a score and a label; the game program keeps one value of its own in

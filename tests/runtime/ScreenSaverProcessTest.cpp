@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A game run as a screen saver under an X server, as a screen saver program
 // such as xscreensaver runs it: it draws into the window it is given (named on
 // its command line or in XSCREENSAVER_WINDOW, or the root) and makes no window

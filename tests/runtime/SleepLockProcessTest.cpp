@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // While a game runs, the computer is not suspended: the game holds a "sleep"
 // lock from logind, here a mock of it on a private bus standing for the
 // system bus, and gives it back however it ends.

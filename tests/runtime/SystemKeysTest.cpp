@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The engine's own keys in a running game: each key's effect, the order in
 // which they are tried (only the first pressed one counts, allowed or not),
 // and the frame-rate text that F11 shows.

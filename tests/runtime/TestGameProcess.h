@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A run of the test game as a process of its own: a fresh folder per test for
 // its working directory, with a runtime folder of its own, so that its
 // single-instance lock is nobody else's.

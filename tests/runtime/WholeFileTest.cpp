@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Saves and replays are written whole or not at all: what a killed run left
 // beside the file, a folder in the way or a disk that cannot keep the bytes
 // never leaves a cut or foreign file in the file's place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The subsystems that the main loop and the frame step drive, run through the
 // engine's own loop: screen transitions holding a level switch, particle
 // systems that die, texts around the sprites, the cursor sprite, and sprites

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Sound through the running engine: the window's focus pauses what plays and
 // resumes only that.
 #include <cstdint>

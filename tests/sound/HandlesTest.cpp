@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "SoundFixture.h"
 #include "sound/MidiFile.h"
 #include "sound/MidiFilePTR.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "SoundFixture.h"
 #include "platform/MidiPlayer.h"
 #include "sound/LevelSounds.h"

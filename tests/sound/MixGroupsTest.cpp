@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's two volumes: streamed sounds and MIDI are music, every other
 // sound is an effect, and each group has its own volume and mute.
 #include "SoundFixture.h"

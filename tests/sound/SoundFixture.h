@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shared pieces of the sound tests: WAVE and MIDI files built in the test, a
 // level that is current while a test runs, sound folders in a temporary
 // directory, program resources, and the mixer driven by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "SoundFixture.h"
 
 // Registered before main runs; gtest_main then runs every test with it.

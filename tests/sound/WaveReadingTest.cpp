@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "SoundFixture.h"
 #include "platform/AudioBuffer.h"
 #include "sound/Sound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A small level for the collision tests: maps with bitmaps in a scratch folder,
 // a box actor, a shape actor (a square of four outward-facing segments, the
 // bottom one the feet, id 1) and a circle actor, and a one-sprite frame step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite-against-sprite walk of a frame step against the plain walk over
 // every pair, one pair test at a time: on crowded random scenes (seeded)
 // every sprite ends the frame with the same hits, in the same order, the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A sprite's map test lists the shapes a move can strike once per frame and
 // skips cells and shapes that cannot be touched. These tests hold it against
 // the straightforward walk (every sample and every own shape walking the grid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A remote player's sprite: its queued key and mouse records become its own
 // keyboard and mouse state, one batch per frame.
 #include <atomic>

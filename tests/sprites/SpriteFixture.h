@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A small level for the sprite tests: a current GameNode, a viewport and a few
 // actors in the actor table, all undone afterwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A program a test starts and watches as a launcher would: in a folder and an
 // environment of the test's choosing, with its standard error in a file (its
 // output is dropped). A program still running when the object goes, or when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Every test program runs headless unless its environment says otherwise:
 // no display, no sound card.
 #include <cstdlib>

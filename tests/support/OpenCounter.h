@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Counts how often files in a folder are opened (inotify), so that a test can
 // tell that a file was checked and read through one descriptor. Closes are
 // watched too: the system merges an event into an identical one just before.

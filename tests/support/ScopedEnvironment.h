@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Environment variables set for one scope and put back after it.
 #pragma once
 #include <cstdlib>

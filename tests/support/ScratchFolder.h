@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A scratch folder of one test's own, removed with its contents afterwards:
 // tests that run at once never share a file.
 #pragma once

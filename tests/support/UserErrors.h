@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Forgets every user error printed so far and the last report, so that a
 // test's next report prints again and is the one read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // An X server of the test's own (Xvfb, without a window manager) on a display
 // number it picks itself, and what a person does there: look for a window by
 // its name, look at its pixels, press keys. The keys go through XTest, so they

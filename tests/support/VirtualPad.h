@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A game controller that a test holds in its hands: SDL's virtual joystick
 // shaped as a standard pad, whose buttons and axes the test sets.
 #pragma once

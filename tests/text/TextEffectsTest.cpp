@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <cctype>
 
 #include "TextFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shared set-up of the text display tests: a current level with a 32-bit back
 // buffer, a line drawer and a known viewport; scripted input; a record of the
 // characters the layout draws; helpers to read misuse reports.

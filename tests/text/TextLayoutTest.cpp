@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include <climits>
 
 #include "TextFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A map's collision grid after a save and a load: the same cell counts and the
 // same presence of a grid, so that saving again gives the same bytes.
 #include <gtest/gtest.h>

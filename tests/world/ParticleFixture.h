@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shared set-up of the particle tests: a function table whose init and update
 // entries call test-supplied functions, a small 32-bit back buffer with its
 // pixel access, a level to hold maps and systems, and record helpers.

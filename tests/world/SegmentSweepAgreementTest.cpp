@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The segment-against-segment sweep skips the clipping of samples whose
 // swept area cannot reach the other segment. These tests hold it against the
 // straightforward form (every sample built as a list of polygon edges and

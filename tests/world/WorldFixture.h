@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Shared set-up of the map and surface tests: a scratch "maps" and "actors"
 // folder, generated 24-bit BMP files, a small 32-bit back buffer and a known
 // viewport.

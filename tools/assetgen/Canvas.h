@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A picture in memory, 0xRRGGBB per pixel, with the few drawing operations the
 // generated art needs, written out as a 24-bit BMP file.
 #pragma once

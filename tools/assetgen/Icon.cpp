@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "Icon.h"
 
 #include <stb/stb_image_write.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The program's icon, drawn from the game's own art: the player's yellow figure on a
 // rounded tile of night sky, its corners see-through.
 #pragma once

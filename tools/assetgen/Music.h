@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Renders songs to sound through FluidSynth and the General MIDI soundfont
 // that the engine plays MIDI music with, for the music files the game streams.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "Painters.h"
 #include <algorithm>
 #include <cmath>

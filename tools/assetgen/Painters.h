@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The generated pictures: a level's map drawn from its own collision segments,
 // with the mask of what it draws as solid, and the actor frames at the sizes the actor tables give them.
 #pragma once

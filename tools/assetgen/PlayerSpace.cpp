@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "PlayerSpace.h"
 #include <algorithm>
 #include <cmath>

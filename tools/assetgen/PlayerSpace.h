@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Where a level lets its player be, found from its collision lines alone: every
 // place the player's collision box reaches from the start, and from where a
 // fall sends it back, by walking, jumping, steering and falling, with each

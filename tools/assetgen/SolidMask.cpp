@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "SolidMask.h"
 #include <algorithm>
 #include <fstream>

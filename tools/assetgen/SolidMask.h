@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What a map picture shows at each pixel, as far as the player is concerned:
 // open (sky, or a cave the player can reach), solid (drawn as a body the
 // player can never be inside) or a drawn line that is no body (a plank, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's music composed as notes for General MIDI instruments: a melody,
 // chords, a bass line and drums over a form of sections, one piece per music
 // file, each world in its own key, metre, tempo and instruments.

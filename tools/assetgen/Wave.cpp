@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "Wave.h"
 #include <algorithm>
 #include <cmath>

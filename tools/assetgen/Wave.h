@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Generated sounds: short effects, and 16-bit mono RIFF WAVE files of any samples.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // assetgen <folder>: writes every bitmap and sound the game names into
 // <folder>/Art Assets/{Actors,Maps,Sounds/SFX,Sounds/Music}. Level maps are
 // drawn from each level's own collision segments; beside them, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The one BMP writer of the tests, benchmarks and the asset generator: a
 // bottom-up 24-bit BMP written byte by byte, so neither a test's input nor the
 // game's art depends on the engine's own encoder; and run-length compressed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A tiny game program of its own: it includes the umbrella header, links the
 // installed library and reads back a resource embedded by the engine's CMake function.
 #include <QelEngine.h>

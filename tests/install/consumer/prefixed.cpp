@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A game that includes the engine by its prefix, one class's header alone and
 // the whole interface, and has a sprites/Sprite.h of its own.
 #include <QelEngine/QelEngine.h>

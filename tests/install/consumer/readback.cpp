@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A game program's own saveable class, written to a file and read back the
 // way a game keeps its data: the object the read returns is the program's,
 // to use and delete after the file is closed.

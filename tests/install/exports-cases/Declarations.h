@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Cases of check-exports.cmake: each "fault:" comment is what the check must
 // report for this header, and it must report nothing else.
 #pragma once

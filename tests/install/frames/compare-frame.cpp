@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // compare-frame <shot> <reference> <channel tolerance> <differing per mille>:
 // succeeds when both pictures have one size and no more than the given share
 // of their pixels differ by more than the tolerance in any colour channel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A program for the platform's process tests: a window on the interface
 // thread and a message box shown from a worker thread, as a game's worker
 // might show one. Once its input ends (the test saw the box), it ends while

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Runs the program given after "--" and passes only when it ends with status 0
 # and its standard output matches EXPECT. A test's pass pattern alone would
 # pass a run that printed the right line and then failed, as a sanitizer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A small game on the engine: three levels, each left for the next after 40
 // frames; after --close-after N frames (0: never) the window is asked to
 // close, as the player would do. --close-when PATH and --fatal-when PATH end
