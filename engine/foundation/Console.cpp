@@ -47,13 +47,6 @@ bool WriteText(const char* path, const char* mode, const std::string& text) {
     return written;
 }
 
-// The full log is kept as the one before; a log that cannot be moved is
-// emptied, so that the disk holds at most two logs' worth.
-void BeginLogAnew(const std::string& path) {
-    if (std::rename(path.c_str(), (path + ".1").c_str()) != 0) std::remove(path.c_str());
-    logBytes = 0;
-}
-
 void ReportLogFailure(int error) {
     std::fprintf(stderr, "%s cannot be written (%s); it is tried again at the next message.\n",
                  Console::LogPath().c_str(), error != 0 ? std::strerror(error) : "unknown error");
@@ -66,6 +59,14 @@ void KeepEarlierLog(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
         std::filesystem::rename(path, path + ".1", error);
+}
+
+// The full log is kept as the one before, as an earlier run's is; a log that
+// cannot be moved is emptied, so that the disk holds at most two logs' worth.
+void BeginLogAnew(const std::string& path) {
+    KeepEarlierLog(path);
+    std::remove(path.c_str());
+    logBytes = 0;
 }
 }  // namespace
 
