@@ -23,7 +23,8 @@ public:
     static constexpr float kNoHit = 1.5f;
 
     CollisionSegment();
-    /// From (x1, y1) to (x2, y2); coincident points give a zero segment.
+    /// From (x1, y1) to (x2, y2); coincident points give a zero segment. The segment stops only what comes from
+    /// the side its normal (-(y2 - y1), x2 - x1) points to: with y down, a floor runs from right to left.
     CollisionSegment(float x1, float y1, float x2, float y2, int id, unsigned char type, int tag);
     /// From raw values; the normal is (-dirY, dirX).
     CollisionSegment(float ox, float oy, float dirX, float dirY, float magX, float magY, int id, unsigned char type,

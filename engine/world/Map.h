@@ -224,7 +224,7 @@ public:
     /// Makes a new, empty grid of the current cell counts.
     void InitGrid();
     /// Adds a copy of the segment (in map pixels) to the shapes and the cells it touches; a zero-length segment is
-    /// ignored.
+    /// ignored. It blocks one side only: see CollisionSegment's constructor.
     /// A map given no grid gets the default one (cells of 128, over the map
     /// and the level's world) with its first shape, so its shapes collide.
     void AddCollisionData(CollisionSegment segment);
