@@ -2,7 +2,7 @@
 // Fills the engine's actor table from a short list: each animation is the
 // picture files of its frames, all of one size, each shown for a number of frames.
 #pragma once
-#include <QelEngine.h>
+#include <QelEngine/QelEngine.h>
 
 #include <initializer_list>
 #include <vector>

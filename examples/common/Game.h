@@ -4,7 +4,7 @@
 // behaviour functions in FArray in the order given, followed by the harness's
 // frame counter, which runs as the game's own behaviour.
 #pragma once
-#include <QelEngine.h>
+#include <QelEngine/QelEngine.h>
 
 #include <filesystem>
 #include <vector>
