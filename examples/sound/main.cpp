@@ -78,11 +78,10 @@ void DrawArt(const std::filesystem::path& art) {
     world.Save(art / "Maps" / "world.bmp");
     for (int lit = 0; lit <= MeterSteps; ++lit) {  // lit segments from the bottom: green, then yellow, then red
         Bitmap meter(MeterWidth, MeterHeight, 0x303030);
-        for (int s = 0; s < lit; ++s)
-            meter.FillRect(2, MeterHeight - 12 * (s + 1), MeterWidth - 4, 10,
-                           s < 6   ? 0x30D040
-                           : s < 8 ? 0xE0D030
-                                   : 0xE04030);
+        for (int s = 0; s < lit; ++s) {
+            const std::uint32_t colour = s < 6 ? 0x30D040 : s < 8 ? 0xE0D030 : 0xE04030;
+            meter.FillRect(2, MeterHeight - 12 * (s + 1), MeterWidth - 4, 10, colour);
+        }
         meter.Save(art / "Actors" / ("meter" + std::to_string(lit) + ".bmp"));
     }
     jump.Save(art / "Sounds" / "SFX" / "jump.wav");
