@@ -89,11 +89,12 @@ bool MidiFile::Build() {
 }
 
 // Each performance holds a synthesizer of its own: past the bound the music
-// stays silent, and the game is told which.
+// stays silent, and the game is told which. Below it, no synthesizer starts
+// at all (FluidSynth or the sound device is missing), whatever else plays.
 void MidiFile::ReportSilent() const {
-    UserError::Report("bool MidiFile::Build()",
-                      "The MIDI file %s stays silent: as many MIDI files as may play at once already do.",
-                      static_cast<const char*>(file));
+    UserError::Report("bool MidiFile::Build()", "The MIDI file %s stays silent: %s.", static_cast<const char*>(file),
+                      qel::MidiPlayer::HasRoom() ? "no MIDI synthesizer can be started"
+                                                 : "as many MIDI files as may play at once already do");
 }
 
 bool MidiFile::HasPerformance() const { return performance != nullptr; }

@@ -2,9 +2,8 @@
 // Fills the engine's actor table from a short list: each animation is the
 // picture files of its frames, all of one size, each shown for a number of frames.
 #pragma once
-#include <QelEngine.h>
+#include <QelEngine/QelEngine.h>
 
-#include <initializer_list>
 #include <vector>
 
 namespace examples {
@@ -16,7 +15,7 @@ struct AnimationFiles {
 
 // Actor `index` of SpriteList: its animations in order, every frame w x h with
 // its box the whole picture and pure green transparent.
-inline void BuildActor(int index, int w, int h, std::initializer_list<AnimationFiles> animations) {
+inline void BuildActor(int index, int w, int h, const std::vector<AnimationFiles>& animations) {
     SpriteElem& actor = SpriteList[index];
     actor.Animations = new AnimationElem[animations.size()];
     actor.AnimationCount = int(animations.size());

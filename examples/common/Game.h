@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Zlib
 // The hooks every example gives QelMain, filled from one description: a
-// one-level game of 640 x 480 in a window, its pictures drawn at start, its
-// behaviour functions in FArray in the order given, followed by the harness's
-// frame counter, which runs as the game's own behaviour.
+// game of 640 x 480 in a window, of one level or a few, its pictures drawn at
+// start, its behaviour functions in FArray in the order given, followed by
+// the harness's frame counter, which runs as the game's own behaviour.
 #pragma once
-#include <QelEngine.h>
+#include <QelEngine/QelEngine.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Harness.h"
@@ -22,13 +24,15 @@ struct Game {
     std::vector<BehaviorFunction> functions;
     // Fills the other logic tables (state machines, timers), or null.
     void (*buildLogic)() = nullptr;
+    // The levels after the first, in order: their actor and level builders.
+    std::vector<std::pair<LevelFunction, LevelFunction>> moreLevels = {};
 };
 
-// Sizes the level to the window and answers its master map "world", drawn from "world.bmp".
-inline Map WorldMap(GameNode* level) {
+// Sizes the level to the window and answers its master map "world", drawn from that bitmap.
+inline Map WorldMap(GameNode* level, const char* bitmap = "world.bmp") {
     level->WorldWidth(640);
     level->WorldHeight(480);
-    return Map("world", "world.bmp", Map::MasterMap, 0, 0, 0, true, zrect);
+    return Map("world", bitmap, Map::MasterMap, 0, 0, 0, true, zrect);
 }
 
 // A sprite of that actor on the map "world", its top left at (x, y).
@@ -54,7 +58,7 @@ public:
             _IsWindowed = true;
         };
         BuildLogicP = BuildLogic;
-        QelP = AddLevel;
+        QelP = AddLevels;
         OnGameStartP = [] { myGame->GetBehavior().AddFunction(unsigned(Current().functions.size()), true); };
         OnGameEndP = [] {};
         char commandLine[] = "";
@@ -83,14 +87,20 @@ private:
         if (Current().buildLogic) Current().buildLogic();
     }
 
-    static void AddLevel() {
-        GameNode* level = NewGameNode();
-        level->Id(1);
-        level->Name("Level_1");
-        level->BuildActorsP = Current().buildActors;
-        level->BuildLevelP = Current().buildLevel;
-        myGame->Add(level);
+    static void AddLevels() {
+        int id = 1;
+        AddLevel(id, Current().buildActors, Current().buildLevel);
+        for (const auto& [buildActors, buildLevel] : Current().moreLevels) AddLevel(++id, buildActors, buildLevel);
         myGame->Title(Current().name);
+    }
+
+    static void AddLevel(int id, LevelFunction buildActors, LevelFunction buildLevel) {
+        GameNode* level = NewGameNode();
+        level->Id(id);
+        level->Name(("Level_" + std::to_string(id)).c_str());
+        level->BuildActorsP = buildActors;
+        level->BuildLevelP = buildLevel;
+        myGame->Add(level);
     }
 };
 

@@ -7,7 +7,7 @@
 // Put FrameCounter in the logic table FArray and add it to the game's behaviour
 // (myGame->GetBehavior()) in OnGameStart; read keys through Pressed.
 #pragma once
-#include <QelEngine.h>
+#include <QelEngine/QelEngine.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // enemy: a guard driven by a state machine and a timer. It patrols, turning at
 // the ends of its beat; every 40 frames a periodic timer tells it to rest or to
 // go on, and the machine's edges move it between its Patrol and Rest states.
-#include <QelEngine.h>
+#include <QelEngine/QelEngine.h>
 
 #include "Actors.h"
 #include "Bitmap.h"
@@ -82,8 +82,8 @@ void BuildLevel(GameNode* level) {
 
     Sprite guard = examples::SpriteOnWorld("guard", 0, 200, 290);
     guard.VectorDirection(1, 0, 0);
-    guard.behavior.AddStateMachine(0, true);
-    guard.behavior.AddTimer(0, true);
+    guard.GetBehavior().AddStateMachine(0, true);
+    guard.GetBehavior().AddTimer(0, true);
     level->Add(guard);
 }
 

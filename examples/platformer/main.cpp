@@ -2,7 +2,7 @@
 // platformer: a player under gravity on a map's collision shapes: a floor and
 // ledges of segments, boulders of circles. Left/Right walk, Up jumps when the
 // player stands on something.
-#include <QelEngine.h>
+#include <QelEngine/QelEngine.h>
 
 #include <cmath>
 
@@ -10,7 +10,6 @@
 #include "Bitmap.h"
 #include "Game.h"
 #include "Harness.h"
-#include "Keys.h"
 
 namespace {
 
@@ -60,12 +59,11 @@ void SetVelocity(Sprite* s, float vx, float vy) {
 void Play(void* owner) {
     auto* s = static_cast<Sprite*>(owner);
     using examples::Pressed;
-    namespace key = examples::key;
-    const float vx = Pressed(key::Right) ? WalkSpeed : Pressed(key::Left) ? -WalkSpeed : 0;
+    const float vx = Pressed(qel::Key::Right) ? WalkSpeed : Pressed(qel::Key::Left) ? -WalkSpeed : 0;
     float vy = VelocityY(s);
     const bool standing = vy >= 0 && s->LookAheadCollisionWithMap(LookDown, 1, Ground);
     if (standing)
-        vy = Pressed(key::Up) ? -JumpSpeed : 0;
+        vy = Pressed(qel::Key::Up) ? -JumpSpeed : 0;
     else
         vy = std::min(vy + Gravity, FallLimit);
     SetVelocity(s, vx, vy);
@@ -87,7 +85,7 @@ void BuildLevel(GameNode* level) {
     player.CheckCollisionWithMap(true);
     player.CollisionType(true);
     player.Reflection(false);
-    player.behavior.AddFunction(PlayFunction, true);
+    player.GetBehavior().AddFunction(PlayFunction, true);
     level->Add(player);
 }
 
@@ -95,7 +93,7 @@ void BuildLevel(GameNode* level) {
 
 int main() {
     // Unattended, it drops onto a boulder, rolls off it and jumps from ledge to ledge.
-    namespace key = examples::key;
-    examples::Harness::Get().Script({{30, 150, key::Right}, {55, 56, key::Up}, {88, 89, key::Up}, {136, 137, key::Up}});
+    examples::Harness::Get().Script(
+        {{30, 150, qel::Key::Right}, {55, 56, qel::Key::Up}, {88, 89, qel::Key::Up}, {136, 137, qel::Key::Up}});
     return examples::GameRunner::Run({"platformer", DrawArt, BuildActors, BuildLevel, {Play}});
 }

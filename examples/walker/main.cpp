@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: Zlib
 // walker: a sprite that walks left and right with the arrow keys, its legs
 // animated while it moves, facing the way it last walked while it stands.
-#include <QelEngine.h>
+#include <QelEngine/QelEngine.h>
 
 #include "Actors.h"
 #include "Bitmap.h"
 #include "Game.h"
 #include "Harness.h"
-#include "Keys.h"
 
 namespace {
 
@@ -53,8 +52,7 @@ void BuildActors(GameNode*) {
 void Walk(void* owner) {
     auto* s = static_cast<Sprite*>(owner);
     using examples::Pressed;
-    namespace key = examples::key;
-    const int direction = Pressed(key::Right) ? 1 : Pressed(key::Left) ? -1 : 0;
+    const int direction = Pressed(qel::Key::Right) ? 1 : Pressed(qel::Key::Left) ? -1 : 0;
     if (direction != 0) {
         s->VectorDirection(float(direction), 0, 0);
         s->Speed(WalkSpeed);
@@ -74,7 +72,7 @@ void BuildLevel(GameNode* level) {
     Sprite walker = examples::SpriteOnWorld("walker", 0, 100, 270);
     walker.Animation(StandRight);
     walker.VectorDirection(1, 0, 0);
-    walker.behavior.AddFunction(WalkFunction, true);
+    walker.GetBehavior().AddFunction(WalkFunction, true);
     level->Add(walker);
 }
 
@@ -82,7 +80,6 @@ void BuildLevel(GameNode* level) {
 
 int main() {
     // Unattended, it walks right, stops, turns back left and walks on.
-    namespace key = examples::key;
-    examples::Harness::Get().Script({{10, 69, key::Right}, {90, 119, key::Left}, {130, 160, key::Left}});
+    examples::Harness::Get().Script({{10, 69, qel::Key::Right}, {90, 119, qel::Key::Left}, {130, 160, qel::Key::Left}});
     return examples::GameRunner::Run({"walker", DrawArt, BuildActors, BuildLevel, {Walk}});
 }

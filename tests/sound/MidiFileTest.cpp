@@ -382,6 +382,20 @@ TEST_F(MidiFileTest, PerformancesStopAtABoundAndComeBackAsOthersAreFreed) {
     EXPECT_TRUE(qel::MidiPlayer::Create());
 }
 
+TEST_F(MidiFileTest, MusicWithoutASynthesizerIsSilentAndReportedSo) {
+    // No performance can start at all (here no sound device; likewise without
+    // FluidSynth): the report names that, not the bound on performances,
+    // which freeing other music would lift.
+    Music("tune.mid", Midi());
+    qel::CloseAudioDevice();
+    const unsigned reports = UserError::Errors.Size();
+    const MidiFile silent("tune", "tune.mid", false);
+    EXPECT_FALSE(silent.HasPerformance());
+    ASSERT_EQ(UserError::Errors.Size(), reports + 1);
+    EXPECT_STREQ(UserError::Errors[reports].ErrorMessage,
+                 "The MIDI file tune.mid stays silent: no MIDI synthesizer can be started.");
+}
+
 TEST_F(MidiFileTest, SearchReportsAMissingName) {
     Music("tune.mid", Midi());
     auto* m = new MidiFile("Theme", "tune.mid", false);
