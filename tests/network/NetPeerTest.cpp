@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,8 +120,29 @@ public:
         io.run_for(Patience);
         return reply;
     }
+    // The next frame the host sends, its length included; empty when none
+    // comes within the tests' patience.
+    Bytes ReadFrame() {
+        Bytes frame(4);
+        if (!ReadExactly(frame.data(), 4)) return {};
+        const std::size_t n = frame[0] | frame[1] << 8 | frame[2] << 16 | std::size_t(frame[3]) << 24;
+        frame.resize(4 + n);
+        return ReadExactly(frame.data() + 4, n) ? frame : Bytes{};
+    }
+    // The host may have hung up: what it makes of the bytes is being tested.
+    void Send(const Bytes& bytes) {
+        asio::error_code ignored;
+        asio::write(socket, asio::buffer(bytes), ignored);
+    }
 
 private:
+    bool ReadExactly(std::uint8_t* to, std::size_t n) {
+        bool done = false;
+        asio::async_read(socket, asio::buffer(to, n), [&](const asio::error_code& e, std::size_t) { done = !e; });
+        io.restart();
+        io.run_for(Patience);
+        return done;
+    }
     asio::io_context io;
     asio::ip::tcp::socket socket;
 };
@@ -130,6 +152,13 @@ Bytes Hello(const qel::NetPeer::AppId& app) {
     frame.insert(frame.end(), app.begin(), app.end());
     frame.insert(frame.end(), {1, 0, 'X'});
     frame[0] = std::uint8_t(frame.size() - 4);
+    return frame;
+}
+
+// What a joiner sends back when the host asks it for a token.
+Bytes Answer(const Bytes& token) {
+    Bytes frame{9, 0, 0, 0, 8};
+    frame.insert(frame.end(), token.begin(), token.end());
     return frame;
 }
 
@@ -432,6 +461,93 @@ TEST(NetPeer, ALinkThatComesBackAsSoonAsItIsLetGoGoesFirst) {
     ASSERT_TRUE(join("127.0.0.3"));  // player 6, from where player 3 went
     ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == 3; }));
     EXPECT_EQ(seen.destroyed, (std::vector<std::uint32_t>{2, 3, 5}));
+}
+
+// A joining peer says in its hello that it answers the host, sends back the
+// token of its welcome and then every token the host asks for while it has
+// no seat, so that it goes after strangers who do not, however they try:
+// the player who takes its time to choose is not the one let go when
+// strangers keep joining from its own address. A token is good once, on its
+// own link, and only while it is the last one asked for; a stranger who
+// answered once, or said it would, goes first once that has lapsed.
+TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
+    using Strangers = std::vector<std::unique_ptr<RawLink>>;
+    constexpr auto Ask = std::chrono::milliseconds(150);
+    struct Case {
+        const char* what;
+        // What the newest stranger sends, given the tokens of its welcome
+        // and of those before it, in order.
+        std::function<void(Strangers& strangers, const std::vector<Bytes>& tokens)> answer;
+        // How long the strangers so far go on doing so, once an ask interval,
+        // before the next one comes in the place of another.
+        std::chrono::milliseconds lasting{0};
+        // Its hello says that it answers, as a joining peer's does.
+        bool promises = false;
+    };
+    const Case cases[] = {
+        {"says nothing", [](Strangers&, const std::vector<Bytes>&) {}},
+        {"sends back the token of another link, and its own on that one",
+         [](Strangers& s, const std::vector<Bytes>& tokens) {
+             if (tokens.size() < 2) return;
+             s.back()->Send(Answer(tokens[tokens.size() - 2]));
+             s[s.size() - 2]->Send(Answer(tokens.back()));
+         }},
+        {"floods answers",
+         [](Strangers& s, const std::vector<Bytes>& tokens) {
+             std::mt19937_64 random(tokens.size());
+             Bytes flood;
+             for (int i = 0; i < 5000; ++i) {
+                 Bytes token(8);
+                 for (std::uint8_t& b : token) b = std::uint8_t(random());
+                 if (i % 3 == 0) token = tokens.front();
+                 if (i % 3 == 1) token.assign(8, 0);
+                 const Bytes answer = Answer(token);
+                 flood.insert(flood.end(), answer.begin(), answer.end());
+             }
+             s.back()->Send(flood);
+         }},
+        {"answers its welcome, then only repeats that answer",
+         [](Strangers& s, const std::vector<Bytes>& tokens) { s.back()->Send(Answer(tokens.back())); }, Ask * 8},
+        {"says in its hello that it answers, then says nothing", [](Strangers&, const std::vector<Bytes>&) {}, Ask * 8,
+         true},
+    };
+    Bytes promise = Hello(Game1);
+    promise.push_back(1);
+    ++promise[0];
+    for (const Case& c : cases) {
+        Journal seen, playerSeen;
+        qel::NetPeerLimits limits;
+        limits.unseatedLinks = 3;
+        limits.askInterval = Ask;
+        qel::NetPeer host(seen.Events(), limits), player(playerSeen.Events());
+        ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+        ASSERT_EQ(player.Connect(Game1, Loopback, host.ListeningPort(), "P"), qel::NetResult::Ok);
+        // Its answer went out before this packet on its link.
+        const Bytes p{1};
+        ASSERT_TRUE(player.SendTo(host.LocalPlayer(), p.data(), p.size(), false));
+        ASSERT_TRUE(seen.WaitUntil([&] { return seen.packets.size() == 1; })) << c.what;
+        const std::uint32_t playing = player.LocalPlayer();
+        Strangers strangers;
+        std::vector<Bytes> tokens;
+        // The third stranger fills the host's room: from then on, each comes
+        // in the place of another.
+        for (std::size_t i = 1; i <= 4; ++i) {
+            for (auto t = Ask; i >= 3 && t <= c.lasting; t += Ask) {
+                std::this_thread::sleep_for(Ask);
+                c.answer(strangers, tokens);
+            }
+            strangers.push_back(
+                std::make_unique<RawLink>(host.ListeningPort(), c.promises ? promise : Hello(Game1), Loopback));
+            const Bytes welcome = strangers.back()->ReadFrame();
+            ASSERT_GE(welcome.size(), 13u) << c.what;
+            tokens.emplace_back(welcome.end() - 8, welcome.end());
+            ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == std::max<std::size_t>(i, 2) - 2; }))
+                << c.what;
+            c.answer(strangers, tokens);
+        }
+        EXPECT_EQ(std::count(seen.destroyed.begin(), seen.destroyed.end(), playing), 0) << c.what;
+        EXPECT_TRUE(player.IsOpen()) << c.what;
+    }
 }
 
 // A joined link that never reads what it is sent is closed before its queue
