@@ -913,6 +913,20 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         CloseWhenSent(link);
     }
 
+    // A link closed with bytes of its peer unread is reset, which the peer
+    // would take for a lost connection: the end goes out first, and what has
+    // come (a joiner's answer, a packet) is read away, a bounded amount of it.
+    static void EndCleanly(Link& link) {
+        asio::error_code ignored;
+        link.socket.shutdown(tcp::socket::shutdown_send, ignored);
+        std::array<std::uint8_t, 4096> scratch;
+        for (std::size_t read = 0; read < std::size_t(SystemReceiveBuffer) && link.socket.available(ignored) > 0;) {
+            const std::size_t n = link.socket.read_some(asio::buffer(scratch), ignored);
+            if (n == 0) break;
+            read += n;
+        }
+    }
+
     void CloseAll() {
         asio::error_code ignored;
         if (acceptor) acceptor->close(ignored);
@@ -923,7 +937,10 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         if (hostLink) links.push_back(hostLink);
         for (auto& link : links) {
             // A reset tells the peer that the session was lost, not ended.
-            if (resetLinks) link->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            if (resetLinks)
+                link->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            else
+                EndCleanly(*link);
             link->open = false;
             link->socket.close(ignored);
             link->deadline.cancel();
