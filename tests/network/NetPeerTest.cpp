@@ -219,7 +219,17 @@ TEST(NetPeer, AFailedAcceptIsTriedAgainAfterAPause) {
     qel::NetPeerLimits limits;
     limits.acceptPause = std::chrono::milliseconds(20);
     limits.longestAcceptPause = std::chrono::milliseconds(100);
-    qel::NetPeer host(seen.Events(), limits);
+    // When each failed accept was reported, as the session thread saw it: a
+    // test thread that wakes late on a loaded machine measures nothing.
+    std::vector<std::chrono::steady_clock::time_point> failedAt;
+    qel::NetPeerEvents events = seen.Events();
+    events.problem = [&](const std::string& why) {
+        seen.Note([&] {
+            if (why.find("could not be accepted") != std::string::npos)
+                failedAt.push_back(std::chrono::steady_clock::now());
+        });
+    };
+    qel::NetPeer host(events, limits);
     ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(client, 0);
@@ -239,24 +249,16 @@ TEST(NetPeer, AFailedAcceptIsTriedAgainAfterAPause) {
     tight.rlim_cur = rlim_t(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     const int connected = ::connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    auto failures = [&] {
-        std::size_t n = 0;
-        for (const std::string& p : seen.problems) n += p.find("could not be accepted") != std::string::npos;
-        return n;
-    };
-    // Three failed accepts take at least 20 + 40 ms of pauses: a session
-    // thread that spun would have failed thousands of times by then.
-    const bool failedThrice = seen.WaitUntil([&] { return failures() >= 3; });
-    const auto start = std::chrono::steady_clock::now();
-    seen.WaitUntil([&] { return failures() >= 4; });
-    const auto fourth = std::chrono::steady_clock::now() - start;
+    const bool failedFourTimes = seen.WaitUntil([&] { return failedAt.size() >= 4; });
     ::setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(connected, 0);
-    ASSERT_TRUE(failedThrice);
-    EXPECT_GE(fourth, std::chrono::milliseconds(70));  // the pause had doubled to 80 ms
+    ASSERT_TRUE(failedFourTimes);
+    // Each try waited the pause before it, doubled each time: a session
+    // thread that spun would have failed again at once.
     {
         std::lock_guard<std::mutex> hold(seen.lock);
-        EXPECT_LE(failures(), 6u);
+        for (std::size_t i = 1; i < 4; ++i)
+            EXPECT_GE(failedAt[i] - failedAt[i - 1], limits.acceptPause * (1 << (i - 1))) << "try " << i + 1;
     }
     // With descriptors back, the waiting connection is taken and joins.
     const Bytes hello = Hello(Game1);
