@@ -178,11 +178,11 @@ struct Link {
     bool renewal = false;
     bool seated = false;  // host side: the player takes part in the game
     // Host side, while the player is not seated: the token its peer is asked
-    // to send back (0 once it has), and when it last did. A token is good on
-    // its own link only and once: replayed, or sent on another link, it
-    // proves nothing.
+    // to send back (0 once it has), when it last did, and when it was
+    // welcomed if its hello said that it answers. A token is good on its own
+    // link only and once: replayed, or sent on another link, it proves nothing.
     std::uint64_t token = 0;
-    std::optional<std::chrono::steady_clock::time_point> answered;
+    std::optional<std::chrono::steady_clock::time_point> answered, promised;
     std::deque<std::vector<std::uint8_t>> writes;
     std::vector<asio::const_buffer> sending;  // the first of writes, on their way
     std::size_t queued = 0;                   // bytes in writes
@@ -494,11 +494,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         if (limits.askInterval.count() > 0) {
             link->token = NewToken();
             PutU64(welcome, link->token);
-            // One that says it answers counts as answering from here: its
-            // answer is on its way, and strangers who join again at once
-            // would push it out before it came. If it does not come, this
-            // lapses as an answer does.
-            if (answers) link->answered = Clock::now();
+            if (answers) link->promised = Clock::now();
         }
         FinishFrame(welcome);
         FinishFrame(joined);
@@ -548,10 +544,18 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
-    // Whether the link's peer has lately sent back what the host asked of it:
-    // it reads what it is sent and its session runs.
-    bool Answering(const Link& link) const {
-        return link.answered && Clock::now() - *link.answered <= limits.askInterval * AnswerCounts;
+    // How far the host may trust that a link's peer is a joining peer whose
+    // user is choosing: it has lately sent back what the host asked of it,
+    // so it reads what it is sent and its session runs (Answering); it said
+    // it would, and its first answer may be on its way (Promising); or
+    // neither (Silent). A promise or an answer lapses within the same time.
+    enum Standing { Silent, Promising, Answering };
+    Standing StandingOf(const Link& link) const {
+        const auto lately = [&](const std::optional<Clock::time_point>& at) {
+            return at && Clock::now() - *at <= limits.askInterval * AnswerCounts;
+        };
+        if (lately(link.answered)) return Answering;
+        return !link.answered && lately(link.promised) ? Promising : Silent;
     }
 
     // When too many players are joined without playing, from the newcomer's
@@ -564,8 +568,9 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // real player, who stays, the oldest: so a link that renews one let go
     // before goes first, and only then the oldest. Which link renews is a
     // guess, and from a player's own address it can go wrong: so before all
-    // that, links that do not answer the host's asks go before those that
-    // do, as a joining peer does while its user chooses.
+    // that, links go by their standing, those that do not answer the host's
+    // asks before those that do, as a joining peer does while its user
+    // chooses.
     void MakeRoomForUnseated(const std::string& address) {
         std::map<std::string, std::size_t> perAddress;
         std::vector<std::shared_ptr<Link>> unseated;  // oldest first: ids grow
@@ -576,13 +581,17 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             }
         const bool fromThere = perAddress[address] >= limits.unseatedPerAddress;
         if (!fromThere && unseated.size() < limits.unseatedLinks) return;
-        std::vector<std::shared_ptr<Link>> candidates, silent;
-        for (const auto& other : unseated)
-            if (fromThere ? other->address == address : true) {
-                candidates.push_back(other);
-                if (!Answering(*other)) silent.push_back(other);
-            }
-        const std::shared_ptr<Link> victim = RenewalOrOldestOfMost(silent.empty() ? candidates : silent);
+        // The candidates of the lowest standing, oldest first.
+        std::vector<std::shared_ptr<Link>> candidates;
+        Standing lowest = Answering;
+        for (const auto& other : unseated) {
+            if (fromThere && other->address != address) continue;
+            const Standing standing = StandingOf(*other);
+            if (standing < lowest) candidates.clear();
+            if (standing <= lowest) candidates.push_back(other);
+            lowest = std::min(lowest, standing);
+        }
+        const std::shared_ptr<Link> victim = RenewalOrOldestOfMost(candidates);
         if (victim) LetGo(victim, "too many players are joined without playing; one was let go");
     }
 

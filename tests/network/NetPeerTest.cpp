@@ -471,7 +471,8 @@ TEST(NetPeer, ALinkThatComesBackAsSoonAsItIsLetGoGoesFirst) {
 // the player who takes its time to choose is not the one let go when
 // strangers keep joining from its own address. A token is good once, on its
 // own link, and only while it is the last one asked for; a stranger who
-// answered once, or said it would, goes first once that has lapsed.
+// answered once goes first once that has lapsed, and one who only said it
+// would answer goes before the player who does.
 TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
     using Strangers = std::vector<std::unique_ptr<RawLink>>;
     constexpr auto Ask = std::chrono::milliseconds(150);
@@ -510,8 +511,8 @@ TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
          }},
         {"answers its welcome, then only repeats that answer",
          [](Strangers& s, const std::vector<Bytes>& tokens) { s.back()->Send(Answer(tokens.back())); }, Ask * 8},
-        {"says in its hello that it answers, then says nothing", [](Strangers&, const std::vector<Bytes>&) {}, Ask * 8,
-         true},
+        {"says in its hello that it answers, then says nothing", [](Strangers&, const std::vector<Bytes>&) {},
+         std::chrono::milliseconds(0), true},
     };
     Bytes promise = Hello(Game1);
     promise.push_back(1);
