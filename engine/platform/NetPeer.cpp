@@ -592,7 +592,9 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             lowest = std::min(lowest, standing);
         }
         const std::shared_ptr<Link> victim = RenewalOrOldestOfMost(candidates);
-        if (victim) LetGo(victim, "too many players are joined without playing; one was let go");
+        if (!victim) return;
+        Owe(victim->address);
+        LetGo(victim, "too many players are joined without playing; one was let go");
     }
 
     // Of these links (oldest first): the one that renews one let go before,
@@ -676,7 +678,6 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // The player is gone for everyone at once; its link closes once the
     // game's word of why has gone out.
     void LetGo(const std::shared_ptr<Link>& link, const std::string& why) {
-        Owe(link->address);
         Report(why);
         if (events.letGo) {
             const std::vector<std::uint8_t> packet = events.letGo(link->player);
@@ -692,8 +693,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         link->deadline.expires_after(limits.seatTime);
         link->deadline.async_wait([self = shared_from_this(), link](const asio::error_code& e) {
             if (e || link->seated || !link->open || link->closing) return;
-            self->Report("a player did not take part in time; it is let go");
-            self->DismissPlayer(link->player);
+            self->LetGo(link, "a player did not take part in time; it is let go");
         });
     }
 

@@ -36,8 +36,9 @@ struct NetPeerEvents {
     std::function<void(bool lost)> sessionTerminated;
     // A frame was dropped or a link refused; the text says why.
     std::function<void(const std::string& why)> problem;
-    // Host side: the packet a player is sent as it is let go to make room
-    // for a newcomer (nothing when empty), from the host, before its link closes.
+    // Host side: the packet a player is sent as it is let go, to make room
+    // for a newcomer or as it did not take part in time (nothing when
+    // empty), from the host, before its link closes.
     std::function<std::vector<std::uint8_t>(std::uint32_t player)> letGo;
 };
 

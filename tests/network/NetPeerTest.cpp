@@ -358,13 +358,15 @@ TEST(NetPeer, HalfOpenConnectionsCannotLockARealPlayerOut) {
 }
 
 // A player that joins and never takes part is let go after the seat time,
-// and a seated player stays.
+// told why by the game's word, and a seated player stays.
 TEST(NetPeer, JoinedPlayersThatNeverTakePartAreLetGo) {
     Journal seen;
     qel::NetPeerLimits limits;
     limits.seatTime = std::chrono::milliseconds(300);
     limits.unseatedLinks = 2;
-    qel::NetPeer host(seen.Events(), limits);
+    qel::NetPeerEvents events = seen.Events();
+    events.letGo = [](std::uint32_t player) { return Bytes{0x42, std::uint8_t(player)}; };
+    qel::NetPeer host(events, limits);
     ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
     Journal aSeen, bSeen, cSeen;
     qel::NetPeer a(aSeen.Events()), b(bSeen.Events()), c(cSeen.Events());
@@ -376,8 +378,13 @@ TEST(NetPeer, JoinedPlayersThatNeverTakePartAreLetGo) {
     // B and C (unseated) are let go when their time is up; A stays.
     ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == 2; }));
     EXPECT_EQ(seen.destroyed, (std::vector<std::uint32_t>{3, 4}));
-    EXPECT_TRUE(bSeen.WaitUntil([&] { return bSeen.terminated == 1; }));
+    for (Journal* j : {&bSeen, &cSeen}) {
+        EXPECT_TRUE(j->WaitUntil([&] { return j->terminated == 1; }));
+        const Bytes farewell{0x42, std::uint8_t(j == &bSeen ? 3 : 4)};
+        EXPECT_EQ(j->packets, (std::vector<std::pair<std::uint32_t, Bytes>>{{host.LocalPlayer(), farewell}}));
+    }
     EXPECT_EQ(aSeen.terminated, 0);
+    EXPECT_TRUE(aSeen.packets.empty());
     std::string name;
     bool isHost = false;
     EXPECT_TRUE(host.PlayerInfo(2, name, isHost));
