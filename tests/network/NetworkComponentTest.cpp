@@ -52,6 +52,31 @@ std::uint32_t HostWithItsSprite(NetworkComponent& host, FakeNetEnvironment& env)
     return NetworkComponentTesting::ListeningPort(host);
 }
 
+// A user who keeps the choice dialog open until released, then takes the
+// first sprite offered.
+class HeldChoice {
+public:
+    std::function<int(int, const std::vector<std::uint32_t>&)> Chooser() {
+        return [this](int kind, const std::vector<std::uint32_t>& ids) {
+            std::unique_lock<std::mutex> hold(lock_);
+            released_.wait_for(hold, Patience, [&] { return free_; });
+            return ChooseFirst(kind, ids);
+        };
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            free_ = true;
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool free_ = false;
+};
+
 std::vector<std::int32_t> Active(FakeNetEnvironment& env) {
     std::lock_guard<qel::CriticalSection> hold(env.lock);
     std::vector<std::int32_t> ids;
@@ -682,14 +707,8 @@ TEST(NetworkComponent, APlayerLetGoToMakeRoomIsToldTheSessionIsFull) {
     GiveLevel(hostEnv);
     GiveLevel(joinEnv);
     hostEnv.chooser = ChooseFirst;
-    std::mutex gate;
-    std::condition_variable opened;
-    bool told = false;
-    joinEnv.chooser = [&](int kind, const std::vector<std::uint32_t>& ids) {
-        std::unique_lock<std::mutex> hold(gate);
-        opened.wait_for(hold, Patience, [&] { return told; });
-        return ChooseFirst(kind, ids);
-    };
+    HeldChoice choice;
+    joinEnv.chooser = choice.Chooser();
     {
         NetworkComponent host(hostEnv), joiner(joinEnv);
         joinEnv.waiting = true;  // as the level start leaves it once the session is up
@@ -708,11 +727,7 @@ TEST(NetworkComponent, APlayerLetGoToMakeRoomIsToldTheSessionIsFull) {
         for (auto& s : strangers) ASSERT_TRUE(s->AnswerTheHost());
         RawPlayer newcomer(port, 7, "127.0.0.9");
         EXPECT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.boxes.empty(); }));
-        {
-            std::lock_guard<std::mutex> hold(gate);
-            told = true;
-        }
-        opened.notify_all();
+        choice.Release();
         EXPECT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects > 0; }));
         joiner.Kill();
         host.Kill();
@@ -789,14 +804,8 @@ TEST(NetworkComponent, AJoinerWhoseHostGoesBeforeItPlaysIsToldSo) {
     for (const Case& c : cases) {
         FakeNetEnvironment joinEnv;
         GiveLevel(joinEnv);
-        std::mutex gate;
-        std::condition_variable opened;
-        bool hostGone = false;
-        joinEnv.chooser = [&](int kind, const std::vector<std::uint32_t>& ids) {
-            std::unique_lock<std::mutex> hold(gate);
-            opened.wait_for(hold, Patience, [&] { return hostGone; });
-            return ChooseFirst(kind, ids);
-        };
+        HeldChoice choice;
+        joinEnv.chooser = choice.Chooser();
         RawHost host;
         std::thread welcoming([&] { host.Welcome(); });
         {
@@ -811,11 +820,7 @@ TEST(NetworkComponent, AJoinerWhoseHostGoesBeforeItPlaysIsToldSo) {
             host.Go(c.reset);
             // The user answers the dialog after the host has gone.
             EXPECT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.boxes.empty(); })) << c.what;
-            {
-                std::lock_guard<std::mutex> hold(gate);
-                hostGone = true;
-            }
-            opened.notify_all();
+            choice.Release();
             EXPECT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects > 0; })) << c.what;
             EXPECT_TRUE(joinEnv.waiting) << c.what;
             joiner.Kill();
