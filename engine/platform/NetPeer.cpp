@@ -534,7 +534,8 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         if (limits.askInterval.count() <= 0) return;
         askTimer.expires_after(limits.askInterval);
         askTimer.async_wait([self = shared_from_this()](const asio::error_code& e) {
-            if (e) return;
+            // A wait that had ended as the session closed must not begin another.
+            if (e || !self->acceptor || !self->acceptor->is_open()) return;
             for (auto& [pid, link] : self->joiners)
                 if (Unseated(*link) && link->answered && link->token == 0) {
                     link->token = self->NewToken();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -557,6 +558,31 @@ TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
         }
         EXPECT_EQ(std::count(seen.destroyed.begin(), seen.destroyed.end(), playing), 0) << c.what;
         EXPECT_TRUE(player.IsOpen()) << c.what;
+    }
+}
+
+// A host closes however its asking stands: asking every millisecond, it
+// often closes just as a wait between asks has ended.
+TEST(NetPeer, AHostThatAsksClosesAtAnyMoment) {
+    qel::NetPeerLimits limits;
+    limits.askInterval = std::chrono::milliseconds(1);
+    for (int i = 0; i < 200; ++i) {
+        auto host = std::make_shared<qel::NetPeer>(qel::NetPeerEvents{}, limits);
+        ASSERT_EQ(host->Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 20)));
+        // Closed on a thread of its own, so that a close that never ends
+        // fails the test instead of hanging it.
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        std::thread closing([host, closed] {
+            host->Close();
+            closed->set_value();
+        });
+        if (done.wait_for(Patience) != std::future_status::ready) {
+            closing.detach();
+            FAIL() << "close " << i + 1 << " did not end";
+        }
+        closing.join();
     }
 }
 
