@@ -199,8 +199,9 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         events.problem = [weak](const std::string& why) {
             if (auto c = weak.lock()) c->Log(why);
         };
-        // A player let go to make room for another hears that the session is
-        // full, which is what happened, rather than that the host ended it.
+        // A player let go to make room for another, or for not choosing in
+        // time, hears that the session is full, which is what happened,
+        // rather than that the host ended it.
         events.letGo = [](std::uint32_t) { return std::vector<std::uint8_t>{NetSessionFull}; };
         return events;
     }

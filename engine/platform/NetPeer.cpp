@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -25,12 +26,19 @@ using asio::ip::tcp;
 
 // The session's own frames, each preceded by its uint32 little-endian length.
 enum FrameKind : std::uint8_t {
-    FrameHello = 1,    // joiner -> host: application id, player name
+    FrameHello = 1,    // joiner -> host: application id, player name, what it does (HelloFlags)
     FrameWelcome = 2,  // host -> joiner: its id, the host's id, every player
     FrameRefused = 3,  // host -> joiner: another application's session
     FrameJoined = 4,   // host -> joiners: a player came
     FrameLeft = 5,     // host -> joiners: a player went
     FrameData = 6,     // a game packet: from, to, the packet
+    FrameAsk = 7,      // host -> joiner: a token to send back
+    FrameAnswer = 8,   // joiner -> host: the token it was sent last
+};
+
+// What a joiner says it does, in the last byte of its hello (none: nothing).
+enum HelloFlags : std::uint8_t {
+    HelloAnswers = 1,  // sends back the tokens the host asks for
 };
 
 constexpr std::size_t MaxFrame = NetPeer::MaxPacket + 64;
@@ -53,6 +61,10 @@ constexpr std::size_t MaxOwedPerAddress = 16;
 // this time is forgotten. Arrival times are known to a few milliseconds.
 constexpr auto RenewalTime = std::chrono::seconds(1);
 constexpr auto ArrivalSlack = std::chrono::milliseconds(10);
+// A joiner's answer to the host's ask counts for so many ask intervals: it
+// is asked again one interval after it answered, and a loaded machine may
+// hold its next answer back for a while.
+constexpr int AnswerCounts = 4;
 
 void PutU8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -61,6 +73,10 @@ void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+void PutU64(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    PutU32(out, std::uint32_t(v));
+    PutU32(out, std::uint32_t(v >> 32));
 }
 void PutText(std::vector<std::uint8_t>& out, const std::string& text) {
     const std::size_t n = std::min(text.size(), MaxName);
@@ -76,6 +92,13 @@ std::vector<std::uint8_t> StartFrame(FrameKind kind) {
 void FinishFrame(std::vector<std::uint8_t>& frame) {
     const std::uint32_t n = std::uint32_t(frame.size() - 4);
     for (int i = 0; i < 4; ++i) frame[std::size_t(i)] = std::uint8_t(n >> (8 * i));
+}
+// A token asked for or sent back.
+std::vector<std::uint8_t> TokenFrame(FrameKind kind, std::uint64_t token) {
+    std::vector<std::uint8_t> frame = StartFrame(kind);
+    PutU64(frame, token);
+    FinishFrame(frame);
+    return frame;
 }
 // A game packet from one player to another (or to all).
 std::vector<std::uint8_t> DataFrame(std::uint32_t from, std::uint32_t to, const std::vector<std::uint8_t>& packet) {
@@ -105,6 +128,10 @@ public:
         at_ += 4;
         return v;
     }
+    std::uint64_t U64() {
+        const std::uint64_t low = U32();
+        return low | std::uint64_t(U32()) << 32;
+    }
     std::string Text() {
         const std::size_t n = U16();
         if (!Has(n)) return {};
@@ -123,6 +150,7 @@ public:
         return v;
     }
     bool Ok() const { return ok_; }
+    std::size_t Left() const { return size_ - at_; }
 
 private:
     bool Has(std::size_t n) {
@@ -149,6 +177,12 @@ struct Link {
     // that had not come back: most likely that link, come back.
     bool renewal = false;
     bool seated = false;  // host side: the player takes part in the game
+    // Host side, while the player is not seated: the token its peer is asked
+    // to send back (0 once it has), when it last did, and when it was
+    // welcomed if its hello said that it answers. A token is good on its own
+    // link only and once: replayed, or sent on another link, it proves nothing.
+    std::uint64_t token = 0;
+    std::optional<std::chrono::steady_clock::time_point> answered, promised;
     std::deque<std::vector<std::uint8_t>> writes;
     std::vector<asio::const_buffer> sending;  // the first of writes, on their way
     std::size_t queued = 0;                   // bytes in writes
@@ -172,7 +206,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     using Clock = std::chrono::steady_clock;
 
     Impl(NetPeerEvents e, NetPeerLimits l)
-        : events(std::move(e)), limits(l), acceptTimer(io), acceptPause(l.acceptPause) {}
+        : events(std::move(e)), limits(l), acceptTimer(io), acceptPause(l.acceptPause), askTimer(io) {}
 
     NetPeerEvents events;
     const NetPeerLimits limits;
@@ -191,6 +225,13 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // Per address, when links let go to make room were let go (oldest
     // first), until a connection from there that came later is accepted.
     std::map<std::string, std::deque<Clock::time_point>> owed;
+    // Asks the unseated players for their tokens; a stranger who cannot read
+    // what its link was sent cannot guess its token.
+    asio::steady_timer askTimer;
+    std::mt19937_64 tokens = Seeded();
+    // Joining side: the token the host's welcome asked for (0: none; a host
+    // that asks nothing is answered nothing).
+    std::uint64_t welcomeToken = 0;
     std::atomic<bool> quiet{false};
     // Bytes of this peer's sends on their way to the session thread, and a
     // joiner's bytes waiting in its link to the host: what a yielding send
@@ -398,6 +439,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 return LinkLost(link, "a peer spoke before joining; the connection is closed", true);
             return Hello(link, in);
         }
+        if (kind == FrameAnswer) return Answered(*link, in);
         if (kind != FrameData)
             return Report("a session frame of unknown kind " + std::to_string(kind) + " was dropped");
         in.U32();  // the sender's own idea of its id is not trusted
@@ -415,6 +457,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         AppId theirs{};
         in.Bytes(theirs.data(), theirs.size());
         const std::string name = in.Text();
+        const bool answers = in.Left() > 0 && (in.U8() & HelloAnswers) != 0;
         if (!in.Ok()) return LinkLost(link, "a malformed join request was refused", true);
         if (theirs != app) {
             std::vector<std::uint8_t> refused = StartFrame(FrameRefused);
@@ -448,6 +491,11 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         PutU32(joined, id);
         PutU8(joined, 0);
         PutText(joined, name);
+        if (limits.askInterval.count() > 0) {
+            link->token = NewToken();
+            PutU64(welcome, link->token);
+            if (answers) link->promised = Clock::now();
+        }
         FinishFrame(welcome);
         FinishFrame(joined);
         link->player = id;
@@ -460,6 +508,57 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
 
     static bool Unseated(const Link& link) { return !link.seated && !link.closing; }
 
+    static std::mt19937_64 Seeded() {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }
+    std::uint64_t NewToken() {
+        std::uint64_t token = 0;
+        while (token == 0) token = tokens();
+        return token;
+    }
+
+    // Only the token asked for last counts, and once: answers that repeat
+    // it, or bring another, cost a comparison and leave nothing behind.
+    void Answered(Link& link, Reader& in) {
+        const std::uint64_t token = in.U64();
+        if (!in.Ok() || link.token == 0 || token != link.token) return;
+        link.token = 0;
+        link.answered = Clock::now();
+    }
+
+    // A joiner that answered its last ask is asked again, every interval
+    // while it is not seated; one that has not answered yet is left to it.
+    void AskAgainLater() {
+        if (limits.askInterval.count() <= 0) return;
+        askTimer.expires_after(limits.askInterval);
+        askTimer.async_wait([self = shared_from_this()](const asio::error_code& e) {
+            // A wait that had ended as the session closed must not begin another.
+            if (e || !self->acceptor || !self->acceptor->is_open()) return;
+            for (auto& [pid, link] : self->joiners)
+                if (Unseated(*link) && link->answered && link->token == 0) {
+                    link->token = self->NewToken();
+                    self->Write(link, TokenFrame(FrameAsk, link->token));
+                }
+            self->AskAgainLater();
+        });
+    }
+
+    // How far the host may trust that a link's peer is a joining peer whose
+    // user is choosing: it has lately sent back what the host asked of it,
+    // so it reads what it is sent and its session runs (Answering); it said
+    // it would, and its first answer may be on its way (Promising); or
+    // neither (Silent). A promise or an answer lapses within the same time.
+    enum Standing { Silent, Promising, Answering };
+    Standing StandingOf(const Link& link) const {
+        const auto lately = [&](const std::optional<Clock::time_point>& at) {
+            return at && Clock::now() - *at <= limits.askInterval * AnswerCounts;
+        };
+        if (lately(link.answered)) return Answering;
+        return !link.answered && lately(link.promised) ? Promising : Silent;
+    }
+
     // When too many players are joined without playing, from the newcomer's
     // address or in all, the oldest of them goes: of that address, else of
     // the address that holds the most. Strangers who join and never play
@@ -468,30 +567,47 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     //
     // Strangers who come back at once whenever they are let go would make a
     // real player, who stays, the oldest: so a link that renews one let go
-    // before goes first, and only then the oldest.
+    // before goes first, and only then the oldest. Which link renews is a
+    // guess, and from a player's own address it can go wrong: so before all
+    // that, links go by their standing, those that do not answer the host's
+    // asks before those that do, as a joining peer does while its user
+    // chooses.
     void MakeRoomForUnseated(const std::string& address) {
         std::map<std::string, std::size_t> perAddress;
         std::vector<std::shared_ptr<Link>> unseated;  // oldest first: ids grow
-        std::size_t most = 0;
         for (const auto& [pid, other] : joiners)
             if (Unseated(*other)) {
-                most = std::max(most, ++perAddress[other->address]);
+                ++perAddress[other->address];
                 unseated.push_back(other);
             }
         const bool fromThere = perAddress[address] >= limits.unseatedPerAddress;
         if (!fromThere && unseated.size() < limits.unseatedLinks) return;
+        // The candidates of the lowest standing, oldest first.
         std::vector<std::shared_ptr<Link>> candidates;
-        for (const auto& other : unseated)
-            if (fromThere ? other->address == address : true) candidates.push_back(other);
-        std::shared_ptr<Link> victim = Renewal(candidates);
-        if (!victim) {
-            for (const auto& other : candidates)
-                if (fromThere || perAddress[other->address] == most) {
-                    victim = other;
-                    break;
-                }
+        Standing lowest = Answering;
+        for (const auto& other : unseated) {
+            if (fromThere && other->address != address) continue;
+            const Standing standing = StandingOf(*other);
+            if (standing < lowest) candidates.clear();
+            if (standing <= lowest) candidates.push_back(other);
+            lowest = std::min(lowest, standing);
         }
-        if (victim) LetGo(victim, "too many players are joined without playing; one was let go");
+        const std::shared_ptr<Link> victim = RenewalOrOldestOfMost(candidates);
+        if (!victim) return;
+        Owe(victim->address);
+        LetGo(victim, "too many players are joined without playing; one was let go");
+    }
+
+    // Of these links (oldest first): the one that renews one let go before,
+    // else the oldest of the address that holds the most of them.
+    static std::shared_ptr<Link> RenewalOrOldestOfMost(const std::vector<std::shared_ptr<Link>>& links) {
+        if (std::shared_ptr<Link> renewal = Renewal(links)) return renewal;
+        std::map<std::string, std::size_t> perAddress;
+        std::size_t most = 0;
+        for (const auto& link : links) most = std::max(most, ++perAddress[link->address]);
+        for (const auto& link : links)
+            if (perAddress[link->address] == most) return link;
+        return nullptr;
     }
 
     // Of these links (oldest first), the oldest that renews one let go
@@ -563,7 +679,6 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // The player is gone for everyone at once; its link closes once the
     // game's word of why has gone out.
     void LetGo(const std::shared_ptr<Link>& link, const std::string& why) {
-        Owe(link->address);
         Report(why);
         if (events.letGo) {
             const std::vector<std::uint8_t> packet = events.letGo(link->player);
@@ -579,8 +694,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         link->deadline.expires_after(limits.seatTime);
         link->deadline.async_wait([self = shared_from_this(), link](const asio::error_code& e) {
             if (e || link->seated || !link->open || link->closing) return;
-            self->Report("a player did not take part in time; it is let go");
-            self->DismissPlayer(link->player);
+            self->LetGo(link, "a player did not take part in time; it is let go");
         });
     }
 
@@ -588,6 +702,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         auto it = joiners.find(id);
         if (it == joiners.end() || it->second->closing) return;
         it->second->seated = true;
+        it->second->token = 0;
         it->second->deadline.cancel();
     }
 
@@ -646,6 +761,11 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 if (!in.Ok() || packet.empty()) return Report("a truncated game packet was dropped");
                 return Deliver(from, std::move(packet));
             }
+            case FrameAsk: {
+                const std::uint64_t token = in.U64();
+                if (!in.Ok()) return Report("a malformed ask of the host was dropped");
+                return Write(hostLink, TokenFrame(FrameAnswer, token));
+            }
             default: return Report("a session frame of unknown kind " + std::to_string(kind) + " was dropped");
         }
     }
@@ -663,6 +783,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         std::vector<std::uint8_t> hello = StartFrame(FrameHello);
         hello.insert(hello.end(), app.begin(), app.end());
         PutText(hello, player);
+        PutU8(hello, HelloAnswers);
         FinishFrame(hello);
 
         auto link = hostLink;
@@ -732,6 +853,8 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             const bool isHost = in.U8() != 0;
             listed[pid] = Player{in.Text(), isHost};
         }
+        // A host that asks nothing ends its welcome with the players.
+        welcomeToken = in.Left() >= 8 ? in.U64() : 0;
         if (!in.Ok() || id == AllPlayers || listed.count(id) == 0) {
             failure = "the host's answer is malformed";
             return false;
@@ -800,16 +923,34 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         CloseWhenSent(link);
     }
 
+    // A link closed with bytes of its peer unread is reset, which the peer
+    // would take for a lost connection: the end goes out first, and what has
+    // come (a joiner's answer, a packet) is read away, a bounded amount of it.
+    static void EndCleanly(Link& link) {
+        asio::error_code ignored;
+        link.socket.shutdown(tcp::socket::shutdown_send, ignored);
+        std::array<std::uint8_t, 4096> scratch;
+        for (std::size_t read = 0; read < std::size_t(SystemReceiveBuffer) && link.socket.available(ignored) > 0;) {
+            const std::size_t n = link.socket.read_some(asio::buffer(scratch), ignored);
+            if (n == 0) break;
+            read += n;
+        }
+    }
+
     void CloseAll() {
         asio::error_code ignored;
         if (acceptor) acceptor->close(ignored);
         acceptTimer.cancel();
+        askTimer.cancel();
         std::vector<std::shared_ptr<Link>> links(waiting.begin(), waiting.end());
         for (auto& [pid, link] : joiners) links.push_back(link);
         if (hostLink) links.push_back(hostLink);
         for (auto& link : links) {
             // A reset tells the peer that the session was lost, not ended.
-            if (resetLinks) link->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            if (resetLinks)
+                link->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+            else
+                EndCleanly(*link);
             link->open = false;
             link->socket.close(ignored);
             link->deadline.cancel();
@@ -856,6 +997,7 @@ NetResult NetPeer::Host(const AppId& app, std::uint32_t port, const std::string&
         m.players[id] = Player{player.substr(0, MaxName), true};
     }
     m.Accept();
+    m.AskAgainLater();
     asio::post(m.io, [self = impl_, id] { self->Created(id); });
     m.StartThread();
     return NetResult::Ok;
@@ -875,8 +1017,11 @@ NetResult NetPeer::Connect(const AppId& app, const std::string& host, std::uint3
         for (const auto& [pid, p] : m.players) ids.push_back(pid);
     }
     // Every player is known before the first packet from the host is read.
+    // The host hears at once that this peer reads what it is sent, while its
+    // user may take a while to choose.
     asio::post(m.io, [self = impl_, ids] {
         for (std::uint32_t id : ids) self->Created(id);
+        if (self->welcomeToken != 0) self->Write(self->hostLink, TokenFrame(FrameAnswer, self->welcomeToken));
         self->ReadNext(self->hostLink);
     });
     m.StartThread();

@@ -36,8 +36,9 @@ struct NetPeerEvents {
     std::function<void(bool lost)> sessionTerminated;
     // A frame was dropped or a link refused; the text says why.
     std::function<void(const std::string& why)> problem;
-    // Host side: the packet a player is sent as it is let go to make room
-    // for a newcomer (nothing when empty), from the host, before its link closes.
+    // Host side: the packet a player is sent as it is let go, to make room
+    // for a newcomer or as it did not take part in time (nothing when
+    // empty), from the host, before its link closes.
     std::function<std::vector<std::uint8_t>(std::uint32_t player)> letGo;
 };
 
@@ -48,8 +49,9 @@ enum class NetResult { Ok, BadPort, Failed };
 // address, one of them is closed for the newcomer. A joined player must be
 // seated (Seat) within the seat time; when too many are joined and unseated,
 // in all or from one address, one of them is let go for the newcomer. Of
-// those, a link that came back from an address as soon as the host let one
-// of it go goes first, then the oldest. A link whose unsent bytes pass the
+// those, a link that does not answer the host's asks (askInterval) goes
+// before one that does; then a link that came back from an address as soon
+// as the host let one of it go goes first, then the oldest. A link whose unsent bytes pass the
 // queue limit (its peer does not read) is closed. A failed accept (no descriptors left) is
 // retried after a pause that doubles up to the longest.
 struct NetPeerLimits {
@@ -65,6 +67,12 @@ struct NetPeerLimits {
     // A send that may be refused is, while this many bytes of this peer's
     // own wait to go out (see SendTo).
     std::size_t yieldingBytes = 16 * 1024;
+    // A joined player that is not seated is asked this often to send back a
+    // token the host chose for its link, as a joining peer does by itself
+    // while its user chooses. When one must be let go, those that neither
+    // answered lately nor said in their hello that they answer go first,
+    // then those that only said so (0: never asked).
+    std::chrono::milliseconds askInterval{1000};
 };
 
 class QEL_API NetPeer {

@@ -209,11 +209,11 @@ TEST(Lockstep, StrangersWhoJoinAndNeverPlayCannotKeepAPlayerOut) {
     ExpectAPlayerGetsInPastACrowd({"127.0.0.2", "127.0.0.3"}, 16, std::chrono::milliseconds(0));
 }
 
-// Strangers from many addresses who come back at once whenever they are let
-// go cannot make a player who takes its time over its choice the one let go,
-// however often it is tried.
+// Strangers from many addresses, the player's own among them, who come back
+// at once whenever they are let go cannot make a player who takes its time
+// over its choice the one let go, however often it is tried.
 TEST(Lockstep, StrangersWhoComeBackAtOnceCannotPushOutAPlayerWhoIsChoosing) {
-    std::vector<std::string> addresses;
+    std::vector<std::string> addresses{"127.0.0.1"};  // where the player comes from
     for (int i = 2; i < 66; ++i) addresses.push_back("127.0.0." + std::to_string(i));
     for (int run = 0; run < 5; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1) + " of 5");

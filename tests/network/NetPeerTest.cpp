@@ -12,9 +12,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,8 +121,29 @@ public:
         io.run_for(Patience);
         return reply;
     }
+    // The next frame the host sends, its length included; empty when none
+    // comes within the tests' patience.
+    Bytes ReadFrame() {
+        Bytes frame(4);
+        if (!ReadExactly(frame.data(), 4)) return {};
+        const std::size_t n = frame[0] | frame[1] << 8 | frame[2] << 16 | std::size_t(frame[3]) << 24;
+        frame.resize(4 + n);
+        return ReadExactly(frame.data() + 4, n) ? frame : Bytes{};
+    }
+    // The host may have hung up: what it makes of the bytes is being tested.
+    void Send(const Bytes& bytes) {
+        asio::error_code ignored;
+        asio::write(socket, asio::buffer(bytes), ignored);
+    }
 
 private:
+    bool ReadExactly(std::uint8_t* to, std::size_t n) {
+        bool done = false;
+        asio::async_read(socket, asio::buffer(to, n), [&](const asio::error_code& e, std::size_t) { done = !e; });
+        io.restart();
+        io.run_for(Patience);
+        return done;
+    }
     asio::io_context io;
     asio::ip::tcp::socket socket;
 };
@@ -130,6 +153,13 @@ Bytes Hello(const qel::NetPeer::AppId& app) {
     frame.insert(frame.end(), app.begin(), app.end());
     frame.insert(frame.end(), {1, 0, 'X'});
     frame[0] = std::uint8_t(frame.size() - 4);
+    return frame;
+}
+
+// What a joiner sends back when the host asks it for a token.
+Bytes Answer(const Bytes& token) {
+    Bytes frame{9, 0, 0, 0, 8};
+    frame.insert(frame.end(), token.begin(), token.end());
     return frame;
 }
 
@@ -190,7 +220,17 @@ TEST(NetPeer, AFailedAcceptIsTriedAgainAfterAPause) {
     qel::NetPeerLimits limits;
     limits.acceptPause = std::chrono::milliseconds(20);
     limits.longestAcceptPause = std::chrono::milliseconds(100);
-    qel::NetPeer host(seen.Events(), limits);
+    // When each failed accept was reported, as the session thread saw it: a
+    // test thread that wakes late on a loaded machine measures nothing.
+    std::vector<std::chrono::steady_clock::time_point> failedAt;
+    qel::NetPeerEvents events = seen.Events();
+    events.problem = [&](const std::string& why) {
+        seen.Note([&] {
+            if (why.find("could not be accepted") != std::string::npos)
+                failedAt.push_back(std::chrono::steady_clock::now());
+        });
+    };
+    qel::NetPeer host(events, limits);
     ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(client, 0);
@@ -210,24 +250,16 @@ TEST(NetPeer, AFailedAcceptIsTriedAgainAfterAPause) {
     tight.rlim_cur = rlim_t(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     const int connected = ::connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    auto failures = [&] {
-        std::size_t n = 0;
-        for (const std::string& p : seen.problems) n += p.find("could not be accepted") != std::string::npos;
-        return n;
-    };
-    // Three failed accepts take at least 20 + 40 ms of pauses: a session
-    // thread that spun would have failed thousands of times by then.
-    const bool failedThrice = seen.WaitUntil([&] { return failures() >= 3; });
-    const auto start = std::chrono::steady_clock::now();
-    seen.WaitUntil([&] { return failures() >= 4; });
-    const auto fourth = std::chrono::steady_clock::now() - start;
+    const bool failedFourTimes = seen.WaitUntil([&] { return failedAt.size() >= 4; });
     ::setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(connected, 0);
-    ASSERT_TRUE(failedThrice);
-    EXPECT_GE(fourth, std::chrono::milliseconds(70));  // the pause had doubled to 80 ms
+    ASSERT_TRUE(failedFourTimes);
+    // Each try waited the pause before it, doubled each time: a session
+    // thread that spun would have failed again at once.
     {
         std::lock_guard<std::mutex> hold(seen.lock);
-        EXPECT_LE(failures(), 6u);
+        for (std::size_t i = 1; i < 4; ++i)
+            EXPECT_GE(failedAt[i] - failedAt[i - 1], limits.acceptPause * (1 << (i - 1))) << "try " << i + 1;
     }
     // With descriptors back, the waiting connection is taken and joins.
     const Bytes hello = Hello(Game1);
@@ -327,13 +359,15 @@ TEST(NetPeer, HalfOpenConnectionsCannotLockARealPlayerOut) {
 }
 
 // A player that joins and never takes part is let go after the seat time,
-// and a seated player stays.
+// told why by the game's word, and a seated player stays.
 TEST(NetPeer, JoinedPlayersThatNeverTakePartAreLetGo) {
     Journal seen;
     qel::NetPeerLimits limits;
     limits.seatTime = std::chrono::milliseconds(300);
     limits.unseatedLinks = 2;
-    qel::NetPeer host(seen.Events(), limits);
+    qel::NetPeerEvents events = seen.Events();
+    events.letGo = [](std::uint32_t player) { return Bytes{0x42, std::uint8_t(player)}; };
+    qel::NetPeer host(events, limits);
     ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
     Journal aSeen, bSeen, cSeen;
     qel::NetPeer a(aSeen.Events()), b(bSeen.Events()), c(cSeen.Events());
@@ -345,8 +379,13 @@ TEST(NetPeer, JoinedPlayersThatNeverTakePartAreLetGo) {
     // B and C (unseated) are let go when their time is up; A stays.
     ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == 2; }));
     EXPECT_EQ(seen.destroyed, (std::vector<std::uint32_t>{3, 4}));
-    EXPECT_TRUE(bSeen.WaitUntil([&] { return bSeen.terminated == 1; }));
+    for (Journal* j : {&bSeen, &cSeen}) {
+        EXPECT_TRUE(j->WaitUntil([&] { return j->terminated == 1; }));
+        const Bytes farewell{0x42, std::uint8_t(j == &bSeen ? 3 : 4)};
+        EXPECT_EQ(j->packets, (std::vector<std::pair<std::uint32_t, Bytes>>{{host.LocalPlayer(), farewell}}));
+    }
     EXPECT_EQ(aSeen.terminated, 0);
+    EXPECT_TRUE(aSeen.packets.empty());
     std::string name;
     bool isHost = false;
     EXPECT_TRUE(host.PlayerInfo(2, name, isHost));
@@ -432,6 +471,119 @@ TEST(NetPeer, ALinkThatComesBackAsSoonAsItIsLetGoGoesFirst) {
     ASSERT_TRUE(join("127.0.0.3"));  // player 6, from where player 3 went
     ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == 3; }));
     EXPECT_EQ(seen.destroyed, (std::vector<std::uint32_t>{2, 3, 5}));
+}
+
+// A joining peer says in its hello that it answers the host, sends back the
+// token of its welcome and then every token the host asks for while it has
+// no seat, so that it goes after strangers who do not, however they try:
+// the player who takes its time to choose is not the one let go when
+// strangers keep joining from its own address. A token is good once, on its
+// own link, and only while it is the last one asked for; a stranger who
+// answered once goes first once that has lapsed, and one who only said it
+// would answer goes before the player who does.
+TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
+    using Strangers = std::vector<std::unique_ptr<RawLink>>;
+    constexpr auto Ask = std::chrono::milliseconds(150);
+    struct Case {
+        const char* what;
+        // What the newest stranger sends, given the tokens of its welcome
+        // and of those before it, in order.
+        std::function<void(Strangers& strangers, const std::vector<Bytes>& tokens)> answer;
+        // How long the strangers so far go on doing so, once an ask interval,
+        // before the next one comes in the place of another.
+        std::chrono::milliseconds lasting{0};
+        // Its hello says that it answers, as a joining peer's does.
+        bool promises = false;
+    };
+    const Case cases[] = {
+        {"says nothing", [](Strangers&, const std::vector<Bytes>&) {}},
+        {"sends back the token of another link, and its own on that one",
+         [](Strangers& s, const std::vector<Bytes>& tokens) {
+             if (tokens.size() < 2) return;
+             s.back()->Send(Answer(tokens[tokens.size() - 2]));
+             s[s.size() - 2]->Send(Answer(tokens.back()));
+         }},
+        {"floods answers",
+         [](Strangers& s, const std::vector<Bytes>& tokens) {
+             std::mt19937_64 random(tokens.size());
+             Bytes flood;
+             for (int i = 0; i < 5000; ++i) {
+                 Bytes token(8);
+                 for (std::uint8_t& b : token) b = std::uint8_t(random());
+                 if (i % 3 == 0) token = tokens.front();
+                 if (i % 3 == 1) token.assign(8, 0);
+                 const Bytes answer = Answer(token);
+                 flood.insert(flood.end(), answer.begin(), answer.end());
+             }
+             s.back()->Send(flood);
+         }},
+        {"answers its welcome, then only repeats that answer",
+         [](Strangers& s, const std::vector<Bytes>& tokens) { s.back()->Send(Answer(tokens.back())); }, Ask * 8},
+        {"says in its hello that it answers, then says nothing", [](Strangers&, const std::vector<Bytes>&) {},
+         std::chrono::milliseconds(0), true},
+    };
+    Bytes promise = Hello(Game1);
+    promise.push_back(1);
+    ++promise[0];
+    for (const Case& c : cases) {
+        Journal seen, playerSeen;
+        qel::NetPeerLimits limits;
+        limits.unseatedLinks = 3;
+        limits.askInterval = Ask;
+        qel::NetPeer host(seen.Events(), limits), player(playerSeen.Events());
+        ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+        ASSERT_EQ(player.Connect(Game1, Loopback, host.ListeningPort(), "P"), qel::NetResult::Ok);
+        // Its answer went out before this packet on its link.
+        const Bytes p{1};
+        ASSERT_TRUE(player.SendTo(host.LocalPlayer(), p.data(), p.size(), false));
+        ASSERT_TRUE(seen.WaitUntil([&] { return seen.packets.size() == 1; })) << c.what;
+        const std::uint32_t playing = player.LocalPlayer();
+        Strangers strangers;
+        std::vector<Bytes> tokens;
+        // The third stranger fills the host's room: from then on, each comes
+        // in the place of another.
+        for (std::size_t i = 1; i <= 4; ++i) {
+            for (auto t = Ask; i >= 3 && t <= c.lasting; t += Ask) {
+                std::this_thread::sleep_for(Ask);
+                c.answer(strangers, tokens);
+            }
+            strangers.push_back(
+                std::make_unique<RawLink>(host.ListeningPort(), c.promises ? promise : Hello(Game1), Loopback));
+            const Bytes welcome = strangers.back()->ReadFrame();
+            ASSERT_GE(welcome.size(), 13u) << c.what;
+            tokens.emplace_back(welcome.end() - 8, welcome.end());
+            ASSERT_TRUE(seen.WaitUntil([&] { return seen.destroyed.size() == std::max<std::size_t>(i, 2) - 2; }))
+                << c.what;
+            c.answer(strangers, tokens);
+        }
+        EXPECT_EQ(std::count(seen.destroyed.begin(), seen.destroyed.end(), playing), 0) << c.what;
+        EXPECT_TRUE(player.IsOpen()) << c.what;
+    }
+}
+
+// A host closes however its asking stands: asking every millisecond, it
+// often closes just as a wait between asks has ended.
+TEST(NetPeer, AHostThatAsksClosesAtAnyMoment) {
+    qel::NetPeerLimits limits;
+    limits.askInterval = std::chrono::milliseconds(1);
+    for (int i = 0; i < 200; ++i) {
+        auto host = std::make_shared<qel::NetPeer>(qel::NetPeerEvents{}, limits);
+        ASSERT_EQ(host->Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 20)));
+        // Closed on a thread of its own, so that a close that never ends
+        // fails the test instead of hanging it.
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        std::thread closing([host, closed] {
+            host->Close();
+            closed->set_value();
+        });
+        if (done.wait_for(Patience) != std::future_status::ready) {
+            closing.detach();
+            FAIL() << "close " << i + 1 << " did not end";
+        }
+        closing.join();
+    }
 }
 
 // A joined link that never reads what it is sent is closed before its queue

@@ -52,6 +52,31 @@ std::uint32_t HostWithItsSprite(NetworkComponent& host, FakeNetEnvironment& env)
     return NetworkComponentTesting::ListeningPort(host);
 }
 
+// A user who keeps the choice dialog open until released, then takes the
+// first sprite offered.
+class HeldChoice {
+public:
+    std::function<int(int, const std::vector<std::uint32_t>&)> Chooser() {
+        return [this](int kind, const std::vector<std::uint32_t>& ids) {
+            std::unique_lock<std::mutex> hold(lock_);
+            released_.wait_for(hold, Patience, [&] { return free_; });
+            return ChooseFirst(kind, ids);
+        };
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            free_ = true;
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool free_ = false;
+};
+
 std::vector<std::int32_t> Active(FakeNetEnvironment& env) {
     std::lock_guard<qel::CriticalSection> hold(env.lock);
     std::vector<std::int32_t> ids;
@@ -674,6 +699,45 @@ TEST(NetworkComponent, ALinkThatChoosesTwiceKeepsItsFirstSprite) {
     joinEnv.JoinWorkers();
 }
 
+// A player let go while it chooses, to make room for strangers who came
+// after it and answer the host as its own peer does, is told that the
+// session is full: the host has not ended it.
+TEST(NetworkComponent, APlayerLetGoToMakeRoomIsToldTheSessionIsFull) {
+    FakeNetEnvironment hostEnv, joinEnv;
+    GiveLevel(hostEnv);
+    GiveLevel(joinEnv);
+    hostEnv.chooser = ChooseFirst;
+    HeldChoice choice;
+    joinEnv.chooser = choice.Chooser();
+    {
+        NetworkComponent host(hostEnv), joiner(joinEnv);
+        joinEnv.waiting = true;  // as the level start leaves it once the session is up
+        const std::uint32_t port = HostWithItsSprite(host, hostEnv);
+        ASSERT_NE(port, 0u);
+        ASSERT_EQ(joiner.Connect(TestGuid(7), Loopback, port, "J"), 0);
+        ASSERT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.listed.empty(); }));
+        // Seven strangers fill the host's room for players who have not
+        // chosen; each has answered once the host asks it again.
+        std::vector<std::unique_ptr<RawPlayer>> strangers;
+        for (int i = 0; i < 7; ++i) {
+            const std::string from = "127.0.0." + std::to_string(2 + i);
+            strangers.push_back(std::make_unique<RawPlayer>(port, 7, from.c_str()));
+            ASSERT_TRUE(strangers.back()->AnswerTheHost());
+        }
+        for (auto& s : strangers) ASSERT_TRUE(s->AnswerTheHost());
+        RawPlayer newcomer(port, 7, "127.0.0.9");
+        EXPECT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.boxes.empty(); }));
+        choice.Release();
+        EXPECT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects > 0; }));
+        joiner.Kill();
+        host.Kill();
+    }
+    joinEnv.JoinWorkers();
+    hostEnv.JoinWorkers();
+    EXPECT_EQ(joinEnv.Read([&] { return joinEnv.boxes; }),
+              std::vector<std::string>{"Reply|Sorry, the session is full.\nTry again later.|8256"});
+}
+
 // A host that speaks the session's frames over a socket of its own: it
 // welcomes one joiner as player 2 (itself player 1), may offer it sprites,
 // then goes as a process does that ends (its socket closed) or is killed
@@ -740,14 +804,8 @@ TEST(NetworkComponent, AJoinerWhoseHostGoesBeforeItPlaysIsToldSo) {
     for (const Case& c : cases) {
         FakeNetEnvironment joinEnv;
         GiveLevel(joinEnv);
-        std::mutex gate;
-        std::condition_variable opened;
-        bool hostGone = false;
-        joinEnv.chooser = [&](int kind, const std::vector<std::uint32_t>& ids) {
-            std::unique_lock<std::mutex> hold(gate);
-            opened.wait_for(hold, Patience, [&] { return hostGone; });
-            return ChooseFirst(kind, ids);
-        };
+        HeldChoice choice;
+        joinEnv.chooser = choice.Chooser();
         RawHost host;
         std::thread welcoming([&] { host.Welcome(); });
         {
@@ -762,11 +820,7 @@ TEST(NetworkComponent, AJoinerWhoseHostGoesBeforeItPlaysIsToldSo) {
             host.Go(c.reset);
             // The user answers the dialog after the host has gone.
             EXPECT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.boxes.empty(); })) << c.what;
-            {
-                std::lock_guard<std::mutex> hold(gate);
-                hostGone = true;
-            }
-            opened.notify_all();
+            choice.Release();
             EXPECT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects > 0; })) << c.what;
             EXPECT_TRUE(joinEnv.waiting) << c.what;
             joiner.Kill();

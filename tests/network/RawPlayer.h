@@ -10,11 +10,13 @@
 #include "network/NetWireInternal.h"
 
 // A player that speaks the session's frames over a socket of its own, as a
-// hostile program would: it joins, reads what the host sends and sends game
-// packets to whichever player it likes.
+// hostile program would: it joins (from that loopback address), reads what
+// the host sends and sends game packets to whichever player it likes.
 class RawPlayer {
 public:
-    RawPlayer(std::uint32_t port, std::uint32_t game) : socket_(io_) {
+    RawPlayer(std::uint32_t port, std::uint32_t game, const char* from = "127.0.0.1") : socket_(io_) {
+        socket_.open(asio::ip::tcp::v4());
+        socket_.bind({asio::ip::make_address(from), 0});
         socket_.connect({asio::ip::make_address("127.0.0.1"), std::uint16_t(port)});
         timeval patience{Patience.count(), 0};
         ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
@@ -36,6 +38,24 @@ public:
         netwire::PutU32(frame, to);
         frame.insert(frame.end(), packet.begin(), packet.end());
         SendFrame(frame);
+    }
+    // Reads frames until the host's welcome or its next ask, and sends back
+    // the token it carries, as a joining peer does; false when the host went
+    // quiet or hung up first. The host asks again only once it has taken an
+    // answer.
+    bool AnswerTheHost() {
+        constexpr std::uint8_t Welcome = 2, Ask = 7, Answer = 8;
+        for (;;) {
+            std::array<std::uint8_t, 4> header{};
+            if (!ReadAll(header.data(), 4)) return false;
+            std::vector<std::uint8_t> body(netwire::GetU32(header.data()));
+            if (!ReadAll(body.data(), body.size())) return false;
+            if (body.size() < 9 || (body[0] != Welcome && body[0] != Ask)) continue;
+            std::vector<std::uint8_t> answer{Answer};
+            answer.insert(answer.end(), body.end() - 8, body.end());
+            SendFrame(answer);
+            return true;
+        }
     }
     // Reads frames until a game packet of that type arrives; false when the
     // host went quiet or hung up first.
