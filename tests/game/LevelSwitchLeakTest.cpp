@@ -156,8 +156,11 @@ TEST_F(LevelSwitchLeak, EveryRoundOfTheGameEndsHoldingWhatTheRoundBeforeHeld) {
 namespace {
 
 // The largest levels (Level_31 and Level_32, 7,000 pixels wide) leave the heap
-// full of freed blocks between the ones still in use; with huge pages refused
-// their maps come from the heap too.
+// full of freed blocks between the ones still in use. With huge pages refused,
+// 8 MB of Level_32's map stay resident for its next visit (ByteBlock::
+// KeptThroughGiveBack): fresh small pages for all 13 MB would cost its switch
+// about 30 ms. A visit of Level_1 alone holds about 21 MiB, so with them 1.4
+// times that.
 TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWhatItsFirstVisitHeld) {
     if (SanitizedBuild) GTEST_SKIP() << "the sanitizers keep freed memory for their own checks";
     const std::vector<std::string> rounds = {"Level_1",  "Level_31", "Level_32", "Level_1",  "Level_31",
@@ -168,7 +171,8 @@ TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWha
         const double after = ResidentAtTheEndOf(rounds, refuseHugePages);
         ASSERT_GT(once, 0);
         ASSERT_GT(after, 0);
-        EXPECT_LE(after / once, 1.2) << after << " MiB after three rounds, " << once << " MiB after one visit";
+        const double bound = refuseHugePages ? 1.5 : 1.2;
+        EXPECT_LE(after / once, bound) << after << " MiB after three rounds, " << once << " MiB after one visit";
     }
 }
 
@@ -220,6 +224,67 @@ TEST_F(LevelSwitchLeak, TheLevelLeftsMemoryIsGivenBackOnceTheNewLevelRunsNotInTh
     // Level_32's map, 7,000 x 480 pixels of 4 bytes, in whole huge pages.
     EXPECT_GE(kept[0], 12.0) << "MiB kept as Level_1 starts";
     EXPECT_EQ(kept[5], 0.0) << "MiB kept once Level_1 has run";
+}
+
+}  // namespace
+
+namespace {
+
+// A loaded game gives back what the level it replaced held once the loaded
+// level runs, as a switch does, not inside the load: the load does not pay
+// for the give-back, and the next load or switch reuses what was freed.
+TEST_F(LevelSwitchLeak, TheMemoryALoadedGameReplacedIsGivenBackOnceTheLevelRunsNotInTheLoad) {
+    if (!qel::ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: the give-back keeps part of the map";
+    const std::string save = (folder / "level1.sav").string();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        constexpr int Readings = 6;
+        std::vector<double> kept;  // MiB kept at each frame after the load
+        int framesIn32 = 0;
+        bool saved = false, loading = false;
+        InstallGameHooks();
+        SetDataPathP = gametest::AssetsInTheRunFolder;
+        qel::SetFrameHook([&] {
+            gametest::MixOneFrame(60);
+            if (myGame == nullptr || gNode == nullptr) return;
+            const std::string level = gNode->Name();
+            if (level == "Menu") return myGame->LevelName("Level_1");
+            if (level == "Level_1" && !saved) {
+                saved = true;
+                myGame->SaveGame(save.c_str());
+                return;
+            }
+            if (level == "Level_1" && !loading) return myGame->LevelName("Level_32");
+            if (level == "Level_32" && !loading) {
+                // Past its own give-back, so that only the load's is seen.
+                if (++framesIn32 == 6) {
+                    loading = true;
+                    myGame->LoadGame(save.c_str());
+                }
+                return;
+            }
+            if (level != "Level_1") return;
+            kept.push_back(double(qel::ByteBlock::KeptBytes()) / 1048576.0);
+            if (int(kept.size()) == Readings) myGame->EndGame();
+        });
+        std::string line;
+        QelMain(&noltResources, nullptr, line.data(), 1);
+        kept.resize(Readings, -1);
+        (void)!write(fds[1], kept.data(), kept.size() * sizeof(double));
+        _exit(0);
+    }
+    close(fds[1]);
+    double kept[6] = {};
+    const bool got = read(fds[0], kept, sizeof kept) == ssize_t(sizeof kept);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(got);
+    // Level_32's map, 7,000 x 480 pixels of 4 bytes, in whole huge pages.
+    EXPECT_GE(kept[0], 12.0) << "MiB kept after the load's frame";
+    EXPECT_EQ(kept[5], 0.0) << "MiB kept once the loaded level has run";
 }
 
 }  // namespace
