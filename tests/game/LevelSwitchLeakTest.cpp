@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,55 +181,66 @@ TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWha
 
 namespace {
 
-// The memory the level left freed is kept through the switch, for the new
-// level to reuse, and given back to the system once the new level runs: a
-// switch neither gives back what the next level would fault in again nor
-// pays for giving it back.
-TEST_F(LevelSwitchLeak, TheLevelLeftsMemoryIsGivenBackOnceTheNewLevelRunsNotInTheSwitch) {
-    if (!qel::ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: maps stay on the heap";
+constexpr int KeptReadings = 6;
+
+// The MiB of freed large blocks kept (ByteBlock::KeptBytes) at each of the
+// first frames of Level_1 in a fresh run of the program (a child process),
+// once `drive` (called each frame with the level's name until it answers
+// true) has taken the run there; empty when the run failed.
+std::vector<double> KeptInLevel1Once(const std::function<bool(const std::string&)>& drive) {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        constexpr int Readings = 6;
-        std::vector<double> kept;  // MiB kept at each frame after entering Level_1
-        bool left32 = false;
+        std::vector<double> kept;
+        bool reading = false;
         InstallGameHooks();
         SetDataPathP = gametest::AssetsInTheRunFolder;
         qel::SetFrameHook([&] {
             gametest::MixOneFrame(60);
             if (myGame == nullptr || gNode == nullptr) return;
             const std::string level = gNode->Name();
-            if (level == "Menu") return myGame->LevelName("Level_32");
-            if (level == "Level_32" && !left32) {
-                left32 = true;
-                return myGame->LevelName("Level_1");
-            }
-            if (level != "Level_1") return;
+            if (!reading) reading = drive(level) && level == "Level_1";
+            if (!reading) return;
             kept.push_back(double(qel::ByteBlock::KeptBytes()) / 1048576.0);
-            if (int(kept.size()) == Readings) myGame->EndGame();
+            if (int(kept.size()) == KeptReadings) myGame->EndGame();
         });
         std::string line;
         QelMain(&noltResources, nullptr, line.data(), 1);
-        kept.resize(Readings, -1);
+        kept.resize(KeptReadings, -1);
         (void)!write(fds[1], kept.data(), kept.size() * sizeof(double));
         _exit(0);
     }
     close(fds[1]);
-    double kept[6] = {};
-    const bool got = read(fds[0], kept, sizeof kept) == ssize_t(sizeof kept);
+    std::vector<double> kept(KeptReadings);
+    const auto bytes = ssize_t(kept.size() * sizeof(double));
+    if (read(fds[0], kept.data(), std::size_t(bytes)) != bytes) kept.clear();
     close(fds[0]);
     waitpid(child, nullptr, 0);
-    ASSERT_TRUE(got);
+    return kept;
+}
+
+// The memory the level left freed is kept through the switch, for the new
+// level to reuse, and given back to the system once the new level runs: a
+// switch neither gives back what the next level would fault in again nor
+// pays for giving it back.
+TEST_F(LevelSwitchLeak, TheLevelLeftsMemoryIsGivenBackOnceTheNewLevelRunsNotInTheSwitch) {
+    if (!qel::ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: the give-back keeps part of the map";
+    bool left32 = false;
+    const std::vector<double> kept = KeptInLevel1Once([&](const std::string& level) {
+        if (level == "Menu") myGame->LevelName("Level_32");
+        if (level == "Level_32" && !left32) {
+            left32 = true;
+            myGame->LevelName("Level_1");
+        }
+        return left32;
+    });
+    ASSERT_EQ(kept.size(), std::size_t(KeptReadings));
     // Level_32's map, 7,000 x 480 pixels of 4 bytes, in whole huge pages.
     EXPECT_GE(kept[0], 12.0) << "MiB kept as Level_1 starts";
     EXPECT_EQ(kept[5], 0.0) << "MiB kept once Level_1 has run";
 }
-
-}  // namespace
-
-namespace {
 
 // A loaded game gives back what the level it replaced held once the loaded
 // level runs, as a switch does, not inside the load: the load does not pay
@@ -236,53 +248,24 @@ namespace {
 TEST_F(LevelSwitchLeak, TheMemoryALoadedGameReplacedIsGivenBackOnceTheLevelRunsNotInTheLoad) {
     if (!qel::ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: the give-back keeps part of the map";
     const std::string save = (folder / "level1.sav").string();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        constexpr int Readings = 6;
-        std::vector<double> kept;  // MiB kept at each frame after the load
-        int framesIn32 = 0;
-        bool saved = false, loading = false;
-        InstallGameHooks();
-        SetDataPathP = gametest::AssetsInTheRunFolder;
-        qel::SetFrameHook([&] {
-            gametest::MixOneFrame(60);
-            if (myGame == nullptr || gNode == nullptr) return;
-            const std::string level = gNode->Name();
-            if (level == "Menu") return myGame->LevelName("Level_1");
-            if (level == "Level_1" && !saved) {
-                saved = true;
-                myGame->SaveGame(save.c_str());
-                return;
-            }
-            if (level == "Level_1" && !loading) return myGame->LevelName("Level_32");
-            if (level == "Level_32" && !loading) {
-                // Past its own give-back, so that only the load's is seen.
-                if (++framesIn32 == 6) {
-                    loading = true;
-                    myGame->LoadGame(save.c_str());
-                }
-                return;
-            }
-            if (level != "Level_1") return;
-            kept.push_back(double(qel::ByteBlock::KeptBytes()) / 1048576.0);
-            if (int(kept.size()) == Readings) myGame->EndGame();
-        });
-        std::string line;
-        QelMain(&noltResources, nullptr, line.data(), 1);
-        kept.resize(Readings, -1);
-        (void)!write(fds[1], kept.data(), kept.size() * sizeof(double));
-        _exit(0);
-    }
-    close(fds[1]);
-    double kept[6] = {};
-    const bool got = read(fds[0], kept, sizeof kept) == ssize_t(sizeof kept);
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    ASSERT_TRUE(got);
-    // Level_32's map, 7,000 x 480 pixels of 4 bytes, in whole huge pages.
+    int framesIn32 = 0;
+    bool saved = false, loaded = false;
+    const std::vector<double> kept = KeptInLevel1Once([&](const std::string& level) {
+        if (level == "Menu") myGame->LevelName("Level_1");
+        if (level == "Level_1" && !saved) {
+            saved = true;
+            myGame->SaveGame(save.c_str());
+        } else if (level == "Level_1" && !loaded) {
+            myGame->LevelName("Level_32");
+        }
+        // Past Level_32's own give-back, so that only the load's is seen.
+        if (level == "Level_32" && ++framesIn32 == 6) {
+            loaded = true;
+            myGame->LoadGame(save.c_str());
+        }
+        return loaded;
+    });
+    ASSERT_EQ(kept.size(), std::size_t(KeptReadings));
     EXPECT_GE(kept[0], 12.0) << "MiB kept after the load's frame";
     EXPECT_EQ(kept[5], 0.0) << "MiB kept once the loaded level has run";
 }
