@@ -61,9 +61,10 @@ public:
     /// True when large blocks are given huge pages.
     static bool HugePages();
 
-    // The bytes of address space of the freed large blocks kept for reuse,
-    // and giving them back (all but KeptThroughGiveBack without huge pages).
+    /// Bytes of address space of the freed large blocks kept for reuse.
     static std::size_t KeptBytes();
+    /// Gives the kept blocks back to the system (all but KeptThroughGiveBack
+    /// of the largest without huge pages).
     static void GiveBackKept();
 
 private:
