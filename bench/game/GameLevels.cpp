@@ -8,6 +8,8 @@
 //                  set to "never" does
 //   --frames N     frames to stay in each level (20)
 //   --idle N       then N frames in the last level, measured
+//   --replays N    then N times in the last level: record a few frames, save
+//                  the replay, and load it back as the player's F8 does
 //   --plan FILE    write each level's bitmaps and the blits of its last
 //                  frame, for the bare-SDL reference (bench/game/SdlLevels.cpp)
 //   --all          every level in the order of play after the Menu
@@ -19,10 +21,13 @@
 // one with the CPU of its first frame after the switch and of the dearest
 // frame after that ("frames NAME FIRST_CPU_MS MOST_CPU_MS"), and
 // with --idle one more ("idle NAME CPU_MS_PER_FRAME FRAME_MS SPREAD_MS
-// FARTHEST_MS").
+// FARTHEST_MS"), with --replays one per load ("replay NAME CPU_MS WALL_MS":
+// the frame that loads the replay's starting state and reads its input, the
+// level as it was when the recording began, to the next frame's hook).
 #include <malloc.h>
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -219,6 +224,58 @@ struct Idle {
     }
 };
 
+// Records a few frames of the level, saves them as a replay and loads it
+// back, as many times as asked, timing the frame of each load.
+class Replays {
+public:
+    explicit Replays(int times) : left(times) {}
+
+    bool Wanted() const { return left > 0; }
+
+    // Called once a frame in the last level; true when done.
+    bool Frame(double cpuNow) {
+        if (loading) {
+            const double wall = std::chrono::duration<double, std::milli>(Clock::now() - loadWall).count();
+            std::printf("replay %s %.3f %.3f\n", gNode->Name(), cpuNow - loadCpu, wall);
+            loading = false;
+            if (--left == 0) return true;
+            frame = 0;
+            return false;
+        }
+        // The next recording starts once this replay has played and put the
+        // level back as it was.
+        if (myGame->ReplayMode()) return false;
+        ++frame;
+        if (frame == 1) myGame->StartRecording();
+        if (frame == RecordedFrames) myGame->SaveReplay(File().c_str());
+        if (frame == RecordedFrames + 1) {
+            myGame->LoadReplay(File().c_str(), false);
+            loadCpu = cpuNow;
+            loadWall = Clock::now();
+            loading = true;
+        }
+        return false;
+    }
+
+    ~Replays() {
+        std::remove(File().c_str());
+        std::string state = File();
+        state.replace(state.size() - 4, 4, ".sar");
+        std::remove(state.c_str());
+    }
+
+private:
+    static constexpr int RecordedFrames = 10;
+
+    static std::string File() { return "/tmp/bench_game_levels_" + std::to_string(getpid()) + ".rep"; }
+
+    int left;
+    int frame = 0;
+    bool loading = false;
+    double loadCpu = 0;
+    Clock::time_point loadWall;
+};
+
 class Driver {
 public:
     void Frame() {
@@ -234,10 +291,17 @@ public:
             EndSwitch();
         else if (inLevel < 0 && std::strcmp(gNode->Name(), order[next - 1].c_str()) == 0)
             inLevel = 0;  // entered without an exit hook before it: not timed
+        if (replaying) {
+            if (replays.Frame(now)) End();
+            return;
+        }
         if (idle.left > 0) {
             if (idle.Frame()) {
                 idle.Report(gNode->Name());
-                End();
+                if (replays.Wanted())
+                    replaying = true;
+                else
+                    End();
             }
             return;
         }
@@ -246,6 +310,8 @@ public:
         if (next == order.size()) {
             if (options.idleFrames > 0 && idle.lengths.empty())
                 idle.Start(options.idleFrames);
+            else if (replays.Wanted())
+                replaying = true;
             else
                 End();
             return;
@@ -293,13 +359,16 @@ private:
     double lastHook = 0, firstFrame = 0, dearestFrame = 0;  // CPU ms
     std::ofstream plan;
     Idle idle;
+    Replays replays{options.replays};
+    bool replaying = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!levelrun::ReadOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--no-thp] [--frames N] [--idle N] [--plan FILE] (--all | LEVEL...)\n",
+        std::fprintf(stderr,
+                     "usage: %s [--no-thp] [--frames N] [--idle N] [--replays N] [--plan FILE] (--all | LEVEL...)\n",
                      argv[0]);
         return 2;
     }

@@ -14,6 +14,7 @@ namespace levelrun {
 struct Options {
     int frames = 20;
     int idleFrames = 0;
+    int replays = 0;
     bool all = false;
     std::string plan;
     std::vector<std::string> levels;
@@ -30,6 +31,8 @@ inline bool ReadOptions(int argc, char** argv, Options& options) {
             options.frames = std::atoi(argv[++i]);
         else if (arg == "--idle" && hasValue)
             options.idleFrames = std::atoi(argv[++i]);
+        else if (arg == "--replays" && hasValue)
+            options.replays = std::atoi(argv[++i]);
         else if (arg == "--plan" && hasValue)
             options.plan = argv[++i];
         else if (arg == "--all")

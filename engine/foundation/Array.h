@@ -4,6 +4,9 @@
 /// deep. The capacity starts at 10 and grows by half, so that long recordings
 /// cost little per element and little room is left unused; elements are
 /// constructed as they are added and moved, not copied, when the array grows.
+/// An array makes its block at its first element, and a copy into an array
+/// with room reuses its block: objects that hold several arrays, most of them
+/// empty (a sprite's hit lists), are made and copied without allocating.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +31,11 @@ struct MovesByBytes<Array<U>> : std::true_type {};
 template <class T>
 class Array {
 public:
-    /// An empty array with room for 10 elements.
-    Array() : data(Allocate(initialCapacity)), capacity(initialCapacity), count(0) {}
+    /// An empty array; its block of 10 elements is made at the first Add.
+    Array() : data(nullptr), capacity(0), count(0) {}
 
-    /// A deep copy.
-    Array(const Array& other) : data(Allocate(other.capacity)), capacity(other.capacity), count(0) {
+    /// A deep copy, in a block as large as the other's elements.
+    Array(const Array& other) : data(Allocate(other.count)), capacity(other.count), count(0) {
         for (; count < other.count; ++count) new (data + count) T(other.data[count]);
     }
 
@@ -43,12 +46,17 @@ public:
         other.count = 0;
     }
 
-    /// Replaces the elements with copies of the other's.
+    /// Replaces the elements with copies of the other's, in this array's own
+    /// block when they fit in it.
     Array& operator=(const Array& other) {
-        if (this != &other) {
+        if (this == &other) return *this;
+        if (other.count > capacity) {
             Array copy(other);
             Swap(copy);
+            return *this;
         }
+        DestroyAll();
+        for (; count < other.count; ++count) new (data + count) T(other.data[count]);
         return *this;
     }
 
@@ -80,7 +88,7 @@ public:
 
     /// Destroys every element and gives the memory back; a later Add starts afresh.
     void Free() {
-        for (unsigned int i = 0; i < count; ++i) data[i].~T();
+        DestroyAll();
         Deallocate(data, capacity);
         data = nullptr;
         capacity = 0;
@@ -97,17 +105,13 @@ public:
         capacity = n;
     }
 
-    /// Empties the array back to its initial capacity; a block of that
-    /// capacity is kept rather than freed and made again.
+    /// Empties the array; a block no larger than the initial capacity is kept
+    /// rather than freed and made again, a larger one is given back.
     void Clear() {
-        if (data && capacity == initialCapacity) {
-            for (unsigned int i = 0; i < count; ++i) data[i].~T();
-            count = 0;
-            return;
-        }
-        Free();
-        data = Allocate(initialCapacity);
-        capacity = initialCapacity;
+        if (capacity <= initialCapacity)
+            DestroyAll();
+        else
+            Free();
     }
 
 private:
@@ -129,6 +133,11 @@ private:
             capacity = grown;
         }
         ++count;
+    }
+
+    void DestroyAll() {
+        for (unsigned int i = 0; i < count; ++i) data[i].~T();
+        count = 0;
     }
 
     static T* Allocate(unsigned int n) { return n ? std::allocator<T>().allocate(n) : nullptr; }

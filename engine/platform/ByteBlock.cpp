@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,10 +22,23 @@ constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::size_t WholeHugePages(std::size_t size) { return (size + HugePage - 1) & ~(HugePage - 1); }
 
+// Faults [at, at + length) in with one call instead of one fault a page as
+// the block is first written: on a virtual machine a page's fault costs
+// several times its zeroing. Where the system cannot, the pages come one by
+// one.
+void Populate(std::uint8_t* at, std::size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    if (length > 0) madvise(at, length, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)length;
+#endif
+}
+
 // `length` bytes (a multiple of a huge page) starting on a huge page, so that
 // every page of the block can be a huge one: a page more is reserved, and what
 // lies before and after the aligned part is given back at once.
-std::uint8_t* MapAligned(std::size_t length) {
+std::uint8_t* MapAligned(std::size_t length, bool hugePages) {
     const std::size_t reserved = length + HugePage;
     void* at = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) return nullptr;
@@ -34,12 +48,14 @@ std::uint8_t* MapAligned(std::size_t length) {
     if (aligned > start) munmap(start, std::size_t(aligned - start));
     if (std::uint8_t* end = aligned + length; end < start + reserved) munmap(end, std::size_t(start + reserved - end));
     // Only advice: where it is not taken, the block is the same in small pages.
-    madvise(aligned, length, MADV_HUGEPAGE);
+    if (hugePages) madvise(aligned, length, MADV_HUGEPAGE);
     return aligned;
 }
 
 // Freed mappings, each a run of whole huge pages, kept for the next large
-// blocks. Blocks are freed and made on loading threads as well.
+// blocks. Runs that meet are joined: a block freed next to the rest of the
+// run it was cut from makes the whole run again. Blocks are freed and made on
+// loading threads as well.
 class KeptMappings {
 public:
     // A kept run of at least `length` bytes (the smallest that fits), its
@@ -66,8 +82,8 @@ public:
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (bytes_ + length <= ByteBlock::KeptAtMost) {
-                runs_.push_back({at, length});
                 bytes_ += length;
+                Join({at, length});
                 return;
             }
         }
@@ -79,12 +95,25 @@ public:
         return bytes_;
     }
 
-    void GiveBack() {
+    // Gives every run back but the largest, and of that one every page past
+    // its first `pagesKept` bytes; its address space stays whole, so that the
+    // next block as large takes it again and faults in only the rest.
+    void GiveBack(std::size_t pagesKept) {
         std::vector<Run> runs;
         {
             std::lock_guard<std::mutex> hold(lock_);
             runs.swap(runs_);
             bytes_ = 0;
+            if (pagesKept > 0 && !runs.empty()) {
+                auto largest = std::max_element(runs.begin(), runs.end(),
+                                                [](const Run& a, const Run& b) { return a.length < b.length; });
+                const Run kept = *largest;
+                *largest = runs.back();
+                runs.pop_back();
+                if (kept.length > pagesKept) madvise(kept.at + pagesKept, kept.length - pagesKept, MADV_DONTNEED);
+                runs_.push_back(kept);
+                bytes_ = kept.length;
+            }
         }
         for (const Run& r : runs) munmap(r.at, r.length);
     }
@@ -94,6 +123,21 @@ private:
         std::uint8_t* at;
         std::size_t length;
     };
+
+    void Join(Run run) {
+        for (auto it = runs_.begin(); it != runs_.end();) {
+            if (it->at + it->length == run.at || run.at + run.length == it->at) {
+                run = {std::min(it->at, run.at), it->length + run.length};
+                *it = runs_.back();
+                runs_.pop_back();
+                it = runs_.begin();
+            } else {
+                ++it;
+            }
+        }
+        runs_.push_back(run);
+    }
+
     std::mutex lock_;
     std::vector<Run> runs_;
     std::size_t bytes_ = 0;
@@ -118,21 +162,21 @@ bool ByteBlock::HugePages() {
 
 std::size_t ByteBlock::KeptBytes() { return Kept().Bytes(); }
 
-void ByteBlock::GiveBackKept() { Kept().GiveBack(); }
+void ByteBlock::GiveBackKept() { Kept().GiveBack(HugePages() ? 0 : KeptThroughGiveBack); }
 
 ByteBlock::ByteBlock(std::size_t size, Fill fill) : size_(size) {
     if (size == 0) return;
     const bool zeroed = fill == Fill::Zeroed;
-    if (size >= MappedFrom && HugePages()) {
+    if (size >= MappedFrom) {
         const std::size_t length = WholeHugePages(size);
         if (length < size) throw std::bad_alloc();
-        if ((data_ = Kept().Take(length))) {
-            // A reused run holds the last block's bytes.
-            if (zeroed) std::memset(data_, 0, size);
-        } else {
-            data_ = MapAligned(length);
-        }
+        const bool reused = (data_ = Kept().Take(length)) != nullptr;
+        if (!reused) data_ = MapAligned(length, HugePages());
+        if (!data_) throw std::bad_alloc();
         mapped_ = length;
+        Populate(data_, size);
+        // A reused run holds the last block's bytes.
+        if (reused && zeroed) std::memset(data_, 0, size);
     } else {
         data_ = static_cast<std::uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
     }

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: Zlib
 /// \file
 /// A block of bytes, zero-filled unless its user overwrites every byte. A
-/// large block (a level's map, a picture file) is its own mapping in whole huge
-/// pages where the system gives them; when it is freed its pages are kept for
-/// the next large block that fits, so that the level after a switch reuses
-/// what the level before it held instead of faulting fresh pages in, and go
-/// back to the system only when asked (GiveBackKept, once the new level runs).
-/// Small blocks, and every block where there are no huge pages, come from the
-/// heap.
+/// large block (a level's map, a picture file) is its own mapping, in huge
+/// pages where the system gives them, its pages faulted in with one call; when
+/// it is freed its pages are kept for the next large block that fits, so that
+/// the level after a switch reuses what the level before it held instead of
+/// faulting fresh pages in, and go back to the system only when asked
+/// (GiveBackKept, once the new level runs). Small blocks come from the heap.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,20 +43,28 @@ public:
     /// Whether the block is a mapping of its own (else it is on the heap).
     bool Mapped() const { return mapped_ != 0; }
 
-    /// Blocks from this size up are mapped, where the system gives this
-    /// process huge pages when it asks for them (HugePages()). Without them a
-    /// mapped block would be faulted in a small page at a time at every level,
-    /// and the heap, which keeps freed blocks for the next level, is the
-    /// cheaper home.
+    /// Blocks from this size up are mappings of their own, in whole huge
+    /// pages (advised as such where the system gives this process huge pages,
+    /// HugePages()).
     static constexpr std::size_t MappedFrom = std::size_t(2) << 20;
     /// At most this much of freed large blocks is kept; beyond it a freed
     /// block goes back to the system at once.
     static constexpr std::size_t KeptAtMost = std::size_t(64) << 20;
+    /// Without huge pages, this much of the largest kept block stays resident
+    /// through GiveBackKept (its address space stays whole): the next block as
+    /// large faults in only the rest. A small page's fault costs about 10 us
+    /// on a virtual machine, so a level's 13 MB map faulted in afresh at every
+    /// visit would cost 30 ms; kept, a small level after it holds this much
+    /// more. With huge pages the map's few faults cost little, and everything
+    /// goes back.
+    static constexpr std::size_t KeptThroughGiveBack = std::size_t(8) << 20;
     /// True when large blocks are given huge pages.
     static bool HugePages();
 
-    // The bytes of freed large blocks kept for reuse, and giving them all back.
+    /// Bytes of address space of the freed large blocks kept for reuse.
     static std::size_t KeptBytes();
+    /// Gives the kept blocks back to the system (all but KeptThroughGiveBack
+    /// of the largest without huge pages).
     static void GiveBackKept();
 
 private:

@@ -18,7 +18,6 @@
 #include "foundation/File.h"
 #include "foundation/Random.h"
 #include "foundation/Variable.h"
-#include "platform/HeapTuning.h"
 #include "platform/ScratchFile.h"
 #include "platform/Window.h"
 #include "runtime/DialogInputPauseInternal.h"
@@ -28,6 +27,7 @@
 #include "runtime/Game.h"
 #include "runtime/GameNode.h"
 #include "runtime/LevelRecordInternal.h"
+#include "runtime/MainLoopInternal.h"
 #include "runtime/ReplayFileInternal.h"
 #include "runtime/SaveFolderInternal.h"
 #include "runtime/WholeFileInternal.h"
@@ -363,8 +363,10 @@ bool Game::LoadSaveFile(const char* name) {
     delete staged;
     sound::StartLoadedMidiFiles(*target);
     record.Apply(*target);
-    // As after a level switch: what the level left held goes back.
-    qel::GiveBackFreeHeap();
+    // As after a level switch: what the level left held goes back once the
+    // loaded level runs, not inside the load, which would pay for it as well
+    // (and the next load of a level as large would fault it in again).
+    GiveBackAfterTheNextFrames();
     return true;
 }
 

@@ -41,6 +41,8 @@ void GiveBackOnceTheLevelRuns() {
 
 }  // namespace
 
+void GiveBackAfterTheNextFrames() { framesUntilGiveBack = GiveBackAfterFrames; }
+
 void ResetLevelSwitching() {
     switchedBefore = false;
     framesUntilGiveBack = 0;
@@ -74,7 +76,7 @@ void LevelSwitch() {
     if (pKeyboard != nullptr) pKeyboard->Reset();
     if (pMouse != nullptr) pMouse->ResetKeys();
     Variable::UpdateTextMaps();
-    framesUntilGiveBack = GiveBackAfterFrames;
+    GiveBackAfterTheNextFrames();
 }
 
 bool MainLoopPass(int& quitCode) {

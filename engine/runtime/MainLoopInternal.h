@@ -15,3 +15,6 @@ void LevelSwitch();
 bool TransitionRunning();
 // Forgets the switches of an earlier run (the next one is the first again).
 void ResetLevelSwitching();
+// The memory a level left is given back to the system once the level that
+// took its place has run its first frames (a switch, a loaded game).
+void GiveBackAfterTheNextFrames();

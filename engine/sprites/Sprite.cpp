@@ -115,7 +115,7 @@ Sprite* Sprite::CreateSprite() {
 
 void Sprite::ClearRemoteInput() {
     networkPlayer = networkActive = false;
-    for (auto& k : keys) k.Reset();
+    keys.Reset();
     for (auto& b : mouseButtons) b.Reset();
     for (bool& f : remoteFlags) f = false;
     mouseRelX = mouseRelY = mouseWheel = 0;
@@ -129,9 +129,7 @@ void Sprite::ClearInputQueue() {
     });
 }
 
-void Sprite::Keyboard_Reset() {
-    for (auto& k : keys) k.Reset();
-}
+void Sprite::Keyboard_Reset() { keys.Reset(); }
 
 void Sprite::Mouse_Reset() {
     for (auto& b : mouseButtons) b.Reset();

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include "../QelExport.h"
 #include "../foundation/Array.h"
 #include "../foundation/Create.h"
@@ -18,6 +18,7 @@
 #include "../input/KeyState.h"
 #include "../logic/Behavior.h"
 #include "HitNames.h"
+#include "RemoteKeys.h"
 #include "../world/CollisionSegment.h"
 
 class Alarm;
@@ -827,8 +828,8 @@ public:
     bool networkPlayer = false;
     /// The remote player takes part in the session.
     bool networkActive = false;
-    /// The remote player's key states, by scan code.
-    KeyState keys[256];
+    /// The remote player's key states, by scan code (held only once used).
+    RemoteKeys keys;
     /// The remote player's button states.
     KeyState mouseButtons[3];
     /// The remote mouse's position: screen and world pixels.
@@ -845,8 +846,9 @@ public:
     /// Frames handled for the remote player.
     std::uint32_t remoteFrameCounter = 0;
     std::uint32_t lastClick[3] = {0, 0, 0};  ///< frame of a first click, 0 = none
-    /// The queued remote input records (owned).
-    std::deque<_NETMSGQ> inputQueue;
+    /// The queued remote input records (owned); a list, which takes no memory
+    /// while empty, as it is on every sprite no remote player drives.
+    std::list<_NETMSGQ> inputQueue;
 
     /// Motion.
     /// The stored map position, in pixels.

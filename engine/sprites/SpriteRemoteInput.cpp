@@ -104,7 +104,7 @@ void Sprite::HandleQ() {
     }
     ClearQ();
 
-    for (KeyState& k : keys) k.NextFrame();
+    keys.NextFrame();
     for (KeyState& b : mouseButtons) b.NextFrame();
 
     const std::uint32_t minimum = pMouse != nullptr ? pMouse->DoubleClickMinimum() : 0;
@@ -131,11 +131,7 @@ unsigned int Sprite::Keyboard_TapCounter(unsigned char key) { return keys[key].T
 unsigned int Sprite::Keyboard_HoldCounter(unsigned char key) const { return keys[key].holdFrames; }
 bool Sprite::Keyboard_Nothing() const { return !Keyboard_Any(); }
 
-bool Sprite::Keyboard_Any() const {
-    for (const KeyState& k : keys)
-        if (k.pressed) return true;
-    return false;
-}
+bool Sprite::Keyboard_Any() const { return keys.AnyPressed(); }
 
 bool Sprite::Keyboard_GetKey(unsigned char& key) const {
     for (int k = 0; k < 256; ++k)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "../game/SanitizedBuild.h"
 #include "foundation/Array.h"
 #include "foundation/MemoryPool.h"
 #include "foundation/String.h"
@@ -95,6 +97,36 @@ TEST(Array, CopiesAreDeep) {
     Array<String>& same = assigned;
     assigned = same;
     EXPECT_EQ(assigned.Size(), 13u);
+}
+
+// An array makes its block at its first element, and a copy into an array
+// that has room for it uses that room: objects holding several arrays, most
+// of them empty, are made and copied without taking heap (the sanitizers keep
+// their own books, so the heap's count is read only without them).
+TEST(Array, EmptyArraysAndCopiesIntoRoomTakeNoHeap) {
+    if (SanitizedBuild) GTEST_SKIP() << "the sanitizers count the heap their own way";
+    Array<std::int64_t> room;
+    for (std::int64_t i = 0; i < 8; ++i) room.Add(i);
+    Array<std::int64_t> fewer;
+    fewer.Add(40);
+    fewer.Add(41);
+    const std::size_t before = mallinfo2().uordblks;
+    {
+        Array<String> empty;
+        Array<Array<String>> nested;
+        Array<String> copyOfEmpty(empty);
+        nested = Array<Array<String>>(nested);
+        EXPECT_EQ(mallinfo2().uordblks, before) << "empty arrays and their copies";
+        room = fewer;
+        EXPECT_EQ(mallinfo2().uordblks, before) << "a copy into an array with room";
+    }
+    ASSERT_EQ(room.Size(), 2u);
+    room[0] = 7;
+    room.Add(42);
+    EXPECT_EQ(fewer[0], 40);
+    EXPECT_EQ(fewer.Size(), 2u);
+    EXPECT_EQ(room[1], 41);
+    EXPECT_EQ(room[2], 42);
 }
 
 TEST(Array, ClearAndFreeEmptyItForReuse) {

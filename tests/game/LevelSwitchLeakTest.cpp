@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,8 +157,11 @@ TEST_F(LevelSwitchLeak, EveryRoundOfTheGameEndsHoldingWhatTheRoundBeforeHeld) {
 namespace {
 
 // The largest levels (Level_31 and Level_32, 7,000 pixels wide) leave the heap
-// full of freed blocks between the ones still in use; with huge pages refused
-// their maps come from the heap too.
+// full of freed blocks between the ones still in use. With huge pages refused,
+// 8 MB of Level_32's map stay resident for its next visit (ByteBlock::
+// KeptThroughGiveBack): fresh small pages for all 13 MB would cost its switch
+// about 30 ms. A visit of Level_1 alone holds about 21 MiB, so with them 1.4
+// times that.
 TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWhatItsFirstVisitHeld) {
     if (SanitizedBuild) GTEST_SKIP() << "the sanitizers keep freed memory for their own checks";
     const std::vector<std::string> rounds = {"Level_1",  "Level_31", "Level_32", "Level_1",  "Level_31",
@@ -168,7 +172,8 @@ TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWha
         const double after = ResidentAtTheEndOf(rounds, refuseHugePages);
         ASSERT_GT(once, 0);
         ASSERT_GT(after, 0);
-        EXPECT_LE(after / once, 1.2) << after << " MiB after three rounds, " << once << " MiB after one visit";
+        const double bound = refuseHugePages ? 1.5 : 1.2;
+        EXPECT_LE(after / once, bound) << after << " MiB after three rounds, " << once << " MiB after one visit";
     }
 }
 
@@ -176,50 +181,93 @@ TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWha
 
 namespace {
 
-// The memory the level left freed is kept through the switch, for the new
-// level to reuse, and given back to the system once the new level runs: a
-// switch neither gives back what the next level would fault in again nor
-// pays for giving it back.
-TEST_F(LevelSwitchLeak, TheLevelLeftsMemoryIsGivenBackOnceTheNewLevelRunsNotInTheSwitch) {
-    if (!qel::ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: maps stay on the heap";
+constexpr int KeptReadings = 6;
+
+// The MiB of freed large blocks kept (ByteBlock::KeptBytes) at each of the
+// first frames of Level_1 in a fresh run of the program (a child process),
+// once `drive` (called each frame with the level's name until it answers
+// true) has taken the run there; empty when the run failed.
+std::vector<double> KeptInLevel1Once(const std::function<bool(const std::string&)>& drive) {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        constexpr int Readings = 6;
-        std::vector<double> kept;  // MiB kept at each frame after entering Level_1
-        bool left32 = false;
+        std::vector<double> kept;
+        bool reading = false;
         InstallGameHooks();
         SetDataPathP = gametest::AssetsInTheRunFolder;
         qel::SetFrameHook([&] {
             gametest::MixOneFrame(60);
             if (myGame == nullptr || gNode == nullptr) return;
             const std::string level = gNode->Name();
-            if (level == "Menu") return myGame->LevelName("Level_32");
-            if (level == "Level_32" && !left32) {
-                left32 = true;
-                return myGame->LevelName("Level_1");
-            }
-            if (level != "Level_1") return;
+            if (!reading) reading = drive(level) && level == "Level_1";
+            if (!reading) return;
             kept.push_back(double(qel::ByteBlock::KeptBytes()) / 1048576.0);
-            if (int(kept.size()) == Readings) myGame->EndGame();
+            if (int(kept.size()) == KeptReadings) myGame->EndGame();
         });
         std::string line;
         QelMain(&noltResources, nullptr, line.data(), 1);
-        kept.resize(Readings, -1);
+        kept.resize(KeptReadings, -1);
         (void)!write(fds[1], kept.data(), kept.size() * sizeof(double));
         _exit(0);
     }
     close(fds[1]);
-    double kept[6] = {};
-    const bool got = read(fds[0], kept, sizeof kept) == ssize_t(sizeof kept);
+    std::vector<double> kept(KeptReadings);
+    const auto bytes = ssize_t(kept.size() * sizeof(double));
+    if (read(fds[0], kept.data(), std::size_t(bytes)) != bytes) kept.clear();
     close(fds[0]);
     waitpid(child, nullptr, 0);
-    ASSERT_TRUE(got);
+    return kept;
+}
+
+// The memory the level left freed is kept through the switch, for the new
+// level to reuse, and given back to the system once the new level runs: a
+// switch neither gives back what the next level would fault in again nor
+// pays for giving it back.
+TEST_F(LevelSwitchLeak, TheLevelLeftsMemoryIsGivenBackOnceTheNewLevelRunsNotInTheSwitch) {
+    if (!qel::ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: the give-back keeps part of the map";
+    bool left32 = false;
+    const std::vector<double> kept = KeptInLevel1Once([&](const std::string& level) {
+        if (level == "Menu") myGame->LevelName("Level_32");
+        if (level == "Level_32" && !left32) {
+            left32 = true;
+            myGame->LevelName("Level_1");
+        }
+        return left32;
+    });
+    ASSERT_EQ(kept.size(), std::size_t(KeptReadings));
     // Level_32's map, 7,000 x 480 pixels of 4 bytes, in whole huge pages.
     EXPECT_GE(kept[0], 12.0) << "MiB kept as Level_1 starts";
     EXPECT_EQ(kept[5], 0.0) << "MiB kept once Level_1 has run";
+}
+
+// A loaded game gives back what the level it replaced held once the loaded
+// level runs, as a switch does, not inside the load: the load does not pay
+// for the give-back, and the next load or switch reuses what was freed.
+TEST_F(LevelSwitchLeak, TheMemoryALoadedGameReplacedIsGivenBackOnceTheLevelRunsNotInTheLoad) {
+    if (!qel::ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: the give-back keeps part of the map";
+    const std::string save = (folder / "level1.sav").string();
+    int framesIn32 = 0;
+    bool saved = false, loaded = false;
+    const std::vector<double> kept = KeptInLevel1Once([&](const std::string& level) {
+        if (level == "Menu") myGame->LevelName("Level_1");
+        if (level == "Level_1" && !saved) {
+            saved = true;
+            myGame->SaveGame(save.c_str());
+        } else if (level == "Level_1" && !loaded) {
+            myGame->LevelName("Level_32");
+        }
+        // Past Level_32's own give-back, so that only the load's is seen.
+        if (level == "Level_32" && ++framesIn32 == 6) {
+            loaded = true;
+            myGame->LoadGame(save.c_str());
+        }
+        return loaded;
+    });
+    ASSERT_EQ(kept.size(), std::size_t(KeptReadings));
+    EXPECT_GE(kept[0], 12.0) << "MiB kept after the load's frame";
+    EXPECT_EQ(kept[5], 0.0) << "MiB kept once the loaded level has run";
 }
 
 }  // namespace

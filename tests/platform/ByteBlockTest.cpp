@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/ByteBlock.h"
 
@@ -41,7 +42,7 @@ TEST(ByteBlock, EverySizeIsZeroedWritableAndMappedFromTheThreshold) {
         block.data()[0] = 1;
         block.data()[size - 1] = 2;
         EXPECT_EQ(block.data()[size - 1], 2);
-        EXPECT_EQ(block.Mapped(), size >= ByteBlock::MappedFrom && ByteBlock::HugePages());
+        EXPECT_EQ(block.Mapped(), size >= ByteBlock::MappedFrom);
         if (block.Mapped()) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % HugePage, 0u);
         }
@@ -77,12 +78,14 @@ TEST(ByteBlock, LargeBlocksAreKeptForTheNextThatFitsUntilGivenBack) {
         EXPECT_EQ(ByteBlock::KeptBytes(), size);
     }
     {
-        // The smallest kept block that fits, its spare pages kept on their own.
+        // The smallest kept block that fits, its spare pages kept on their
+        // own; two kept blocks that the system placed side by side are one.
+        const bool sideBySide = first + size == second || second + size + ByteBlock::MappedFrom == first;
         ByteBlock zeroed(size - 1);
-        EXPECT_EQ(zeroed.data(), first);
+        EXPECT_EQ(zeroed.data(), sideBySide ? std::min(first, second) : first);
         EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + size - 1, [](std::uint8_t b) { return b == 0; }));
         ByteBlock overwritten(size, ByteBlock::Fill::Overwritten);
-        EXPECT_EQ(overwritten.data(), second);
+        EXPECT_EQ(overwritten.data(), sideBySide ? zeroed.data() + size : second);
         EXPECT_EQ(ByteBlock::KeptBytes(), ByteBlock::MappedFrom);
     }
     EXPECT_EQ(ByteBlock::KeptBytes(), 7 * ByteBlock::MappedFrom);
@@ -92,21 +95,58 @@ TEST(ByteBlock, LargeBlocksAreKeptForTheNextThatFitsUntilGivenBack) {
     EXPECT_FALSE(StillMapped(second, size + ByteBlock::MappedFrom));
 }
 
-// A process that gets no huge pages keeps its large blocks on the heap, as
-// its small ones: mapped afresh in small pages at every level they would cost
-// a page fault per 4 KB.
-TEST(ByteBlock, WithoutHugePagesLargeBlocksStayOnTheHeap) {
+// Pages of [at, at + size) that hold memory.
+std::size_t ResidentPages(const std::uint8_t* at, std::size_t size) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> held((size + page - 1) / page);
+    if (mincore(const_cast<std::uint8_t*>(at), size, held.data()) != 0) return 0;
+    return std::size_t(std::count_if(held.begin(), held.end(), [](unsigned char h) { return h & 1; }));
+}
+
+// Without huge pages a large block's small pages would be faulted in afresh,
+// one at a time, at every level that needs them: the give-back keeps the first
+// KeptThroughGiveBack bytes of the largest kept block resident and its address
+// space whole, and gives back the rest; a block cut from a kept one and freed
+// makes the whole again. Run in a child, which refuses huge pages.
+TEST(ByteBlock, WithoutHugePagesThePartOfTheLargestBlockKeptThroughTheGiveBackStaysResident) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-        ByteBlock block(4 * ByteBlock::MappedFrom);
-        _exit(ByteBlock::HugePages() ? 3 : block.Mapped() ? 1 : block.data() ? 0 : 2);
+        const std::size_t large = 7 * ByteBlock::MappedFrom, small = 2 * ByteBlock::MappedFrom;
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        int failed = 0;
+        const auto check = [&failed](bool ok, int code) {
+            if (!ok && failed == 0) failed = code;
+        };
+        ByteBlock::GiveBackKept();
+        const std::uint8_t* at = nullptr;
+        {
+            ByteBlock map(large - 5, ByteBlock::Fill::Overwritten);
+            at = map.data();
+            check(map.Mapped() && !ByteBlock::HugePages(), 1);
+            check(ResidentPages(map.data(), large - 5) == (large - 5 + page - 1) / page, 2);  // faulted in at once
+            std::fill(map.data(), map.data() + large - 5, std::uint8_t(7));
+        }
+        ByteBlock::GiveBackKept();
+        check(ByteBlock::KeptBytes() == large, 3);
+        check(ResidentPages(at, large) == ByteBlock::KeptThroughGiveBack / page, 4);
+        {
+            ByteBlock cut(small);  // the first pages of the kept block, zero-filled again
+            check(cut.data() == at, 5);
+            check(std::all_of(cut.data(), cut.data() + small, [](std::uint8_t b) { return b == 0; }), 6);
+        }
+        check(ByteBlock::KeptBytes() == large, 7);
+        ByteBlock again(large - 1, ByteBlock::Fill::Overwritten);
+        check(again.data() == at, 8);
+        check(again.data()[small] == 7 && again.data()[ByteBlock::KeptThroughGiveBack] == 0, 9);
+        check(ResidentPages(again.data(), large - 1) == (large - 1 + page - 1) / page, 10);
+        _exit(failed);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the first check that failed";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Zlib
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../game/SanitizedBuild.h"
 #include "SpriteFixture.h"
 #include "foundation/File.h"
 #include "input/Mouse.h"
@@ -343,6 +345,80 @@ TEST_F(SpriteTest, CopySavesTheOriginalsRecordButForTheFieldsItResets) {
     source->CollisionFactor(1.5f);
     EXPECT_EQ(copied, record(*source, "reset.rec"));
     other->spritesHit.Clear();
+}
+
+// What a copy holds beside its record (the remote player's input, the lists
+// behind it) equals the original's, and the two change apart: a copy shares
+// nothing it could change, whether it is made or assigned over a sprite that
+// held more.
+TEST_F(SpriteTest, ACopyHoldsWhatItsOriginalHoldsAndChangesApartFromIt) {
+    Sprite* other = Add("other", Peg);
+    Sprite* source = Add("source");
+    source->VariableNumber(2);
+    source->localVariables[0] = 7;
+    source->spritesHit.Add(other);
+    source->spriteNamesHit.Add(String("other"));
+    source->networkPlayer = true;
+    source->keys[0x39].pressed = 1;
+    source->keys[0x39].holdFrames = 4;
+    source->mouseButtons[1].pressed = 1;
+    CollisionSegment shape(0, 0, 10, 5, 3, 1, 2);
+    source->mapShapesHit.Add(&shape);
+
+    Sprite made(*source);
+    Sprite assigned;
+    assigned.VariableNumber(5);
+    for (int i = 0; i < 12; ++i) assigned.ownShapesHit.Add(nullptr);
+    assigned = *source;
+    for (Sprite* copy : {&made, &assigned}) {
+        EXPECT_EQ(copy->localVariables.Size(), 2u);
+        EXPECT_DOUBLE_EQ(copy->localVariables[0].operator double(), 7.0);
+        ASSERT_EQ(copy->mapShapesHit.Size(), 1u);
+        EXPECT_EQ(copy->mapShapesHit[0], &shape);
+        EXPECT_EQ(copy->ownShapesHit.Size(), 0u);
+        EXPECT_TRUE(copy->networkPlayer);
+        EXPECT_EQ(copy->keys[0x39].pressed, 1);
+        EXPECT_EQ(copy->keys[0x39].holdFrames, 4u);
+        EXPECT_EQ(copy->keys[0x1E].pressed, 0);
+        EXPECT_EQ(copy->mouseButtons[1].pressed, 1);
+
+        copy->localVariables[0] = 9;
+        copy->VariableNumber(3);
+        copy->mapShapesHit.Clear();
+        copy->spriteNamesHit.Clear();
+        copy->keys[0x39].pressed = 0;
+        copy->Keyboard_Reset();
+        copy->Name("changed");
+    }
+    EXPECT_DOUBLE_EQ(source->localVariables[0].operator double(), 7.0);
+    EXPECT_EQ(source->VariableNumber(), 2);
+    EXPECT_EQ(source->mapShapesHit.Size(), 1u);
+    EXPECT_EQ(source->spriteNamesHit.Size(), 1u);
+    EXPECT_EQ(source->keys[0x39].pressed, 1);
+    EXPECT_TRUE(source->Keyboard_Any());
+    EXPECT_STREQ(static_cast<const char*>(source->Name()), "source");
+    // Both copies were hit by whatever hit the source: the hits stay two-way.
+    EXPECT_EQ(other->spritesHit.Size(), 2u);
+    other->spritesHit.Clear();
+    source->mapShapesHit.Clear();
+}
+
+// A sprite no remote player drives holds no key states: they read released,
+// and a copy of it takes no heap beyond its name and behaviour (a level's
+// start behaviour copies one sprite hundreds of times in a frame).
+TEST_F(SpriteTest, APlainCopyTakesNoHeapForStateItDoesNotUse) {
+    Sprite* source = Add("row");
+    EXPECT_FALSE(source->keys.IsHeld());
+    EXPECT_FALSE(source->Keyboard_Any());
+    EXPECT_EQ(static_cast<const Sprite*>(source)->keys[0x39].pressed, 0);
+    EXPECT_FALSE(source->keys.IsHeld()) << "reading a key makes no states";
+    if (SanitizedBuild) GTEST_SKIP() << "the sanitizers count the heap their own way";
+    delete new Sprite(*source);  // the pool's block is there before counting
+    const std::size_t before = mallinfo2().uordblks;
+    auto* copy = new Sprite(*source);
+    const std::size_t taken = mallinfo2().uordblks - before;
+    delete copy;
+    EXPECT_LT(taken, 1024u) << "bytes of heap taken by a copy of a plain sprite";
 }
 
 TEST_F(SpriteTest, CopyOfTheMainCharacterIsNotTheMainCharacter) {
