@@ -685,6 +685,8 @@ TEST(NetworkComponent, ALinkThatChoosesTwiceKeepsItsFirstSprite) {
 
     ASSERT_EQ(joiner.Connect(TestGuid(7), Loopback, port, "J"), 0);
     EXPECT_TRUE(joinEnv.WaitUntilTaken(3));
+    // The joiner hears of its sprite before the host has counted it.
+    EXPECT_TRUE(hostEnv.WaitUntilTaken(3));
     EXPECT_EQ(joiner.OwnSpriteId(), 4u);
     EXPECT_EQ(hostEnv.Read([&] { return hostEnv.boxes; }), std::vector<std::string>{});
     EXPECT_EQ(joinEnv.Read([&] { return joinEnv.boxes; }), std::vector<std::string>{});
