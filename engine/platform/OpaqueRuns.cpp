@@ -3,8 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/PixelBytesInternal.h"
+
+// GCC on x86-64 builds the copy loops once more for AVX2 and for AVX-512.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QEL_WIDE_MOVES 1
+#else
+#define QEL_WIDE_MOVES 0
+#endif
 
 namespace qel {
 
@@ -21,11 +29,36 @@ std::uint32_t PixelAt(const std::uint8_t* row, std::int32_t x) {
     return LoadPixel<Bytes>(row + std::ptrdiff_t(x) * Bytes);
 }
 
+// Pieces of 32 and 64 bytes, moved whole by AVX2 and AVX-512.
+template <int Move>
+struct Piece;
+template <>
+struct Piece<32> {
+    typedef std::uint8_t Type __attribute__((vector_size(32)));
+};
+template <>
+struct Piece<64> {
+    typedef std::uint8_t Type __attribute__((vector_size(64)));
+};
+
 // A sprite's runs are mostly a few cache lines at most: copied in place, in
-// pieces whose last one may overlap the one before, without a library call
-// (whose set-up costs as much as the copy at these lengths).
-inline void CopySpan(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) {
-    if (bytes >= 16 && bytes <= 256) {
+// pieces of at most Move bytes whose last one may overlap the one before,
+// without a library call (whose set-up costs as much as the copy at these
+// lengths). Move is 16 on any x86-64; the wider pieces are for the copies
+// built for AVX2 and AVX-512 (OpaqueRuns::Copy), where a run of 20 to 30
+// pixels is two to four moves instead of eight.
+template <int Move>
+[[gnu::always_inline]] inline void CopySpan(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) {
+    if constexpr (Move > 16) {
+        if (bytes < std::size_t(Move) || bytes > 256) return CopySpan<Move / 2>(dst, src, bytes);
+        typename Piece<Move>::Type piece;
+        for (std::size_t i = 0; i + Move < bytes; i += Move) {
+            std::memcpy(&piece, src + i, Move);
+            std::memcpy(dst + i, &piece, Move);
+        }
+        std::memcpy(&piece, src + bytes - Move, Move);
+        std::memcpy(dst + bytes - Move, &piece, Move);
+    } else if (bytes >= 16 && bytes <= 256) {
         for (std::size_t i = 0; i + 16 < bytes; i += 16) std::memcpy(dst + i, src + i, 16);
         std::memcpy(dst + bytes - 16, src + bytes - 16, 16);
     } else if (bytes >= 8 && bytes < 16) {
@@ -38,6 +71,19 @@ inline void CopySpan(std::uint8_t* dst, const std::uint8_t* src, std::size_t byt
         std::memcpy(dst, src, bytes);
     }
 }
+
+// The widest piece this processor moves whole.
+int WidestMove() {
+#if QEL_WIDE_MOVES
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return 64;
+    if (__builtin_cpu_supports("avx2")) return 32;
+#endif
+    return 16;
+}
+
+// Read by every keyed copy; a test may narrow it.
+int widestMove = WidestMove();
 
 // Rows never overlap their source (a blit copies an overlapping source
 // first), so the keyed loops may rewrite every destination pixel: a select
@@ -107,6 +153,12 @@ void OpaqueRuns::CopyRow(std::uint8_t* dst, const std::uint8_t* src, std::int32_
     }
 }
 
+void OpaqueRuns::LimitMoves(int bytes) {
+    const int widest = WidestMove();
+    const int asked = bytes >= 64 ? 64 : bytes >= 32 ? 32 : 16;
+    widestMove = bytes <= 0 ? widest : std::min(asked, widest);
+}
+
 void OpaqueRuns::ForgetAll() {
     runs_.clear();
     garbage_ = 0;
@@ -168,30 +220,32 @@ void OpaqueRuns::FindRow(const Picture& from, std::int32_t y, RowRuns& row) {
 
 // Inlined: a sprite's rows hold a run or two, and a call per row costs as
 // much as copying them.
-template <int Bytes>
-[[gnu::always_inline]] inline void OpaqueRuns::CopyRuns(const RowRuns& row, std::uint8_t* dst,
+template <int Bytes, int Move>
+[[gnu::always_inline]] inline void OpaqueRuns::CopyRuns(const RowRuns& row, const Run* runs, std::uint8_t* dst,
                                                         const std::uint8_t* pixels, std::int32_t left,
-                                                        std::int32_t right, bool whole) const {
-    const Run* run = runs_.data() + row.first;
+                                                        std::int32_t right, bool whole) {
+    const Run* run = runs + row.first;
     const Run* end = run + row.count;
     if (whole) {
         for (; run != end; ++run)
-            CopySpan(dst + std::ptrdiff_t(run->begin) * Bytes, pixels + std::ptrdiff_t(run->begin) * Bytes,
-                     std::size_t(run->end - run->begin) * Bytes);
+            CopySpan<Move>(dst + std::ptrdiff_t(run->begin) * Bytes, pixels + std::ptrdiff_t(run->begin) * Bytes,
+                           std::size_t(run->end - run->begin) * Bytes);
         return;
     }
     for (; run != end && run->begin < right; ++run) {
         const std::int32_t begin = std::max<std::int32_t>(run->begin, left);
         const std::int32_t stop = std::min<std::int32_t>(run->end, right);
         if (begin < stop)
-            CopySpan(dst + std::ptrdiff_t(begin - left) * Bytes, pixels + std::ptrdiff_t(begin) * Bytes,
-                     std::size_t(stop - begin) * Bytes);
+            CopySpan<Move>(dst + std::ptrdiff_t(begin - left) * Bytes, pixels + std::ptrdiff_t(begin) * Bytes,
+                           std::size_t(stop - begin) * Bytes);
     }
 }
 
-template <int Bytes>
-void OpaqueRuns::CopyRows(const Picture& from, std::uint8_t* dst, std::ptrdiff_t dstPitch, std::int32_t firstRow,
-                          std::int32_t rowStep, std::int32_t rows, std::int32_t left, std::int32_t right) {
+// Inlined into each build of Copy.
+template <int Bytes, int Move>
+[[gnu::always_inline]] inline void OpaqueRuns::CopyRows(const Picture& from, std::uint8_t* dst, std::ptrdiff_t dstPitch,
+                                                        std::int32_t firstRow, std::int32_t rowStep, std::int32_t rows,
+                                                        std::int32_t left, std::int32_t right) {
     const std::int32_t span = right - left;
     const bool whole = left == 0 && right == from.width;
     const std::ptrdiff_t pitch = std::ptrdiff_t(from.pitch) * rowStep;
@@ -203,8 +257,11 @@ void OpaqueRuns::CopyRows(const Picture& from, std::uint8_t* dst, std::ptrdiff_t
         return;
     }
     if (knownRows_ == rows_.size() && denseRows_ == 0) {
-        for (std::int32_t i = 0; i < rows; ++i, dst += dstPitch, pixels += pitch)
-            CopyRuns<Bytes>(rows_[std::size_t(firstRow + i * rowStep)], dst, pixels, left, right, whole);
+        // Read once: the copy's byte stores could alias the vectors' own pointers.
+        const RowRuns* row = rows_.data() + firstRow;
+        const Run* runs = runs_.data();
+        for (std::int32_t i = 0; i < rows; ++i, dst += dstPitch, pixels += pitch, row += rowStep)
+            CopyRuns<Bytes, Move>(*row, runs, dst, pixels, left, right, whole);
         return;
     }
     const std::uint32_t generation = generation_;
@@ -225,7 +282,7 @@ void OpaqueRuns::CopyRows(const Picture& from, std::uint8_t* dst, std::ptrdiff_t
         if (row.count == Dense)
             SelectRow<Bytes>(dst, pixels + std::ptrdiff_t(left) * Bytes, span, from.key);
         else
-            CopyRuns<Bytes>(row, dst, pixels, left, right, whole);
+            CopyRuns<Bytes, Move>(row, runs_.data(), dst, pixels, left, right, whole);
     }
 }
 
@@ -236,12 +293,26 @@ void OpaqueRuns::Copy(const Picture& from, std::uint8_t* dst, std::ptrdiff_t dst
         ForgetAll();
     }
     Compact();
-    switch (from.bytes) {
-        case 1: CopyRows<1>(from, dst, dstPitch, firstRow, rowStep, rows, left, right); break;
-        case 2: CopyRows<2>(from, dst, dstPitch, firstRow, rowStep, rows, left, right); break;
-        case 3: CopyRows<3>(from, dst, dstPitch, firstRow, rowStep, rows, left, right); break;
-        default: CopyRows<4>(from, dst, dstPitch, firstRow, rowStep, rows, left, right); break;
-    }
+    auto copy = [&](auto move) __attribute__((always_inline)) {
+        constexpr int Move = decltype(move)::value;
+        switch (from.bytes) {
+            case 1: CopyRows<1, Move>(from, dst, dstPitch, firstRow, rowStep, rows, left, right); break;
+            case 2: CopyRows<2, Move>(from, dst, dstPitch, firstRow, rowStep, rows, left, right); break;
+            case 3: CopyRows<3, Move>(from, dst, dstPitch, firstRow, rowStep, rows, left, right); break;
+            default: CopyRows<4, Move>(from, dst, dstPitch, firstRow, rowStep, rows, left, right); break;
+        }
+    };
+#if QEL_WIDE_MOVES
+    if (widestMove == 64) return [&]() __attribute__((target("avx512f"))) {
+            copy(std::integral_constant<int, 64>{});
+        }
+    ();
+    if (widestMove == 32) return [&]() __attribute__((target("avx2"))) {
+            copy(std::integral_constant<int, 32>{});
+        }
+    ();
+#endif
+    copy(std::integral_constant<int, 16>{});
 }
 
 }  // namespace qel

@@ -44,6 +44,10 @@ class OpaqueRuns {
     static void CopyRow(std::uint8_t* dst, const std::uint8_t* src, std::int32_t count, int step, bool keyed,
                         std::uint32_t key, int bytes);
 
+    /// The widest move of the copies from now on: 16, 32 or 64 bytes, at most
+    /// what the processor moves whole (0: that).
+    static void LimitMoves(int bytes);
+
 private:
     struct Run {
         std::uint16_t begin;  ///< first opaque column
@@ -63,10 +67,11 @@ private:
     void Compact();
     template <int Bytes>
     void FindRow(const Picture& from, std::int32_t y, RowRuns& row);
-    template <int Bytes>
-    void CopyRuns(const RowRuns& row, std::uint8_t* dst, const std::uint8_t* pixels, std::int32_t left,
-                  std::int32_t right, bool whole) const;
-    template <int Bytes>
+    /// Move: the widest single move of the copy, 16, 32 or 64 bytes (see Copy).
+    template <int Bytes, int Move>
+    static void CopyRuns(const RowRuns& row, const Run* runs, std::uint8_t* dst, const std::uint8_t* pixels,
+                         std::int32_t left, std::int32_t right, bool whole);
+    template <int Bytes, int Move>
     void CopyRows(const Picture& from, std::uint8_t* dst, std::ptrdiff_t dstPitch, std::int32_t firstRow,
                   std::int32_t rowStep, std::int32_t rows, std::int32_t left, std::int32_t right);
 

@@ -211,6 +211,8 @@ void Surface::ClearClipRect() { hasClip_ = false; }
 
 void Surface::ForceLostForTests(int count) { forcedLost = count; }
 
+void Surface::LimitMovesForTests(int bytes) { OpaqueRuns::LimitMoves(bytes); }
+
 bool Surface::TakeForcedLost() {
     int n = forcedLost.load();
     while (n > 0) {
@@ -282,40 +284,48 @@ BlitResult Surface::Blit(const QelRect& destination, const Surface& source, cons
     }
 
     // Copying a surface onto itself with overlap goes through a copy of the source.
-    std::unique_ptr<Surface> scratch;
-    const Surface* from = &source;
-    if (&source == this && !IsEmpty(Intersect(d, s))) {
-        scratch = Create(s.right - s.left, s.bottom - s.top, BitsPerPixel());
-        if (!scratch) return BlitResult::InvalidRect;
-        scratch->Blit({0, 0, scratch->width_, scratch->height_}, source, s, BlitCopyAlpha);
-        if (source.hasKey_) scratch->SetColorKey(source.key_);
-        from = scratch.get();
-        s = {0, 0, scratch->width_, scratch->height_};
-    }
+    if (&source == this && !IsEmpty(Intersect(d, s))) return BlitFromCopy(d, s, flags);
+    Draw(d, source, s, flags);
+    return BlitResult::Ok;
+}
 
-    const bool keyed = (flags & BlitSourceKey) && from->hasKey_;
+// Kept out of Blit: a sprite's blit, every frame, holds no copy to free.
+BlitResult Surface::BlitFromCopy(const QelRect& d, const QelRect& s, std::uint32_t flags) {
+    const std::unique_ptr<Surface> scratch = Create(s.right - s.left, s.bottom - s.top, BitsPerPixel());
+    if (!scratch) return BlitResult::InvalidRect;
+    const QelRect whole{0, 0, scratch->width_, scratch->height_};
+    scratch->Blit(whole, *this, s, BlitCopyAlpha);
+    if (hasKey_) scratch->SetColorKey(key_);
+    Draw(d, *scratch, whole, flags);
+    return BlitResult::Ok;
+}
+
+void Surface::Draw(const QelRect& d, const Surface& from, const QelRect& s, std::uint32_t flags) {
+    const bool mirrorX = flags & BlitMirrorLeftRight;
+    const bool mirrorY = flags & BlitMirrorUpDown;
+    const bool keyed = (flags & BlitSourceKey) && from.hasKey_;
     // Writing this surface's pixels ends its alpha: a blit within one surface
     // holds on to the alpha it reads.
-    const std::shared_ptr<ByteBlock> ownAlpha = from == this ? alpha_ : nullptr;
-    const ByteBlock* sourceAlpha = from->alpha_.get();
+    std::shared_ptr<ByteBlock> ownAlpha;
+    if (&from == this) ownAlpha = alpha_;
+    const ByteBlock* sourceAlpha = from.alpha_.get();
     const bool copyAlpha = (flags & BlitCopyAlpha) && sourceAlpha;
     const int bytes = BytesPerPixel();
     const std::int32_t rows = d.bottom - d.top;
     const std::int32_t firstY = mirrorY ? s.bottom - 1 : s.top;
     std::uint8_t* dp = WritablePixels() + std::size_t(d.top) * std::size_t(pitch_) + std::size_t(d.left) * bytes;
     if (sourceAlpha && !copyAlpha) {
-        BlendRect(dp, *from, sourceAlpha->data(), s, rows, firstY, mirrorX, mirrorY, keyed);
-    } else if (keyed && !mirrorX && from->locks_ == 0) {
+        BlendRect(dp, from, sourceAlpha->data(), s, rows, firstY, mirrorX, mirrorY, keyed);
+    } else if (keyed && !mirrorX && from.locks_ == 0) {
         // A locked source may be changing under the copy: its runs are not trusted.
-        from->opaqueRuns_.Copy(from->Picture(), dp, pitch_, firstY, mirrorY ? -1 : 1, rows, s.left, s.right);
+        from.opaqueRuns_.Copy(from.Picture(), dp, pitch_, firstY, mirrorY ? -1 : 1, rows, s.left, s.right);
     } else {
-        CopyRect(dp, *from, s, rows, firstY, mirrorX, mirrorY, keyed);
+        CopyRect(dp, from, s, rows, firstY, mirrorX, mirrorY, keyed);
     }
-    if (copyAlpha) CopyAlphaRect(d, from->width_, sourceAlpha->data(), s, mirrorX, mirrorY);
+    if (copyAlpha) CopyAlphaRect(d, from.width_, sourceAlpha->data(), s, mirrorX, mirrorY);
     // Forgotten after the copy: in a copy within one surface the source's
     // rows stay as found while they are read.
     opaqueRuns_.ForgetRows(d.top, d.bottom);
-    return BlitResult::Ok;
 }
 
 void Surface::CopyRect(std::uint8_t* dp, const Surface& from, const QelRect& s, std::int32_t rows, std::int32_t firstY,

@@ -156,6 +156,10 @@ public:
     static void ForceLostForTests(int count);
     /// Uses up one forced loss; true when there was one.
     static bool TakeForcedLost();
+    /// Test hook: keyed copies move at most `bytes` bytes at a time (16, 32 or
+    /// 64, and never more than the processor moves whole), so that one machine
+    /// checks every build of the copy; 0 gives back the widest.
+    static void LimitMovesForTests(int bytes);
 
 private:
     Surface() = default;
@@ -181,6 +185,11 @@ private:
     /// The pixels, this surface's own, to be written: a shared block is copied
     /// first, and the surface's alpha ends.
     std::uint8_t* WritablePixels();
+    /// Blit's copy of the source onto itself where the two rectangles overlap:
+    /// through a copy of the source rectangle.
+    BlitResult BlitFromCopy(const QelRect& d, const QelRect& s, std::uint32_t flags);
+    /// Blit's drawing, once the rectangles are checked and clipped.
+    void Draw(const QelRect& d, const Surface& from, const QelRect& s, std::uint32_t flags);
     void CopyRect(std::uint8_t* dp, const Surface& from, const QelRect& s, std::int32_t rows, std::int32_t firstY,
                   bool mirrorX, bool mirrorY, bool keyed);
     // `alpha` is the source's opacities, held by the caller: the source may

@@ -318,8 +318,9 @@ void Sprite::UpdateTranslation() {
 void Sprite::MoveForPegFlip(bool withTranslation) {
     const float tx = withTranslation ? translationX : 0;
     const float ty = withTranslation ? translationY : 0;
-    const FrameElem* frame = DisplayedFrame();
-    if (!pegRegistered || !frame || !frame->PegFrame) {
+    // Most sprites have no registration point: their frame is not looked up.
+    const FrameElem* frame = pegRegistered ? DisplayedFrame() : nullptr;
+    if (!frame || !frame->PegFrame) {
         mapX += tx;
         mapY += ty;
         return;

@@ -270,4 +270,41 @@ TEST(KeyedBlit, WritesBetweenCopiesOfWindowsOfAWidePicture) {
     }
 }
 
+// Runs of every length from one pixel to past 256 bytes, the longest a move
+// of pieces takes, copied with moves of 16, 32 and 64 bytes (as far as the
+// processor goes), whole and cut at either end by a clip: every build of the
+// copy draws what a copy one pixel at a time draws.
+TEST(KeyedBlit, RunsOfEveryLengthCopyAlikeWhateverTheWidthOfAMove) {
+    constexpr int W = 80, H = 72, BackW = 96, BackH = 76;
+    struct Widest {
+        ~Widest() { Surface::LimitMovesForTests(0); }
+    } restore;
+    for (int bpp : {8, 16, 24, 32}) {
+        // Row y: one run of y + 1 pixels, starting a little further on each row.
+        std::mt19937 random(bpp);
+        auto sprite = Surface::Create(W, H, bpp);
+        for (int y = 0; y < H; ++y) {
+            const int start = (7 * y) % (W - y);
+            for (int x = 0; x < W; ++x)
+                sprite->SetRawPixel(x, y, x >= start && x <= start + y ? Opaque(random, bpp) : Key);
+        }
+        sprite->SetColorKey(Key);
+        const QelRect clips[] = {{0, 0, BackW, BackH}, {13, 0, 50, BackH}};
+        for (int move : {16, 32, 64}) {
+            Surface::LimitMovesForTests(move);
+            for (const QelRect& clip : clips) {
+                SCOPED_TRACE(std::to_string(bpp) + " bits, moves of " + std::to_string(move) + " bytes, clip from " +
+                             std::to_string(clip.left));
+                auto back = Surface::Create(BackW, BackH, bpp);
+                for (int y = 0; y < BackH; ++y)
+                    for (int x = 0; x < BackW; ++x) back->SetRawPixel(x, y, Opaque(random, bpp));
+                // The first copy tests each pixel; the later ones copy the runs found.
+                for (int time = 0; time < 3; ++time)
+                    ExpectBlitAsOnePixelAtATime(*back, &clip, {3 + time, 2, 3 + time + W, 2 + H}, *sprite, {0, 0, W, H},
+                                                qel::BlitSourceKey);
+            }
+        }
+    }
+}
+
 }  // namespace
