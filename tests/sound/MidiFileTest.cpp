@@ -328,8 +328,13 @@ TEST_F(MidiFileTest, ThousandsOfRecordsLoadInBoundedMemoryTheOnesBeyondTheBoundS
     Music("tune.mid", Midi());
     constexpr int Records = 3000;
     // The first records' synthesizers take some 13 MB each; thousands of
-    // them would take tens of gigabytes.
+    // them would take tens of gigabytes. ThreadSanitizer's shadow of every
+    // byte written makes each some six times larger.
+#if defined(__SANITIZE_THREAD__)
+    constexpr long MemoryBound = 4 * 768;
+#else
     constexpr long MemoryBound = 768;
+#endif
     const Bytes record =
         Record().Text("m").Text("tune.mid").Bool(false).Bool(false).I32(1).I32(0).Bool(true).I32(0).bytes;
     Bytes data;
