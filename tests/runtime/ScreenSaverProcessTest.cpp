@@ -15,6 +15,7 @@
 #include "../support/ChildProcess.h"
 #include "TestGameProcess.h"
 #include "common/BmpWriter.h"
+#include "../support/ThreadSanitizedBuild.h"
 #include "../support/VirtualDisplay.h"
 
 namespace {
@@ -23,21 +24,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Start-up on a busy machine, which ThreadSanitizer slows several times over.
-#if defined(__SANITIZE_THREAD__)
-constexpr auto Patience = 60s;
-#else
-constexpr auto Patience = 20s;
-#endif
+constexpr auto Patience = ThreadSanitizedBuild ? 60s : 20s;
 constexpr std::uint32_t GameColour = 0xC82878;  // the picture the test game shows
-
-// ThreadSanitizer holds a signal back until the thread it came to calls into
-// the C library again, which a thread waiting for SDL's box to close never
-// does: under it, no signal ends a game under its box.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool SignalsReachABox = false;
-#else
-constexpr bool SignalsReachABox = true;
-#endif
 
 class ScreenSaverProcess : public TestGameProcess {
 protected:
@@ -158,7 +146,7 @@ TEST_F(ScreenSaverProcess, AWindowThatDoesNotExistStopsTheStartWithItsBox) {
     REQUIRE_VIRTUAL_DISPLAY(x);
     auto saver = StartSaver(x, "-window-id 0x7ffffff");
     EXPECT_NE(x.WaitForWindow("Exit error.", Patience), 0u) << saver->ErrorText();
-    if (!SignalsReachABox) GTEST_SKIP() << "no signal reaches a box under ThreadSanitizer";
+    if (ThreadSanitizedBuild) GTEST_SKIP() << "no signal reaches SDL's box under ThreadSanitizer";
     saver->Signal(SIGTERM);
     const std::optional<int> status = saver->WaitFor(Patience);
     ASSERT_TRUE(status.has_value()) << "it did not end on SIGTERM under its box";
@@ -178,7 +166,7 @@ TEST_F(ScreenSaverProcess, ConfigureLetterShowsItsBoxOnlyWithAWindowNumber) {
     const Window parent = x.CreateWindow(200, 100);
     auto saver = StartSaver(x, "/c:" + Decimal(parent));
     EXPECT_NE(x.WaitForWindow("Information", Patience), 0u) << saver->ErrorText();
-    if (!SignalsReachABox) GTEST_SKIP() << "no signal reaches a box under ThreadSanitizer";
+    if (ThreadSanitizedBuild) GTEST_SKIP() << "no signal reaches SDL's box under ThreadSanitizer";
     saver->Signal(SIGTERM);
     const std::optional<int> status = saver->WaitFor(Patience);
     ASSERT_TRUE(status.has_value()) << "it did not end on SIGTERM under its box";

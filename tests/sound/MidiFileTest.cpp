@@ -5,6 +5,7 @@
 #include <string>
 #include <memory>
 
+#include "../support/ThreadSanitizedBuild.h"
 #include "SoundFixture.h"
 #include "foundation/FatalExit.h"
 #include "platform/MidiPlayer.h"
@@ -330,11 +331,7 @@ TEST_F(MidiFileTest, ThousandsOfRecordsLoadInBoundedMemoryTheOnesBeyondTheBoundS
     // The first records' synthesizers take some 13 MB each; thousands of
     // them would take tens of gigabytes. ThreadSanitizer's shadow of every
     // byte written makes each some six times larger.
-#if defined(__SANITIZE_THREAD__)
-    constexpr long MemoryBound = 4 * 768;
-#else
-    constexpr long MemoryBound = 768;
-#endif
+    constexpr long MemoryBound = ThreadSanitizedBuild ? 4 * 768 : 768;
     const Bytes record =
         Record().Text("m").Text("tune.mid").Bool(false).Bool(false).I32(1).I32(0).Bool(true).I32(0).bytes;
     Bytes data;
