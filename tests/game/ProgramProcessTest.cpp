@@ -17,7 +17,7 @@
 
 #include "../support/ChildProcess.h"
 #include "../support/OpenCounter.h"
-#include "../support/ThreadSanitizedBuild.h"
+#include "../support/SanitizedBuild.h"
 #include "../support/VirtualDisplay.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "../support/ChildProcess.h"
 #include "TestGameProcess.h"
 #include "common/BmpWriter.h"
-#include "../support/ThreadSanitizedBuild.h"
+#include "../support/SanitizedBuild.h"
 #include "../support/VirtualDisplay.h"
 
 namespace {

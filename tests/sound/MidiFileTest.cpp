@@ -5,7 +5,7 @@
 #include <string>
 #include <memory>
 
-#include "../support/ThreadSanitizedBuild.h"
+#include "../support/SanitizedBuild.h"
 #include "SoundFixture.h"
 #include "foundation/FatalExit.h"
 #include "platform/MidiPlayer.h"
