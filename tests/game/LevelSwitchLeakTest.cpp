@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "GameRunFolder.h"
-#include "SanitizedBuild.h"
+#include "../support/SanitizedBuild.h"
 #include "logic/GameDeclarations.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioDevice.h"

@@ -26,7 +26,7 @@
 #include "GameFixture.h"
 #include "GameRun.h"
 #include "GameRunFolder.h"
-#include "SanitizedBuild.h"
+#include "../support/SanitizedBuild.h"
 #include "LevelMasks.h"
 #include "Picture.h"
 #include "PlayerBot.h"

@@ -17,6 +17,7 @@
 
 #include "../support/ChildProcess.h"
 #include "../support/OpenCounter.h"
+#include "../support/SanitizedBuild.h"
 #include "../support/VirtualDisplay.h"
 
 namespace {
@@ -404,6 +405,7 @@ TEST_F(ProgramProcess, ASignalEndsASecondCopyUnderTheSystemsOwnBox) {
 
     auto second = StartGame(x.Name(), "second.err");
     ASSERT_NE(x.WaitForWindow("Exit error.", Patience), 0u) << second->ErrorText();
+    if (ThreadSanitizedBuild) GTEST_SKIP() << "no signal reaches SDL's box under ThreadSanitizer";
     second->Signal(SIGTERM);
     const std::optional<int> status = second->WaitForEnd("the second copy under its box, on SIGTERM");
     ASSERT_TRUE(status) << "still running a minute after the signal";

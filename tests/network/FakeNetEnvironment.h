@@ -172,8 +172,9 @@ public:
     Array<std::int32_t> activeIds;
     qel::AutoResetEvent frameEvent;
     std::atomic<bool> waiting{false};
-    std::uint32_t required = 2;
-    std::uint32_t maximum = 4;
+    // A test may raise them while the session's threads read them.
+    std::atomic<std::uint32_t> required{2};
+    std::atomic<std::uint32_t> maximum{4};
     // Guarded by `lock` while the session runs.
     std::map<std::uint32_t, FakeSprite> sprites;
     // Answers RequestDialog: kind and the offered ids.

@@ -5,6 +5,7 @@
 #include <string>
 #include <memory>
 
+#include "../support/SanitizedBuild.h"
 #include "SoundFixture.h"
 #include "foundation/FatalExit.h"
 #include "platform/MidiPlayer.h"
@@ -328,8 +329,9 @@ TEST_F(MidiFileTest, ThousandsOfRecordsLoadInBoundedMemoryTheOnesBeyondTheBoundS
     Music("tune.mid", Midi());
     constexpr int Records = 3000;
     // The first records' synthesizers take some 13 MB each; thousands of
-    // them would take tens of gigabytes.
-    constexpr long MemoryBound = 768;
+    // them would take tens of gigabytes. ThreadSanitizer's shadow of every
+    // byte written makes each some six times larger.
+    constexpr long MemoryBound = ThreadSanitizedBuild ? 4 * 768 : 768;
     const Bytes record =
         Record().Text("m").Text("tune.mid").Bool(false).Bool(false).I32(1).I32(0).Bool(true).I32(0).bytes;
     Bytes data;

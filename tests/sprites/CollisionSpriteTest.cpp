@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "../game/SanitizedBuild.h"
+#include "../support/SanitizedBuild.h"
 #include "CollisionFixture.h"
 #include "runtime/EngineGlobalsInternal.h"
 
