@@ -124,6 +124,7 @@ void Variable::Init() {
     m_LocalVariableIndex = -1;
     m_LogFont = QelLogFont{};
     m_FontHandle = nullptr;
+    m_ScrollRequests = 0;
     m_CharSizes = {};
 
     TextEffectGenerator().Seed(static_cast<unsigned int>(std::time(nullptr)));

@@ -407,6 +407,27 @@ public:
     void HScrollTriggered(bool on) { m_HScrollTriggered = on; }
     void VScrollTriggered(bool on) { m_VScrollTriggered = on; }
     ///@}
+    /// Asks for one step (HDeltaScroll characters) right or left, taken when the text is next drawn, where and as
+    /// its scroll keys' step is taken: at most one each way a frame, never past the point where the longest line's end
+    /// is in view, never before the start; nothing while the text is paused or an effect shows it. A text that does
+    /// not scroll horizontally reports once.
+    ///@{
+    void ScrollRight();
+    void ScrollLeft();
+    ///@}
+    /// Asks for one step (VDeltaScroll rows or lines) down or up, taken when the text is next drawn, where and as its
+    /// scroll keys' step is taken: at most one each way a frame, never past the point where the last line is in view,
+    /// never above the first; nothing while the text is paused or an effect shows it. A text that does not scroll
+    /// vertically reports once.
+    ///@{
+    void ScrollDown();
+    void ScrollUp();
+    ///@}
+    /// How far the text is scrolled: characters from the left (horizontal) and rows or lines from the top (vertical).
+    ///@{
+    int HScrollOffset() const { return m_HScrollOffset; }
+    int VScrollOffset() const { return m_VScrollOffset; }
+    ///@}
     /// Draws the text without testing whether it lies in the viewport.
     void ActivateOutOfViewport(bool on) { m_ActivateOutOfViewport = on; }
     /// The frame's colour (COLORREF).
@@ -528,6 +549,8 @@ public:
     /// The effect's delays: firstDelay frames between steps, and for the ASCII and decoding effects secondDelay steps
     /// of scrambled letters.
     void Delay(unsigned int firstDelay, unsigned int secondDelay);
+    /// False from Effect() until the effect has shown the whole text; true when no effect was started.
+    bool IsEffectFinished() const { return m_EffectFinished; }
     /// Runs one frame of the current effect.
     void UpdateEffects();
     /// One frame of the typing, line-by-line and ASCII effects.
@@ -666,6 +689,8 @@ public:
     /// Not saved: rebuilt from the fields above.
     QelLogFont m_LogFont;
     qel::Font* m_FontHandle;  ///< owned by the text display's font service
+    /// Not saved: the scroll steps asked for by ScrollRight() .. ScrollUp(), one bit each, until the text is drawn.
+    std::uint8_t m_ScrollRequests;
     /// A character cell's size in pixels.
     struct CharSize {
         /// Width in pixels.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,12 @@ double ThreadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 constexpr std::int32_t MaxVolume = 2000;
+
+// The soundfont a game or a test chose instead of the system's; empty: none.
+std::string& ChosenSoundFont() {
+    static std::string path;
+    return path;
+}
 
 // Each performance has a synthesizer of its own, which parses the soundfont
 // and keeps its instrument tables (some 13 MB; the samples themselves are
@@ -197,9 +204,12 @@ struct MidiPlayer::Performance : audio::Source {
 };
 
 const char* MidiPlayer::SoundFontPath() {
+    if (!ChosenSoundFont().empty()) return ChosenSoundFont().c_str();
     std::error_code error;
     return std::filesystem::exists(GeneralMidiSoundFont, error) ? GeneralMidiSoundFont : DefaultSoundFont;
 }
+
+void MidiPlayer::UseSoundFont(const char* path) { ChosenSoundFont() = path ? path : ""; }
 
 bool MidiPlayer::IsStandardMidiFile(const void* data, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -228,14 +238,24 @@ MidiPlayer::MidiPlayer() : performance(std::make_unique<Performance>()) {}
 
 bool MidiPlayer::HasRoom() { return livePerformances.load() < MaxLivePerformances; }
 
-std::unique_ptr<MidiPlayer> MidiPlayer::Create() {
+std::unique_ptr<MidiPlayer> MidiPlayer::Create(Refusal* why) {
+    Refusal refusal = Refusal::NoSynthesizer;
+    std::unique_ptr<MidiPlayer> midi = Make(refusal);
+    if (why) *why = midi ? Refusal::None : refusal;
+    return midi;
+}
+
+std::unique_ptr<MidiPlayer> MidiPlayer::Make(Refusal& refusal) {
     if (!IsAudioDeviceOpen()) return nullptr;
     const SynthLibrary* fs = SynthLibrary::Get();
     if (!fs) return nullptr;
     std::unique_ptr<MidiPlayer> midi(new MidiPlayer());
     Performance& p = *midi->performance;
     p.fs = fs;
-    if (!p.Count()) return nullptr;
+    if (!p.Count()) {
+        refusal = Refusal::NoRoom;
+        return nullptr;
+    }
     p.settings = fs->newSettings();
     if (!p.settings) return nullptr;
     fs->settingsSetNum(p.settings, "synth.sample-rate", double(AudioDeviceRate()));
@@ -243,8 +263,12 @@ std::unique_ptr<MidiPlayer> MidiPlayer::Create() {
     fs->settingsSetInt(p.settings, "synth.dynamic-sample-loading", 1);
     p.synth = fs->newSynth(p.settings);
     if (!p.synth) return nullptr;
-    // Without the soundfont the sequencer still runs, silently.
-    fs->synthSoundFontLoad(p.synth, SoundFontPath(), 1);
+    // Without the soundfont the sequencer would run without a sound: the
+    // music is silent, and the game is told so instead.
+    if (fs->synthSoundFontLoad(p.synth, SoundFontPath(), 1) < 0) {
+        refusal = Refusal::NoSoundFont;
+        return nullptr;
+    }
     audio::AddSource(&p);
     return midi;
 }

@@ -11,16 +11,24 @@ namespace qel {
 
 class QEL_API MidiPlayer {
 public:
-    // The soundfont that instruments come from.
+    // The soundfont that instruments come from: the one given to
+    // UseSoundFont, else the system's General MIDI soundfont.
     static const char* SoundFontPath();
+    // Performances made from now on load that soundfont; null or empty goes
+    // back to the system's.
+    static void UseSoundFont(const char* path);
     // A well-formed standard MIDI file: header chunk, a known format, a
     // non-zero division, chunks that all lie within the data and track events
     // that all lie within their track.
     static bool IsStandardMidiFile(const void* data, std::size_t size);
 
-    // Null when the audio device is not open, the synthesizer cannot start,
-    // or as many performances as may live at once already do.
-    static std::unique_ptr<MidiPlayer> Create();
+    // Why Create() made no performance.
+    enum class Refusal { None, NoSynthesizer, NoRoom, NoSoundFont };
+    // Null when the audio device is not open or the synthesizer cannot start
+    // (NoSynthesizer), as many performances as may live at once already do
+    // (NoRoom), or the soundfont cannot be loaded (NoSoundFont: a synthesizer
+    // without instruments would play nothing); `why`, when given, says which.
+    static std::unique_ptr<MidiPlayer> Create(Refusal* why = nullptr);
     // Fewer performances live than may: one more can be made.
     static bool HasRoom();
     ~MidiPlayer();
@@ -49,6 +57,8 @@ public:
 
 private:
     MidiPlayer();
+    // Create's work; `refusal` is set when it makes nothing.
+    static std::unique_ptr<MidiPlayer> Make(Refusal& refusal);
     struct Performance;
     std::unique_ptr<Performance> performance;
 };

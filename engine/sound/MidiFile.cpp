@@ -56,6 +56,27 @@ std::vector<unsigned char> MidiBytes(const char* file) {
     return MidiFileBytes(qel::NativePath(String(musicFolder) + String(file)));
 }
 
+// Each performance holds a synthesizer of its own: past the bound the music
+// stays silent, and the game is told which. Below it, no synthesizer starts
+// at all (FluidSynth or the sound device is missing), whatever else plays, or
+// one starts without instruments (the soundfont is missing or unreadable).
+void ReportSilent(const char* name, qel::MidiPlayer::Refusal refusal) {
+    const char* const target = "bool MidiFile::Build()";
+    switch (refusal) {
+        case qel::MidiPlayer::Refusal::NoRoom:
+            UserError::Report(
+                target, "The MIDI file %s stays silent: as many MIDI files as may play at once already do.", name);
+            break;
+        case qel::MidiPlayer::Refusal::NoSoundFont:
+            UserError::Report(target, "The MIDI file %s stays silent: no soundfont could be loaded from %s.", name,
+                              qel::MidiPlayer::SoundFontPath());
+            break;
+        default:
+            UserError::Report(target, "The MIDI file %s stays silent: no MIDI synthesizer can be started.", name);
+            break;
+    }
+}
+
 // Loads that replace a running level defer their music's performances
 // (see MidiFile::DeferPerformances).
 int deferringLoads = 0;
@@ -82,19 +103,11 @@ bool MidiFile::Build() {
     const std::vector<unsigned char> bytes = MidiBytes(file);
     if (!qel::MidiPlayer::IsStandardMidiFile(bytes.data(), bytes.size())) return false;
     SoundCard::Instance();
-    performance = qel::MidiPlayer::Create();
-    if (!performance) ReportSilent();
+    qel::MidiPlayer::Refusal refusal = qel::MidiPlayer::Refusal::None;
+    performance = qel::MidiPlayer::Create(&refusal);
+    if (!performance) ReportSilent(file, refusal);
     if (performance && !performance->Load(bytes.data(), bytes.size())) performance.reset();
     return true;
-}
-
-// Each performance holds a synthesizer of its own: past the bound the music
-// stays silent, and the game is told which. Below it, no synthesizer starts
-// at all (FluidSynth or the sound device is missing), whatever else plays.
-void MidiFile::ReportSilent() const {
-    UserError::Report("bool MidiFile::Build()", "The MIDI file %s stays silent: %s.", static_cast<const char*>(file),
-                      qel::MidiPlayer::HasRoom() ? "no MIDI synthesizer can be started"
-                                                 : "as many MIDI files as may play at once already do");
 }
 
 bool MidiFile::HasPerformance() const { return performance != nullptr; }
@@ -209,7 +222,7 @@ void MidiFile::StartLoaded() {
     if (qel::MidiPlayer::HasRoom())
         Build();
     else
-        ReportSilent();
+        ReportSilent(file, qel::MidiPlayer::Refusal::NoRoom);
     SetRepeats();
     if (performance && resumePoint != 0) performance->SetStartPoint(resumePoint);
     if (volume != 0) SetVolume(volume);

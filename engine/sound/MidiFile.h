@@ -83,7 +83,8 @@ public:
     std::int32_t Volume() const { return volume; }
     /// Where a paused performance resumes.
     std::int32_t ResumePoint() const { return resumePoint; }
-    /// True when the file loaded into a performance.
+    /// True when the file loaded into a performance; false when the music is silent: no sound device, no FluidSynth,
+    /// too many MIDI files at once, or no soundfont could be loaded (reported when the object is made or loaded).
     bool HasPerformance() const;
     /// The performance (owned), or null.
     qel::MidiPlayer* Performance() const { return performance.get(); }
@@ -107,7 +108,6 @@ private:
     /// Makes the performance and loads the file; false when the file is
     /// missing or not a standard MIDI file.
     bool Build();
-    void ReportSilent() const;
     void SetRepeats();
 
     std::unique_ptr<qel::MidiPlayer> performance;

@@ -108,18 +108,22 @@ void DrawVariableText(Variable& v) {
     }
     if (v.m_ShowFrame) v.ShowFrame(static_cast<unsigned long>(v.m_FrameColor));
     if (v.m_EffectFinished && ScrollingType(v.m_DisplayType)) v.ArrowsStatus();
+    // A step asked for is taken in this drawing or not at all.
+    v.m_ScrollRequests = 0;
 }
 
 void Variable::DisplayTextMap() {
     if (!m_TextMap) return;
     ReportPlacedWithoutDisplayType(*this, "void Variable::DisplayTextMap()");
     if (Shown(*this)) DisplayText();
+    m_ScrollRequests = 0;
 }
 
 void Variable::DisplayTextNoMap() {
     if (m_TextMap) return;
     ReportPlacedWithoutDisplayType(*this, "void Variable::DisplayTextNoMap()");
     if (Shown(*this)) DisplayText();
+    m_ScrollRequests = 0;
 }
 
 void Variable::DisplayRespectingWords(qel::DrawContext* dc) {

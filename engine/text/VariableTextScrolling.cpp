@@ -3,6 +3,7 @@
 // the scrolling of the two offsets by keys and by clicks on the arrows.
 #include <algorithm>
 #include "display/GeometricsDrawn.h"
+#include "foundation/UserError.h"
 #include "foundation/Variable.h"
 #include "runtime/EngineGlobals.h"
 #include "text/TextDisplayInternal.h"
@@ -92,6 +93,58 @@ bool Vertical(Variable::DisplayTypes t) { return t == Variable::VerticalScrollin
 
 unsigned char KeyOf(std::int32_t field) { return static_cast<unsigned char>(field & 0xFF); }
 
+// A step the game asks for itself (a pad, a script) is only taken on an axis
+// that the display type scrolls; asked of another, it tells the game once.
+bool ScrollsOn(const Variable& v, bool horizontal, const char* target) {
+    if (horizontal ? Horizontal(v.m_DisplayType) : Vertical(v.m_DisplayType)) return true;
+    UserError::ReportOn("Variable", v.Name(), target,
+                        horizontal ? "The text %s does not scroll horizontally: give it HorizontalScrolling or "
+                                     "HVScrolling with DisplayType."
+                                   : "The text %s does not scroll vertically: give it VerticalScrolling or "
+                                     "HVScrolling with DisplayType.",
+                        v.Name());
+    return false;
+}
+
+// The game's steps, kept until the text is drawn: they are taken with the
+// keys', after the text is measured, so they stop and show arrows as the
+// keys' do.
+enum Request : std::uint8_t { RightRequest = 1, LeftRequest = 2, DownRequest = 4, UpRequest = 8 };
+
+void Ask(Variable& v, Request r, const char* target) {
+    const bool horizontal = r == RightRequest || r == LeftRequest;
+    if (!ScrollsOn(v, horizontal, target)) return;
+    // The keys are not read while the text is paused or an effect shows it.
+    if (v.m_Pause || !v.m_EffectFinished) return;
+    v.m_ScrollRequests = std::uint8_t(v.m_ScrollRequests | r);
+}
+
+bool Asked(const Variable& v, Request r) { return (v.m_ScrollRequests & r) != 0; }
+
+void HorizontalKeys(Variable& v) {
+    const TextInput& input = TextInput::Current();
+    const unsigned char forward = KeyOf(v.m_HScrollRightKey), backward = KeyOf(v.m_HScrollLeftKey);
+    if (v.m_HScrollTriggered) {
+        if (input.keyTriggered(forward))
+            StepForward(v.m_HScrollOffset, v.m_NextHScrollOffset, v.m_HDeltaScroll);
+        else if (input.keyTriggered(backward))
+            StepBackward(v.m_HScrollOffset, v.m_HDeltaScroll);
+        return;
+    }
+    if (input.keyPressed(forward)) StepForward(v.m_HScrollOffset, v.m_NextHScrollOffset, v.m_HDeltaScroll);
+    if (input.keyPressed(backward)) StepBackward(v.m_HScrollOffset, v.m_HDeltaScroll);
+}
+
+void VerticalKeys(Variable& v) {
+    const TextInput& input = TextInput::Current();
+    const unsigned char forward = KeyOf(v.m_VScrollDownKey), backward = KeyOf(v.m_VScrollUpKey);
+    const bool triggered = v.m_VScrollTriggered;
+    if (triggered ? input.keyTriggered(forward) : input.keyPressed(forward))
+        StepForward(v.m_VScrollOffset, v.m_NextVScrollOffset, v.m_VDeltaScroll);
+    if (triggered ? input.keyTriggered(backward) : input.keyPressed(backward))
+        StepBackward(v.m_VScrollOffset, v.m_VDeltaScroll);
+}
+
 }  // namespace
 
 void Variable::ShowFrame(unsigned long colour) {
@@ -146,26 +199,19 @@ void Variable::ArrowsMouseStatus() {
 
 void Variable::HorizontalScroll() {
     if (!Horizontal(m_DisplayType) || m_Pause) return;
-    const TextInput& input = TextInput::Current();
-    const unsigned char forward = KeyOf(m_HScrollRightKey), backward = KeyOf(m_HScrollLeftKey);
-    if (m_HScrollTriggered) {
-        if (input.keyTriggered(forward))
-            StepForward(m_HScrollOffset, m_NextHScrollOffset, m_HDeltaScroll);
-        else if (input.keyTriggered(backward))
-            StepBackward(m_HScrollOffset, m_HDeltaScroll);
-        return;
-    }
-    if (input.keyPressed(forward)) StepForward(m_HScrollOffset, m_NextHScrollOffset, m_HDeltaScroll);
-    if (input.keyPressed(backward)) StepBackward(m_HScrollOffset, m_HDeltaScroll);
+    HorizontalKeys(*this);
+    if (Asked(*this, RightRequest)) StepForward(m_HScrollOffset, m_NextHScrollOffset, m_HDeltaScroll);
+    if (Asked(*this, LeftRequest)) StepBackward(m_HScrollOffset, m_HDeltaScroll);
 }
 
 void Variable::VerticalScroll() {
     if (!Vertical(m_DisplayType) || m_Pause) return;
-    const TextInput& input = TextInput::Current();
-    const unsigned char forward = KeyOf(m_VScrollDownKey), backward = KeyOf(m_VScrollUpKey);
-    const bool triggered = m_VScrollTriggered;
-    if (triggered ? input.keyTriggered(forward) : input.keyPressed(forward))
-        StepForward(m_VScrollOffset, m_NextVScrollOffset, m_VDeltaScroll);
-    if (triggered ? input.keyTriggered(backward) : input.keyPressed(backward))
-        StepBackward(m_VScrollOffset, m_VDeltaScroll);
+    VerticalKeys(*this);
+    if (Asked(*this, DownRequest)) StepForward(m_VScrollOffset, m_NextVScrollOffset, m_VDeltaScroll);
+    if (Asked(*this, UpRequest)) StepBackward(m_VScrollOffset, m_VDeltaScroll);
 }
+
+void Variable::ScrollRight() { Ask(*this, RightRequest, "void Variable::ScrollRight()"); }
+void Variable::ScrollLeft() { Ask(*this, LeftRequest, "void Variable::ScrollLeft()"); }
+void Variable::ScrollDown() { Ask(*this, DownRequest, "void Variable::ScrollDown()"); }
+void Variable::ScrollUp() { Ask(*this, UpRequest, "void Variable::ScrollUp()"); }

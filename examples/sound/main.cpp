@@ -138,14 +138,12 @@ void ShowLevel(void* owner) {
 }
 
 // What the MIDI panel says: the engine plays MIDI through FluidSynth, which
-// needs a General MIDI soundfont; without either the tune stays silent.
+// needs a General MIDI soundfont; without either the tune stays silent, the
+// engine says which on its console, and HasPerformance() is false.
 const char* MidiStatus() {
     const MidiFile* midi = MidiFile::Search("tune");
-    if (midi == nullptr || !midi->HasPerformance()) return "Silent: FluidSynth cannot be started.";
-    std::error_code e;
-    if (!std::filesystem::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2", e) &&
-        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2", e))
-        return "Silent: no General MIDI soundfont (fluid-soundfont-gm).";
+    if (midi == nullptr || !midi->HasPerformance())
+        return "Silent: no FluidSynth or no General MIDI soundfont (see the console).";
     return "tune.mid through FluidSynth, looping. M starts it.";
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // textbox: texts on the screen. A counter shows a number variable in a bold
 // font; a dialogue box types its text letter by letter with a click for each
-// letter, Enter turning to the next page; a quest log in a framed box scrolls
-// with Up and Down and shows arrows where there is more to read.
+// letter, Enter turning to the next page; a quest log in a framed box that the
+// game scrolls itself with Up and Down shows arrows where there is more to read.
 #include <QelEngine/QelEngine.h>
 
 #include "Bitmap.h"
@@ -54,12 +54,25 @@ void CollectGems(void* owner) {
 void TurnPages(void* owner) {
     static unsigned int page = 0;
     auto* dialogue = static_cast<Variable*>(owner);
-    if (!examples::Pressed(qel::Key::Enter) || !dialogue->m_EffectFinished || page + 1 >= std::size(pages)) return;
+    if (!examples::Pressed(qel::Key::Enter) || !dialogue->IsEffectFinished() || page + 1 >= std::size(pages)) return;
     *dialogue = pages[++page];
     dialogue->Effect(Variable::CharacterByCharacterEffect);
 }
 
-enum Function { CollectGemsFunction, TurnPagesFunction };
+// The quest log's behaviour: a step down or up as Down or Up goes down. The
+// game scrolls the log itself, so a pad mapped to the keys or the demo script
+// scrolls it as well as the keyboard; the engine stops it at the last line.
+void ScrollLog(void* owner) {
+    static bool downBefore = false, upBefore = false;
+    auto* log = static_cast<Variable*>(owner);
+    const bool down = examples::Pressed(qel::Key::Down), up = examples::Pressed(qel::Key::Up);
+    if (down && !downBefore) log->ScrollDown();
+    if (up && !upBefore) log->ScrollUp();
+    downBefore = down;
+    upBefore = up;
+}
+
+enum Function { CollectGemsFunction, TurnPagesFunction, ScrollLogFunction };
 
 void BuildLevel(GameNode* level) {
     Map world = examples::WorldMap(level);
@@ -90,15 +103,15 @@ void BuildLevel(GameNode* level) {
     log->ArrowsColor(QelRGB(255, 255, 255));
     log->LeftMargin(4);
     log->DisplayType(Variable::VerticalScrolling);
-    log->VScrollUpKey(qel::Key::Up);
-    log->VScrollDownKey(qel::Key::Down);
-    log->VScrollTriggered(true);
+    log->GetBehavior().AddFunction(ScrollLogFunction, true);
 }
 
 }  // namespace
 
 int main() {
-    // Unattended, the first page is typed, then Enter turns to the second.
-    examples::Harness::Get().Script({{70, 72, qel::Key::Enter}});
-    return examples::GameRunner::Run({"textbox", DrawArt, nullptr, BuildLevel, {CollectGems, TurnPages}});
+    // Unattended, the first page is typed, then Enter turns to the second; the
+    // quest log is scrolled down three times, which the engine stops at its end.
+    examples::Harness::Get().Script(
+        {{20, 20, qel::Key::Down}, {40, 40, qel::Key::Down}, {60, 60, qel::Key::Down}, {70, 72, qel::Key::Enter}});
+    return examples::GameRunner::Run({"textbox", DrawArt, nullptr, BuildLevel, {CollectGems, TurnPages, ScrollLog}});
 }

@@ -398,6 +398,38 @@ TEST_F(MidiFileTest, MusicWithoutASynthesizerIsSilentAndReportedSo) {
                  "The MIDI file tune.mid stays silent: no MIDI synthesizer can be started.");
 }
 
+// A synthesizer without its soundfont has no instruments: the music is
+// silent, the game is told once which soundfont was tried, and
+// HasPerformance says so, whether the file is missing, no soundfont or no file.
+TEST_F(MidiFileTest, MusicWithoutALoadableSoundfontIsSilentAndReportedOnce) {
+    struct SystemSoundFontAfterwards {
+        ~SystemSoundFontAfterwards() { qel::MidiPlayer::UseSoundFont(nullptr); }
+    } restore;
+    Music("tune.mid", Midi());
+    const std::string missing = (root / "none.sf2").string(), junk = (root / "junk.sf2").string();
+    WriteFile(junk, Ramp(4096));
+    const unsigned reports = UserError::Errors.Size();
+    for (const std::string& path : {missing, junk, root.string()}) {
+        qel::MidiPlayer::UseSoundFont(path.c_str());
+        EXPECT_STREQ(qel::MidiPlayer::SoundFontPath(), path.c_str());
+        qel::MidiPlayer::Refusal why = qel::MidiPlayer::Refusal::None;
+        EXPECT_FALSE(qel::MidiPlayer::Create(&why)) << path;
+        EXPECT_TRUE(why == qel::MidiPlayer::Refusal::NoSoundFont) << path;
+        const MidiFile silent("tune", "tune.mid", true);
+        EXPECT_FALSE(silent.HasPerformance()) << path;
+    }
+    ASSERT_EQ(UserError::Errors.Size(), reports + 1) << "told once";
+    EXPECT_EQ(std::string(UserError::Errors[reports].ErrorMessage),
+              "The MIDI file tune.mid stays silent: no soundfont could be loaded from " + missing + ".");
+    EXPECT_STREQ(UserError::Errors[reports].TargetFunction, "bool MidiFile::Build()");
+    // Nothing is left behind: the system's soundfont plays again.
+    qel::MidiPlayer::UseSoundFont(nullptr);
+    MidiFile& m = Tune(false, 24);
+    ASSERT_TRUE(m.HasPerformance());
+    m.Play();
+    EXPECT_GT(Peak(44100 / 2), 0);
+}
+
 TEST_F(MidiFileTest, SearchReportsAMissingName) {
     Music("tune.mid", Midi());
     auto* m = new MidiFile("Theme", "tune.mid", false);

@@ -60,7 +60,7 @@ TEST_F(TextEffectsTest, WithoutADelayTheTextStaysHidden) {
     v.Effect(Variable::CharacterByCharacterEffect);
     for (int frame = 0; frame < 20; ++frame) v.DisplayText();
     EXPECT_TRUE(drawn.empty());
-    EXPECT_FALSE(v.m_EffectFinished);
+    EXPECT_FALSE(v.IsEffectFinished()) << "the game can tell that it never ends";
     EXPECT_STREQ(v.m_KeptText, "hello");
 }
 
@@ -292,6 +292,33 @@ TEST_F(TextEffectsTest, EffectRequestsAndRestarts) {
     Variable copy(v);  // mid-effect copies take their own index array
     EXPECT_EQ(Run(v, 500).back(), "world");
     EXPECT_EQ(Run(copy, 500).back(), "world");
+}
+
+// What a game waits on before it turns a page: unfinished from Effect() on,
+// through every step and any new value, finished once the whole text stands.
+TEST_F(TextEffectsTest, IsEffectFinishedTellsWhenTheWholeTextStands) {
+    for (Variable::EffectType effect :
+         {Variable::CharacterByCharacterEffect, Variable::LineByLineEffect, Variable::ASCIIEffect,
+          Variable::RandomDecoding, Variable::SequentialDecoding}) {
+        Variable v;
+        Setup(v, "ab\ncd 1", Variable::RespectingWords);
+        EXPECT_TRUE(v.IsEffectFinished()) << effect << ": no effect started";
+        v.Delay(1, 2);
+        v.Effect(effect);
+        EXPECT_FALSE(v.IsEffectFinished()) << effect;
+        v.DisplayText();
+        v = "ef\ngh 2";  // starts the effect again
+        v.Effect(Variable::NoEffect);
+        int frames = 0;
+        for (; frames < 100 && !v.IsEffectFinished(); ++frames) {
+            EXPECT_NE(v.m_KeptText, nullptr) << effect << " frame " << frames << ": the text is still held back";
+            v.DisplayText();
+        }
+        EXPECT_GT(frames, 1) << effect;
+        ASSERT_TRUE(v.IsEffectFinished()) << effect;
+        EXPECT_EQ(Shown(v), "ef\ngh 2") << effect;
+        EXPECT_EQ(v.m_KeptText, nullptr) << effect;
+    }
 }
 
 TEST_F(TextEffectsTest, IndexArrayOperations) {

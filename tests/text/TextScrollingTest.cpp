@@ -264,4 +264,176 @@ TEST_F(TextScrollingTest, NothingScrollsOrShowsArrowsWhileAnEffectRuns) {
     EXPECT_EQ(ArrowsOf(v), "");
 }
 
+// The game's own scroll calls (a pad, a script) take exactly the step that
+// the matching key takes from the same state, at the same point.
+TEST_F(TextScrollingTest, GameScrollingStepsAsTheKeysDo) {
+    constexpr unsigned char right = 77, left = 75, up = 76, down = 80;
+    struct Case {
+        const char* name;
+        void (Variable::*scroll)();
+        unsigned char key;
+        int offset, next;
+        unsigned delta;
+        int expected;
+    } cases[] = {
+        {"right by the delta", &Variable::ScrollRight, right, 2, 9, 3, 5},
+        {"right up to the end in view", &Variable::ScrollRight, right, 7, 9, 3, 9},
+        {"right at the end stays", &Variable::ScrollRight, right, 9, 9, 3, 9},
+        {"left below zero stops at zero", &Variable::ScrollLeft, left, 2, 0, 3, 0},
+        {"down by the delta", &Variable::ScrollDown, down, 2, 9, 2, 4},
+        {"down at the last line stays", &Variable::ScrollDown, down, 4, 4, 2, 4},
+        {"down past the end comes back", &Variable::ScrollDown, down, 12, 9, 2, 9},
+        {"up by the delta", &Variable::ScrollUp, up, 5, 0, 2, 3},
+        {"up at the top stays", &Variable::ScrollUp, up, 0, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        Variable byGame, byKey;
+        for (Variable* v : {&byGame, &byKey}) {
+            Scrollable(*v, Variable::HVScrolling, "x");
+            v->m_HScrollOffset = v->m_VScrollOffset = c.offset;
+            v->m_NextHScrollOffset = v->m_NextVScrollOffset = c.next;
+            v->HDeltaScroll(c.delta);
+            v->VDeltaScroll(c.delta);
+        }
+        input.pressed = {};
+        (byGame.*c.scroll)();
+        (byGame.*c.scroll)();  // asked twice, taken once, as a key held
+        EXPECT_EQ(byGame.HScrollOffset(), c.offset) << c.name << ": taken when the text is drawn";
+        EXPECT_EQ(byGame.VScrollOffset(), c.offset) << c.name << ": taken when the text is drawn";
+        byGame.HorizontalScroll();
+        byGame.VerticalScroll();
+        input.pressed = {c.key};
+        byKey.HorizontalScroll();
+        byKey.VerticalScroll();
+        EXPECT_EQ(byGame.HScrollOffset(), byKey.HScrollOffset()) << c.name;
+        EXPECT_EQ(byGame.VScrollOffset(), byKey.VScrollOffset()) << c.name;
+        const bool horizontal = c.key == right || c.key == left;
+        EXPECT_EQ(horizontal ? byGame.HScrollOffset() : byGame.VScrollOffset(), c.expected) << c.name;
+        EXPECT_EQ(horizontal ? byGame.VScrollOffset() : byGame.HScrollOffset(), c.offset) << c.name << ": other axis";
+    }
+}
+
+// Driven frame by frame without a key, a long text scrolls to its end and
+// back, stopping where the keys stop, with the arrows the keys leave.
+TEST_F(TextScrollingTest, GameScrollingMovesTheTextAndItsArrowsFrameByFrame) {
+    struct Axis {
+        Variable::DisplayTypes type;
+        void (Variable::*forward)();
+        void (Variable::*backward)();
+        unsigned char forwardKey, backwardKey;
+        std::vector<int> stops;  // the offsets of the first frames forward
+        std::string atEnd, atStart;
+    } axes[] = {
+        // Twenty characters of 10 pixels, three a step: the end is in view at 13.
+        {Variable::HorizontalScrolling,
+         &Variable::ScrollRight,
+         &Variable::ScrollLeft,
+         77,
+         75,
+         {1, 4, 7, 10, 13, 13, 13, 13},
+         "L",
+         "R"},
+        // Twelve lines, a row a step, up to where the keys stop.
+        {Variable::VerticalScrolling,
+         &Variable::ScrollDown,
+         &Variable::ScrollUp,
+         80,
+         76,
+         {1, 2, 3, 4, 5, 5, 5, 5},
+         "U",
+         "D"},
+    };
+    for (const Axis& axis : axes) {
+        const bool horizontal = axis.type == Variable::HorizontalScrolling;
+        Variable byGame, byKey;
+        for (Variable* v : {&byGame, &byKey}) {
+            Scrollable(*v, axis.type, "0123456789ABCDEFGHIJ\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11");
+            v->HDeltaScroll(3);
+        }
+        // One frame of each: the game's call comes before its text is drawn,
+        // the key is read while the other is drawn.
+        auto play = [&](bool forward) {
+            input.pressed = {};
+            (byGame.*(forward ? axis.forward : axis.backward))();
+            for (Variable* v : {&byGame, &byKey}) {
+                for (tagRECT& r : v->m_ArrowRects) r = Untouched;
+                if (v == &byKey) input.pressed = {forward ? axis.forwardKey : axis.backwardKey};
+                v->DisplayText();
+            }
+            const int offset = horizontal ? byGame.HScrollOffset() : byGame.VScrollOffset();
+            EXPECT_EQ(offset, horizontal ? byKey.HScrollOffset() : byKey.VScrollOffset()) << axis.type;
+            EXPECT_EQ(ArrowsOf(byGame), ArrowsOf(byKey)) << axis.type << " at " << offset;
+            return offset;
+        };
+        std::vector<int> stops;
+        for (std::size_t frame = 0; frame < axis.stops.size(); ++frame) stops.push_back(play(true));
+        EXPECT_EQ(stops, axis.stops) << axis.type;
+        EXPECT_EQ(ArrowsOf(byGame), axis.atEnd) << axis.type;
+        for (int frame = 0; frame < 8; ++frame) play(false);
+        EXPECT_EQ(byGame.HScrollOffset(), 0) << axis.type;
+        EXPECT_EQ(byGame.VScrollOffset(), 0) << axis.type;
+        EXPECT_EQ(ArrowsOf(byGame), axis.atStart) << axis.type;
+    }
+}
+
+// Where the keys would not be read the calls move nothing; only an axis that
+// the display type does not scroll is the game's mistake, told once.
+TEST_F(TextScrollingTest, GameScrollingOnlyWhereTheKeysWouldScroll) {
+    struct Case {
+        const char* name;
+        Variable::DisplayTypes type;
+        void (Variable::*scroll)();
+        bool paused, effect;
+        const char* message;
+    } cases[] = {
+        {"down on a horizontal text", Variable::HorizontalScrolling, &Variable::ScrollDown, false, false,
+         "The text log does not scroll vertically: give it VerticalScrolling or HVScrolling with DisplayType."},
+        {"right on a vertical text", Variable::VerticalScrolling, &Variable::ScrollRight, false, false,
+         "The text log does not scroll horizontally: give it HorizontalScrolling or HVScrolling with DisplayType."},
+        {"up on word-wrapped text", Variable::RespectingWords, &Variable::ScrollUp, false, false,
+         "The text log does not scroll vertically: give it VerticalScrolling or HVScrolling with DisplayType."},
+        {"left without a display type", Variable::NoDisplay, &Variable::ScrollLeft, false, false,
+         "The text log does not scroll horizontally: give it HorizontalScrolling or HVScrolling with DisplayType."},
+        {"paused", Variable::HVScrolling, &Variable::ScrollDown, true, false, nullptr},
+        {"while an effect runs", Variable::HVScrolling, &Variable::ScrollRight, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        ClearUserErrors();
+        Variable v;
+        Scrollable(v, c.type, "0123456789ABCDEFGHIJ\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11");
+        v.Name("log");
+        v.m_HScrollOffset = v.m_VScrollOffset = 5;
+        v.m_NextHScrollOffset = v.m_NextVScrollOffset = 9;
+        v.Pause(c.paused);
+        if (c.effect) {
+            v.Delay(1000, 1000);
+            v.Effect(Variable::CharacterByCharacterEffect);
+        }
+        for (int call = 0; call < 3; ++call) (v.*c.scroll)();
+        input.pressed = {};
+        v.DisplayText();
+        v.Pause(false);
+        v.DisplayText();  // nothing was kept for later
+        EXPECT_EQ(v.HScrollOffset(), 5) << c.name;
+        EXPECT_EQ(v.VScrollOffset(), 5) << c.name;
+        ASSERT_EQ(UserError::VariablesErrors.Size(), c.message ? 1u : 0u) << c.name;
+        if (!c.message) continue;
+        EXPECT_STREQ(UserError::VariablesErrors[0].ObjectName, "log") << c.name;
+        EXPECT_STREQ(UserError::VariablesErrors[0].ErrorMessage, c.message) << c.name;
+    }
+    // A step asked for is taken in the next drawing or never, not frames later
+    // once a hidden text shows again.
+    Variable hidden;
+    Scrollable(hidden, Variable::VerticalScrolling, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12");
+    hidden.Visible(false);
+    hidden.ScrollDown();
+    hidden.DisplayTextNoMap();
+    hidden.Visible(true);
+    hidden.DisplayTextNoMap();
+    EXPECT_EQ(hidden.VScrollOffset(), 0);
+    hidden.ScrollDown();
+    hidden.DisplayTextNoMap();
+    EXPECT_EQ(hidden.VScrollOffset(), 1);
+}
+
 }  // namespace
