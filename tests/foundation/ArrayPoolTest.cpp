@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "../game/SanitizedBuild.h"
+#include "../support/SanitizedBuild.h"
 #include "foundation/Array.h"
 #include "foundation/MemoryPool.h"
 #include "foundation/String.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../game/SanitizedBuild.h"
+#include "../support/SanitizedBuild.h"
 #include "SpriteFixture.h"
 #include "foundation/File.h"
 #include "input/Mouse.h"
