@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../runtime/EngineRun.h"
+#include "../runtime/NetworkLevel.h"
 #include "FakeNetEnvironment.h"
 #include "common/BmpWriter.h"
 #include "display/Display.h"
@@ -30,9 +31,10 @@
 
 namespace {
 
+using networklevel::WaitFor;
+
 const char* const Loopback = "127.0.0.1";
 constexpr unsigned char Jump = 0x39;
-constexpr int Actor = 1;
 constexpr int FramesExchanged = 4;
 
 TEST(SessionAnswers, TheNamedSpriteIsPlayedElseTheFirstOfferedThatExists) {
@@ -67,58 +69,20 @@ TEST(SessionAnswers, TheNamedSpriteIsPlayedElseTheFirstOfferedThatExists) {
     EXPECT_EQ(net::SelectPlayer({4}, namer), 2);
 }
 
-// Waits in real time, at most 5 s, until the condition holds.
-bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
-void BuildActor() {
-    SpriteElem& slot = SpriteList[Actor];
-    slot.AnimationCount = 1;
-    slot.Animations = new AnimationElem[1];
-    slot.Animations[0].FrameCount = 1;
-    slot.Animations[0].Frames = new FrameElem[1];
-    FrameElem& frame = slot.Animations[0].Frames[0];
-    frame.FileName = "player.bmp";
-    frame.Width = 4;
-    frame.Height = 3;
-    frame.Box = frame.hFBox = frame.vFBox = frame.hvFBox = tagRECT{0, 0, 3, 2};
-}
-
-void AddPlayer(GameNode* level, const char* name, float x) {
-    Sprite s;
-    s.Name(name);
-    s.ActorIndex(Actor);
-    s.BelongToMap("master");
-    s.MapPosition(x, 10, false);
-    ASSERT_TRUE(level->Add(s));
-    Sprite* added = Sprite::Search(name);
-    ASSERT_NE(added, nullptr);
-    added->networkPlayer = true;
-}
-
 // Level 1 is networked for two players, Red and Blue; level 2 is where a
 // broken session leads.
 class AnsweredSessionTest : public EngineRunTest {
 protected:
     void SetUp() override {
         EngineRunTest::SetUp();
-        const std::filesystem::path art = std::filesystem::path(folder) / "Art Assets";
-        std::filesystem::create_directories(art / "Actors");
-        std::filesystem::create_directories(art / "Maps");
-        ASSERT_TRUE(bmp24::WriteSolid((art / "Maps" / "master.bmp").string(), 64, 48, 0x404040));
-        ASSERT_TRUE(bmp24::WriteSolid((art / "Actors" / "player.bmp").string(), 4, 3, 0x404040));
+        networklevel::WriteArt(folder);
         assetRoot = folder;
         EngineRun::setDataPath = [this] { ArtAssetsPath = assetRoot.c_str(); };
         EngineRun::mode = [] { SetMode(64, 48, 32); };
         EngineRun::levels = [] {
             EngineRun::AddLevels({1, 2});
             GameNode* level = GameNode::Search("level1");
-            level->BuildActorsP = [](GameNode*) { BuildActor(); };
+            level->BuildActorsP = [](GameNode*) { networklevel::BuildActor(); };
             level->NetworkLevel = true;
             level->NetworkPort = 24600;  // the answers' port stands instead
             level->ApplicationGUID = TestGuid(43);
@@ -126,16 +90,7 @@ protected:
             level->MaximumPlayers = 2;
             level->DisconnectLevel = 1;
         };
-        EngineRun::buildLevel = [](GameNode* level) {
-            if (level->Id() != 1) return;
-            level->WorldWidth(64);
-            level->WorldHeight(48);
-            level->GetViewPort().ViewPortWidth(64);
-            level->GetViewPort().ViewPortHeight(48);
-            level->AddMap("master", "master.bmp", Map::MasterMap);
-            AddPlayer(level, "Red", 4);
-            AddPlayer(level, "Blue", 20);
-        };
+        EngineRun::buildLevel = networklevel::BuildLevel;
         {
             std::lock_guard<qel::CriticalSection> hold(joinerEnv.lock);
             joinerEnv.sprites[1].name = "Red";
