@@ -61,7 +61,7 @@ void OnLoad(File& file) { file.Read(steps); }
 bool Held(std::uint8_t key) { return myGame->ReplayMode() ? pKeyboard->IsPressed(key) : examples::Pressed(key); }
 
 // A key that went down this frame (never during a replay: those keys are the recording's).
-bool Pressed(std::uint8_t key) {
+bool WentDown(std::uint8_t key) {
     const bool down = !myGame->ReplayMode() && examples::Pressed(key);
     const bool pressed = down && !report.before[key];
     report.before[key] = down;
@@ -99,22 +99,22 @@ void RecordScriptedKeys() {
 // The demo's requests; each is carried out at the start of the next frame.
 void Requests(Sprite* s) {
     const int x = int(s->MapPositionX()), y = int(s->MapPositionY());
-    if (Pressed(qel::Key::S)) {
+    if (WentDown(qel::Key::S)) {
         myGame->SaveGame(Checkpoint);
         report.saved = true;
         report.savedX = x;
         report.savedY = y;
         report.savedSteps = steps;
     }
-    if (Pressed(qel::Key::L) && report.saved) {
+    if (WentDown(qel::Key::L) && report.saved) {
         myGame->LoadGame(Checkpoint);
         report.loaded = true;
     }
-    if (Pressed(qel::Key::R)) {
+    if (WentDown(qel::Key::R)) {
         myGame->StartRecording();
         report.firstRecordedFrame = examples::Harness::Get().Frame() + 1;
     }
-    if (Pressed(qel::Key::T)) {
+    if (WentDown(qel::Key::T)) {
         myGame->StopRecording();
         if (examples::Harness::Get().Unattended()) RecordScriptedKeys();
         report.recordedFrames = gNode->Recorded().keys->Size();
@@ -123,7 +123,7 @@ void Requests(Sprite* s) {
         myGame->SaveReplay(WalkReplay);
         report.recorded = true;
     }
-    if (Pressed(qel::Key::P) && report.recorded) {
+    if (WentDown(qel::Key::P) && report.recorded) {
         myGame->LoadReplay(WalkReplay, false);
         report.replayed = true;
     }
