@@ -6,6 +6,7 @@
 #include "network/NetEnvironment.h"
 #include "network/NetSession.h"
 #include "network/NetworkComponent.h"
+#include "network/SessionAnswersInternal.h"
 #include "platform/DialogNetwork.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -53,6 +54,7 @@ int ServeDialog(int kind) {
 }  // namespace
 
 int SelectPlayer(const std::vector<std::uint32_t>& offered, const SpriteNamer& name) {
+    if (const SessionAnswers* answers = CurrentSessionAnswers()) return AnsweredSpriteChoice(*answers, offered, name);
     std::vector<std::string> names;
     std::vector<std::uint32_t> ids;
     for (std::uint32_t id : offered) {
@@ -74,7 +76,8 @@ int WaitForPlayersDialog() {
         return gNode != nullptr && gNode->RequiredPlayers != ResignedPlayers &&
                gNode->RequiredPlayers <= session->PlayerCount();
     };
-    const int button = qel::WaitDialog(_Ghwnd, done, WaitPollMs);
+    const SessionAnswers* answers = CurrentSessionAnswers();
+    const int button = answers != nullptr ? AnsweredWait(*answers, done) : qel::WaitDialog(_Ghwnd, done, WaitPollMs);
     if (button == qel::ButtonOk) return 1;
     if (gNode != nullptr) {
         gNode->RequiredPlayers = ResignedPlayers;

@@ -9,6 +9,7 @@
 #include "network/NetWireInternal.h"
 #include "network/NetworkRequest.h"
 #include "network/NetworkComponent.h"
+#include "network/SessionAnswers.h"
 #include "platform/Clock.h"
 #include "platform/DialogNetwork.h"
 #include "platform/MessageBox.h"
@@ -42,10 +43,36 @@ void PutMouseEvent(std::vector<std::uint8_t>& out, const MouseEvent& e) {
 // 255-byte fields cut them.
 int AskSession(const GameNode& level, bool join, qel::SessionFields& fields) {
     fields.port = level.NetworkPort;
-    const int button = qel::SessionDialog(_Ghwnd, join, fields);
+    const SessionAnswers* answers = CurrentSessionAnswers();
+    if (answers != nullptr) {
+        fields.first = join ? answers->address : answers->session;
+        fields.second = answers->player;
+        fields.port = answers->port;
+    }
+    const int button = answers != nullptr ? int(qel::ButtonOk) : qel::SessionDialog(_Ghwnd, join, fields);
     if (fields.first.size() > SessionTextLimit) fields.first.resize(SessionTextLimit);
     if (fields.second.size() > SessionTextLimit) fields.second.resize(SessionTextLimit);
     return button;
+}
+
+// A new component opens the session; -1, and no component, when one exists
+// already or the opening fails.
+int OpenWith(const std::function<int(NetworkComponent&)>& open) {
+    if (component != nullptr) return -1;
+    component = new NetworkComponent();
+    const int r = open(*component);
+    if (r < 0) Close();
+    return r;
+}
+
+// Hosting from the dialog's fields; the game's answers may also name the one
+// address to listen on and leave the port to the system.
+int HostAnswered(_GUID application, const qel::SessionFields& fields) {
+    const SessionAnswers* answers = CurrentSessionAnswers();
+    return OpenWith([&](NetworkComponent& session) {
+        if (answers != nullptr) session.ListenOn(answers->address.c_str(), fields.port == 0);
+        return session.Host(application, fields.port, fields.first.c_str(), fields.second.c_str());
+    });
 }
 
 bool OpenLevelSession(GameNode& level, bool join, _GUID application, const char* failure) {
@@ -55,7 +82,7 @@ bool OpenLevelSession(GameNode& level, bool join, _GUID application, const char*
     bool ok = false;
     if (button == qel::ButtonOk) {
         ok = join ? Join(application, fields.first.c_str(), fields.port, fields.second.c_str()) >= 0
-                  : Host(application, fields.port, fields.first.c_str(), fields.second.c_str()) >= 0;
+                  : HostAnswered(application, fields) >= 0;
     }
     if (button == qel::ButtonExitGame) {
         if (myGame != nullptr) myGame->EndGame();
@@ -112,19 +139,11 @@ void GoToDisconnectLevel(const GameNode& level) {
 }
 
 int Host(_GUID application, unsigned long port, const char* session, const char* player) {
-    if (component != nullptr) return -1;
-    component = new NetworkComponent();
-    const int r = component->Host(application, port, session, player);
-    if (r < 0) Close();
-    return r;
+    return OpenWith([&](NetworkComponent& c) { return c.Host(application, port, session, player); });
 }
 
 int Join(_GUID application, const char* host, unsigned long port, const char* player) {
-    if (component != nullptr) return -1;
-    component = new NetworkComponent();
-    const int r = component->Connect(application, host, port, player);
-    if (r < 0) Close();
-    return r;
+    return OpenWith([&](NetworkComponent& c) { return c.Connect(application, host, port, player); });
 }
 
 void Close() {
@@ -151,7 +170,10 @@ void EnterLevel(GameNode& level) {
     if (!level.NetworkLevel) return;
     if (SessionOpen()) return GiveSpritesRemoteInput();
     qel::ShowCursor(true);
-    const int option = qel::NetworkOptionDialog(_Ghwnd);
+    const SessionAnswers* answers = CurrentSessionAnswers();
+    const int option = answers == nullptr ? qel::NetworkOptionDialog(_Ghwnd)
+                       : answers->join    ? int(qel::ButtonJoin)
+                                          : int(qel::ButtonCreate);
     if (option == qel::ButtonCreate || option == qel::ButtonJoin) {
         const bool open = option == qel::ButtonCreate ? HostLevelSession(level, level.ApplicationGUID)
                                                       : JoinLevelSession(level, level.ApplicationGUID);
@@ -160,6 +182,10 @@ void EnterLevel(GameNode& level) {
             if (pKeyboard != nullptr) pKeyboard->Reset();
             if (pMouse != nullptr) pMouse->ResetKeys();
             waitingForPlayers = true;
+            // A copy: the call may give new answers.
+            const SessionAnswers* given = CurrentSessionAnswers();
+            const std::function<void()> opened = given != nullptr ? given->opened : nullptr;
+            if (opened) opened();
         } else {
             GoToDisconnectLevel(level);
         }

@@ -827,7 +827,7 @@ int NetworkComponent::Init() {
 }
 
 int NetworkComponent::Host(_GUID application, unsigned long port, const char* session, const char* player) {
-    if (port <= LowestPort) return -1;
+    if (port <= LowestPort && !core->anyPort) return -1;
     if (Init() != 0) {
         core->env.ShowError("Initialization failed and/or already connected.");
         return -1;
@@ -970,6 +970,16 @@ std::uint32_t NetworkComponent::PlayerCount() const {
     return core->playerCount;
 }
 
+void NetworkComponent::ListenOn(const char* address, bool anyPort) {
+    core->bindAddress = address ? address : "";
+    core->anyPort = anyPort;
+}
+
+std::uint32_t NetworkComponent::ListeningPort() const {
+    auto p = core->Peer();
+    return p && core->hostFlag ? p->ListeningPort() : 0;
+}
+
 void NetworkComponentTesting::BindAddress(NetworkComponent& component, const char* address) {
     component.core->bindAddress = address ? address : "";
 }
@@ -977,8 +987,7 @@ void NetworkComponentTesting::BindAddress(NetworkComponent& component, const cha
 void NetworkComponentTesting::ListenOnAnyPort(NetworkComponent& component) { component.core->anyPort = true; }
 
 std::uint32_t NetworkComponentTesting::ListeningPort(const NetworkComponent& component) {
-    auto p = component.core->Peer();
-    return p ? p->ListeningPort() : 0;
+    return component.ListeningPort();
 }
 
 void NetworkComponent::ConnectionLost() { core->ConnectionLost(); }

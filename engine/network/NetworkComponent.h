@@ -42,6 +42,11 @@ public:
     int Connect(_GUID application, const char* host, unsigned long port, const char* player);
     /// Ends the session and clears all session state.
     void Kill();
+    /// Where the next Host listens: on that address only (null or "" every address, the default), and with anyPort
+    /// on a free port the system picks instead of the one given to Host (ListeningPort() tells which).
+    void ListenOn(const char* address, bool anyPort);
+    /// The TCP port the hosted session listens on; 0 when this peer hosts none.
+    std::uint32_t ListeningPort() const;
     /// One packet to a player (0 = all); 0 or -1 (also while much of what this
     /// peer sent still waits to go out: a bulk send cannot hold up the frames).
     int Send(unsigned char* data, unsigned long size, int loopback, unsigned long to);

@@ -33,6 +33,11 @@ void NetworkRequest::ReleaseAll() {
     }
 }
 
+void NetworkRequest::Reopen() {
+    std::lock_guard<std::mutex> hold(releaseLock);
+    released = false;
+}
+
 int NetworkRequest::RequestDialog(int requested) {
     std::lock_guard<std::mutex> hold(slot);
     kind = requested;

@@ -58,6 +58,8 @@ public:
     /// At shut-down: the waiting worker and every later request return at
     /// once with 2 (cancel), so no worker is left blocked.
     void ReleaseAll();
+    /// A new run of the game in the same process: requests wait to be served again.
+    void Reopen();
 
     /// An empty presenter restores the engine's.
     void SetPresenter(Presenter presenter);

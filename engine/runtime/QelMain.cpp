@@ -112,6 +112,7 @@ void ResetRunState() {
     screenSaverPreview = false;
     ResetLevelSwitching();
     qel::ClearMessageQueue();
+    netRequest.Reopen();
 }
 
 // The number that follows the letter within its piece of the command line

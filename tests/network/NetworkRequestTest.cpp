@@ -81,7 +81,7 @@ TEST(NetworkRequest, WorkersThatAskAtOnceAreServedOneAfterAnother) {
     EXPECT_EQ(overlap, 0);
 }
 
-TEST(NetworkRequest, ReleasingAtShutDownLetsEveryWorkerGoAsCancelled) {
+TEST(NetworkRequest, ReleasingAtShutDownLetsEveryWorkerGoAsCancelledUntilReopened) {
     NetworkRequest request;
     int first = 0, later = 0;
     std::thread worker([&] {
@@ -94,6 +94,17 @@ TEST(NetworkRequest, ReleasingAtShutDownLetsEveryWorkerGoAsCancelled) {
     EXPECT_EQ(first, 2);
     EXPECT_EQ(later, 2);
     EXPECT_FALSE(request.Service());
+
+    // A new run of the game in the same process serves requests again.
+    request.Reopen();
+    NetworkRequest::Presenter p;
+    p.dialog = [](int) { return 1; };
+    request.SetPresenter(p);
+    int again = 0;
+    std::thread next([&] { again = request.RequestDialog(NetworkRequest::WaitForPlayers); });
+    EXPECT_EQ(ServeUntil(request, 1), 1);
+    next.join();
+    EXPECT_EQ(again, 1);
 }
 
 TEST(NetworkRequest, AWorkersWorkForTheMainThreadRunsThereWithNothingShownAndNotAfterTheRelease) {

@@ -14,6 +14,7 @@
 #include "common/BmpWriter.h"
 #include "../network/FakeNetEnvironment.h"
 #include "EngineRun.h"
+#include "NetworkLevel.h"
 #include "display/Display.h"
 #include "network/NetSession.h"
 #include "network/NetworkRequest.h"
@@ -33,74 +34,31 @@
 
 namespace {
 
+using networklevel::WaitFor;
+
 const char* const Loopback = "127.0.0.1";
 // Any port above 1000 passes the check; the host listens on one the system
 // chooses, so test programs running at the same time never meet.
 constexpr std::uint32_t SomePort = 24600;
 constexpr unsigned char Jump = 0x39;
-constexpr int Actor = 1;
 constexpr int FramesExchanged = 4;
 
 // The thread the level's change handler ran on.
 std::thread::id levelChangedOn;
-
-// A bottom-up 24-bit BMP of one colour.
-void WriteBmp(const std::filesystem::path& path, int w, int h) {
-    ASSERT_TRUE(bmp24::WriteSolid(path.string(), w, h, 0x404040)) << path;
-}
-
-void BuildActor() {
-    SpriteElem& slot = SpriteList[Actor];
-    slot.AnimationCount = 1;
-    slot.Animations = new AnimationElem[1];
-    slot.Animations[0].FrameCount = 1;
-    slot.Animations[0].Frames = new FrameElem[1];
-    FrameElem& frame = slot.Animations[0].Frames[0];
-    frame.FileName = "player.bmp";
-    frame.Width = 4;
-    frame.Height = 3;
-    frame.Box = frame.hFBox = frame.vFBox = frame.hvFBox = tagRECT{0, 0, 3, 2};
-}
-
-// Sprites 1 and 2 of the level, both open to network players.
-void AddPlayer(GameNode* level, const char* name, float x) {
-    Sprite s;
-    s.Name(name);
-    s.ActorIndex(Actor);
-    s.BelongToMap("master");
-    s.MapPosition(x, 10, false);
-    ASSERT_TRUE(level->Add(s));
-    Sprite* added = Sprite::Search(name);
-    ASSERT_NE(added, nullptr);
-    added->networkPlayer = true;
-}
-
-// Waits in real time, at most 5 s, until the condition holds.
-bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 class NetworkLevelTest : public EngineRunTest {
 protected:
     void SetUp() override {
         EngineRunTest::SetUp();
         levelChangedOn = {};
-        const std::filesystem::path art = std::filesystem::path(folder) / "Art Assets";
-        std::filesystem::create_directories(art / "Actors");
-        std::filesystem::create_directories(art / "Maps");
-        WriteBmp(art / "Maps" / "master.bmp", 64, 48);
-        WriteBmp(art / "Actors" / "player.bmp", 4, 3);
+        networklevel::WriteArt(folder);
         assetRoot = folder;
         EngineRun::setDataPath = [this] { ArtAssetsPath = assetRoot.c_str(); };
         EngineRun::mode = [] { SetMode(64, 48, 32); };
         EngineRun::levels = [this] {
             EngineRun::AddLevels({1, 2});
             GameNode* level = GameNode::Search("level1");
-            level->BuildActorsP = [](GameNode*) { BuildActor(); };
+            level->BuildActorsP = [](GameNode*) { networklevel::BuildActor(); };
             level->NetworkLevel = true;
             level->NetworkPort = port;
             level->ApplicationGUID = TestGuid(41);
@@ -109,16 +67,7 @@ protected:
             level->DisconnectLevel = 1;
             level->OnLevelChangeP = [](GameNode*) { levelChangedOn = std::this_thread::get_id(); };
         };
-        EngineRun::buildLevel = [](GameNode* level) {
-            if (level->Id() != 1) return;
-            level->WorldWidth(64);
-            level->WorldHeight(48);
-            level->GetViewPort().ViewPortWidth(64);
-            level->GetViewPort().ViewPortHeight(48);
-            level->AddMap("master", "master.bmp", Map::MasterMap);
-            AddPlayer(level, "Red", 4);
-            AddPlayer(level, "Blue", 20);
-        };
+        EngineRun::buildLevel = networklevel::BuildLevel;
 
         // The other player hosts and takes the first sprite, Red.
         {
