@@ -51,6 +51,9 @@ public:
     // Runs the game until its window closes, or unattended until its frames are played.
     static int Run(Game game) {
         Current() = std::move(game);
+        // Named, the example keeps its log and files in the player's XDG folders,
+        // not in the folder it was started from.
+        if (qel::GameName().empty()) qel::SetGameIdentity(Current().name, std::string("org.example.") + Current().name);
         SetDataPathP = SetDataPath;
         LoadGameFileP = [] {};
         ModeP = [] {

@@ -38,6 +38,12 @@ foreach(reference ${references})
     string(APPEND failed "${example} ended with status ${rc} and no last frame:\n${out}\n${err}\n")
     continue()
   endif()
+  # What an example writes goes to its XDG folders, never where it was started.
+  file(GLOB left RELATIVE ${play} ${play}/*)
+  list(REMOVE_ITEM left run tmp data state last-frame.bmp)
+  if(left)
+    string(APPEND failed "${example} left ${left} in its working directory\n")
+  endif()
   # Within 8 per channel, 1 pixel in 200 may differ: fonts and blending may
   # round differently from one library version to the next.
   execute_process(COMMAND ${COMPARE_FRAME} ${play}/last-frame.bmp ${reference} 8 5
