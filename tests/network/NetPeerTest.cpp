@@ -556,7 +556,8 @@ TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
                 << c.what;
             c.answer(strangers, tokens);
         }
-        EXPECT_EQ(std::count(seen.destroyed.begin(), seen.destroyed.end(), playing), 0) << c.what;
+        EXPECT_EQ(seen.Read([&] { return std::count(seen.destroyed.begin(), seen.destroyed.end(), playing); }), 0)
+            << c.what;
         EXPECT_TRUE(player.IsOpen()) << c.what;
     }
 }
