@@ -80,7 +80,11 @@ int WaitForPlayersDialog() {
     const int button = answers != nullptr ? AnsweredWait(*answers, done) : qel::WaitDialog(_Ghwnd, done, WaitPollMs);
     if (button == qel::ButtonOk) return 1;
     if (gNode != nullptr) {
-        gNode->RequiredPlayers = ResignedPlayers;
+        {
+            // The session's workers read the count under this lock as frames come in.
+            std::lock_guard<qel::CriticalSection> hold(NetQueueLock);
+            gNode->RequiredPlayers = ResignedPlayers;
+        }
         if (myGame != nullptr) myGame->LevelNumber(int(gNode->DisconnectLevel));
     }
     return qel::ButtonCancel;
