@@ -164,12 +164,34 @@ std::vector<std::string> BitmapsOfCurrent(const std::string& name) {
     return files;
 }
 
+// The page faults of the timed switches, a counter beside their time: what a
+// switch costs depends much on how many fresh pages it touches (here 10 to 50
+// µs of CPU each), and for the reference on where the C library's heap places
+// the new level's pictures.
+class SwitchFaults {
+public:
+    void Start() { mark_ = Minor(); }
+    void Stop() { total_ += Minor() - mark_; }
+    void Report(benchmark::State& state) const {
+        state.counters["faults"] = benchmark::Counter(double(total_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static long Minor() {
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        return use.ru_minflt;
+    }
+    long mark_ = 0, total_ = 0;
+};
+
 // --- the engine in play order ---
 
 std::string engineLevel;  // the level the engine is in
 
 void EngineSwitch(benchmark::State& state, const std::string& target) {
     const std::string& before = PreviousInPlay(target);
+    SwitchFaults faults;
     for (auto _ : state) {
         state.PauseTiming();
         qel::GiveBackFreeHeap();  // the level entered last has run its first frames
@@ -177,13 +199,19 @@ void EngineSwitch(benchmark::State& state, const std::string& target) {
             engineLevel = NextInPlay(engineLevel);
             SwitchAndRun(engineLevel);
         }
+        faults.Start();
         state.ResumeTiming();
-        if (!SwitchTo(target)) {
+        const bool switched = SwitchTo(target);
+        state.PauseTiming();
+        faults.Stop();
+        state.ResumeTiming();
+        if (!switched) {
             state.SkipWithError("no such level");
             return;
         }
         engineLevel = target;
     }
+    faults.Report(state);
 }
 
 // --- bare SDL in the same order ---
@@ -231,6 +259,7 @@ void SdlSwitchTo(const std::string& name) {
 void SdlSwitch(benchmark::State& state, const std::string& target) {
     Bitmaps();
     const std::string& before = PreviousInPlay(target);
+    SwitchFaults faults;
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);
@@ -238,9 +267,14 @@ void SdlSwitch(benchmark::State& state, const std::string& target) {
             SdlSwitchTo(NextInPlay(sdlLevel));
             malloc_trim(0);
         }
+        faults.Start();
         state.ResumeTiming();
         SdlSwitchTo(target);
+        state.PauseTiming();
+        faults.Stop();
+        state.ResumeTiming();
     }
+    faults.Report(state);
     const std::size_t place = std::size_t(std::find(PlayOrder.begin(), PlayOrder.end(), target) - PlayOrder.begin());
     state.counters["bitmaps"] = double(Bitmaps().files[place].size());
 }

@@ -791,64 +791,8 @@ public:
     float collisionFactor = 1.5f;
     /// See CollisionWithMap().
     bool collisionWithMap = false;
-
-    /// Path following and path state machines.
-    node* followedSegment = nullptr;
-    /// The direction along the followed path segment.
-    std::int32_t followDirection = -1;
-    PathStateMachineTraverser* traverser = nullptr;  ///< owned
-    /// Waiting at a gate of the path.
-    bool gateWait = false;
     /// See CollisionWithPath().
     bool collisionWithPath = false;
-    /// Frames on the path state machine.
-    std::int32_t psmCounter = 0;
-
-    /// Movement pattern.
-    std::int32_t patternIndex = -1;
-    /// The bound movement pattern (one of the game's table), or null.
-    MovementPattern* pattern = nullptr;
-    /// The pattern's working values.
-    float patternValues[4] = {0, 0, 0, 0};
-    /// Distance travelled along the pattern's current vector, in pixels.
-    float patternDistance = 0;
-    /// The pattern's current vector, -1 when not running.
-    std::int32_t patternStep = -1;
-    /// See MovementPatternLoop().
-    bool movementPatternLoop = false;
-    /// Returns to the start between loops.
-    bool patternBackToStart = false;
-    /// Where the pattern started, in world pixels.
-    ///@{
-    float patternStartX = 0;
-    float patternStartY = 0;
-    ///@}
-
-    /// Remote-player input.
-    bool networkPlayer = false;
-    /// The remote player takes part in the session.
-    bool networkActive = false;
-    /// The remote player's key states, by scan code (held only once used).
-    RemoteKeys keys;
-    /// The remote player's button states.
-    KeyState mouseButtons[3];
-    /// The remote mouse's position: screen and world pixels.
-    ///@{
-    std::int32_t mouseX = 0, mouseY = 0, mouseWorldX = 0, mouseWorldY = 0;
-    ///@}
-    /// The remote mouse's movement and wheel this frame.
-    ///@{
-    std::int32_t mouseRelX = 0, mouseRelY = 0, mouseWheel = 0;
-    ///@}
-    bool remoteFlags[3] = {false, false, false};  ///< moved in x, moved in y, wheel moved
-    /// The remote buttons double-clicked this frame.
-    bool doubleClicked[3] = {false, false, false};
-    /// Frames handled for the remote player.
-    std::uint32_t remoteFrameCounter = 0;
-    std::uint32_t lastClick[3] = {0, 0, 0};  ///< frame of a first click, 0 = none
-    /// The queued remote input records (owned); a list, which takes no memory
-    /// while empty, as it is on every sprite no remote player drives.
-    std::list<_NETMSGQ> inputQueue;
 
     /// Motion.
     /// The stored map position, in pixels.
@@ -982,4 +926,63 @@ private:
 
     std::int32_t variableNumber = 0;
     std::int32_t localDataIndex = -1;
+
+public:
+    // --- fields of paths, patterns and remote players, after the ones every
+    // frame reads: a frame's walk over many sprites touches fewer cache lines ---
+    /// Path following and path state machines.
+    node* followedSegment = nullptr;
+    /// The direction along the followed path segment.
+    std::int32_t followDirection = -1;
+    PathStateMachineTraverser* traverser = nullptr;  ///< owned
+    /// Waiting at a gate of the path.
+    bool gateWait = false;
+    /// Frames on the path state machine.
+    std::int32_t psmCounter = 0;
+
+    /// Movement pattern.
+    std::int32_t patternIndex = -1;
+    /// The bound movement pattern (one of the game's table), or null.
+    MovementPattern* pattern = nullptr;
+    /// The pattern's working values.
+    float patternValues[4] = {0, 0, 0, 0};
+    /// Distance travelled along the pattern's current vector, in pixels.
+    float patternDistance = 0;
+    /// The pattern's current vector, -1 when not running.
+    std::int32_t patternStep = -1;
+    /// See MovementPatternLoop().
+    bool movementPatternLoop = false;
+    /// Returns to the start between loops.
+    bool patternBackToStart = false;
+    /// Where the pattern started, in world pixels.
+    ///@{
+    float patternStartX = 0;
+    float patternStartY = 0;
+    ///@}
+
+    /// Remote-player input.
+    bool networkPlayer = false;
+    /// The remote player takes part in the session.
+    bool networkActive = false;
+    /// The remote player's key states, by scan code (held only once used).
+    RemoteKeys keys;
+    /// The remote player's button states.
+    KeyState mouseButtons[3];
+    /// The remote mouse's position: screen and world pixels.
+    ///@{
+    std::int32_t mouseX = 0, mouseY = 0, mouseWorldX = 0, mouseWorldY = 0;
+    ///@}
+    /// The remote mouse's movement and wheel this frame.
+    ///@{
+    std::int32_t mouseRelX = 0, mouseRelY = 0, mouseWheel = 0;
+    ///@}
+    bool remoteFlags[3] = {false, false, false};  ///< moved in x, moved in y, wheel moved
+    /// The remote buttons double-clicked this frame.
+    bool doubleClicked[3] = {false, false, false};
+    /// Frames handled for the remote player.
+    std::uint32_t remoteFrameCounter = 0;
+    std::uint32_t lastClick[3] = {0, 0, 0};  ///< frame of a first click, 0 = none
+    /// The queued remote input records (owned); a list, which takes no memory
+    /// while empty, as it is on every sprite no remote player drives.
+    std::list<_NETMSGQ> inputQueue;
 };

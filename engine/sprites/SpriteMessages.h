@@ -29,6 +29,8 @@ enum Message : int {
     MsgHotPoint = 84,
     MsgFriction = 85,
     MsgHotPointOfSprite = 89,
+    MsgUpOrDown = 90,
+    MsgRightOrLeft = 91,
     MsgSmoothFactor = 92,
     MsgDistanceNull = 93,
     MsgDifferenceNull = 94,

@@ -420,7 +420,7 @@ float MoveAlongAxis(ViewPort& view, const BoxAxis& axis, float& position, float 
 }  // namespace
 
 void Sprite::ScrollAsMainCharacter() {
-    ViewPort& view = *LevelViewPort();
+    ViewPort& view = *sprites::LevelViewPort();
     const tagRECT box = DisplayedBox(DisplayedFrame(), currentHFlip, currentVFlip);
     const float l = static_cast<float>(box.left), t = static_cast<float>(box.top);
     const float r = static_cast<float>(box.right), b = static_cast<float>(box.bottom);

@@ -144,7 +144,7 @@ void Sprite::WorldPositionYDec(float dy, float limit, bool d) { ClampedY(dy, lim
 void Sprite::MainCharWorldPosition(float x, float y) {
     if (!mainCharacter || unused) return;
     const FrameElem* frame = RequestedFrame();
-    ViewPort* view = LevelViewPort();
+    ViewPort* view = sprites::LevelViewPort();
     if (!frame || !view) return;
     const tagRECT& box = FrameVariant{*frame, currentHFlip, currentVFlip}.Box();
     float dx = x - mapX;

@@ -13,6 +13,7 @@
 #include "sprites/Sprite.h"
 #include "sprites/SpriteCollision.h"
 #include "sprites/SpriteLevelInternal.h"
+#include "sprites/SpriteMessages.h"
 #include "world/CollisionSegment.h"
 #include "world/GeometryInternal.h"
 #include "world/Map.h"
@@ -21,9 +22,6 @@
 namespace {
 
 constexpr float NothingFound = 10000.0f;
-constexpr int MsgHotPointOfSprite = 89;
-constexpr int MsgUpOrDown = 90;
-constexpr int MsgRightOrLeft = 91;
 
 // The band of one ray, in the map coordinates of the sprite's map.
 struct Band {
@@ -139,7 +137,7 @@ Sprite* Sprite::SpriteToSpriteRay(unsigned int hotPoint, float dx, float dy, uns
                                   COLORREF colour) {
     if (hotPoint > 4) {
         UserError::Report("Sprite* Sprite::SpriteToSpriteRay(unsigned int,float,float,unsigned int,bool,COLORREF)",
-                          MessageTable[MsgHotPointOfSprite], static_cast<int>(hotPoint));
+                          MessageTable[sprites::MsgHotPointOfSprite], static_cast<int>(hotPoint));
         hotPoint = 4;
     }
     float hx, hy;
@@ -181,7 +179,7 @@ Sprite* Sprite::SpriteToSpriteRay(unsigned int hotPoint, float dx, float dy, uns
 bool Sprite::SpriteToMapRay(unsigned int hotPoint, float dx, float dy, unsigned int id, bool show, COLORREF colour) {
     if (hotPoint > 4) {
         UserError::Report("bool Sprite::SpriteToMapRay(unsigned int,float,float,unsigned int,bool,COLORREF)",
-                          MessageTable[MsgHotPointOfSprite], static_cast<int>(hotPoint));
+                          MessageTable[sprites::MsgHotPointOfSprite], static_cast<int>(hotPoint));
         hotPoint = 4;
     }
     float hx, hy;
@@ -251,11 +249,12 @@ void Sprite::FollowPath(const Follower& how, unsigned int id, unsigned int ray, 
     const bool horizontalCode = ray == sprites::RIGHT || ray == sprites::LEFT;
     const bool verticalCode = ray == sprites::DOWN || ray == sprites::UP;
     if ((how.vertical && horizontalCode) || (!how.vertical && verticalCode)) {
-        UserError::Report(how.target, "%s", MessageTable[how.vertical ? MsgUpOrDown : MsgRightOrLeft]);
+        UserError::Report(how.target, "%s",
+                          MessageTable[how.vertical ? sprites::MsgUpOrDown : sprites::MsgRightOrLeft]);
         return;
     }
     if (hotPoint > 4) {
-        UserError::Report(how.target, MessageTable[MsgHotPointOfSprite], static_cast<int>(hotPoint));
+        UserError::Report(how.target, MessageTable[sprites::MsgHotPointOfSprite], static_cast<int>(hotPoint));
         return;
     }
     float hx, hy;

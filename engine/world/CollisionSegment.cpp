@@ -179,12 +179,6 @@ node* CollisionSegment::CreateObject() { return new CollisionSegment(); }
 
 node* CollisionSegment::Clone() const { return new CollisionSegment(*this); }
 
-CollisionSegment::operator bool() const {
-    return d.originX != 0 || d.originY != 0 || d.directionX != 0 || d.directionY != 0 || d.magnitudeX != 0 ||
-           d.magnitudeY != 0 || d.normalX != 0 || d.normalY != 0 || d.contactX != kNoContact ||
-           d.contactY != kNoContact;
-}
-
 void CollisionSegment::Save(File& file) {
     file.Write(d.originX);
     file.Write(d.originY);

@@ -56,7 +56,11 @@ public:
 
     /// True when any of origin, direction, magnitude or normal is non-zero, or a
     /// contact value is set.
-    explicit operator bool() const;
+    explicit operator bool() const {
+        return d.originX != 0 || d.originY != 0 || d.directionX != 0 || d.directionY != 0 || d.magnitudeX != 0 ||
+               d.magnitudeY != 0 || d.normalX != 0 || d.normalY != 0 || d.contactX != kNoContact ||
+               d.contactY != kNoContact;
+    }
 
     /// The origin, in pixels.
     ///@{
