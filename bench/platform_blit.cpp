@@ -32,6 +32,7 @@
 #include "display/SurfaceLoadingInternal.h"
 #include "platform/Display.h"
 #include "platform/MessageQueue.h"
+#include "platform/Presentation.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
 #include "runtime/EngineGlobalsInternal.h"
@@ -80,7 +81,11 @@ void BM_LayerPresent(benchmark::State& state) {
         return;
     }
     display->BackBuffer().Fill(nullptr, 0x336699);
+    // The present's own work: the reference does not wait for the blank, so
+    // neither does the engine here (frame_pace measures the wait).
+    qel::SetPresentVsync(false);
     for (auto _ : state) display->Present();
+    qel::SetPresentVsync(true);
     display.reset();
     qel::DestroyWindow(window);
     qel::ClearMessageQueue();
