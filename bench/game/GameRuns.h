@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,19 @@ struct Run {
 inline void PrepareEnvironment() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    static const std::string lockFolder = [] {
-        char folder[] = "/tmp/qel-bench-game-XXXXXX";
-        return std::string(mkdtemp(folder) ? folder : "/tmp");
-    }();
-    setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
+    // The children's runtime folder (their single-instance lock), gone with the bench.
+    static const struct LockFolder {
+        std::string path;
+        LockFolder() {
+            char folder[] = "/tmp/qel-bench-game-XXXXXX";
+            if (mkdtemp(folder)) path = folder;
+        }
+        ~LockFolder() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } lockFolder;
+    setenv("XDG_RUNTIME_DIR", lockFolder.path.empty() ? "/tmp" : lockFolder.path.c_str(), 1);
 }
 
 inline Run Parse(const std::string& text) {
