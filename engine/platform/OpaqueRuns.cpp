@@ -170,7 +170,7 @@ void OpaqueRuns::ForgetAll() {
     }
 }
 
-void OpaqueRuns::ForgetRows(std::int32_t first, std::int32_t end) {
+void OpaqueRuns::ForgetKnownRows(std::int32_t first, std::int32_t end) {
     first = std::max(first, 0);
     end = std::min(end, std::int32_t(rows_.size()));
     for (std::int32_t y = first; y < end; ++y) {
@@ -292,7 +292,7 @@ void OpaqueRuns::Copy(const Picture& from, std::uint8_t* dst, std::ptrdiff_t dst
         rows_.assign(std::size_t(from.height), RowRuns{});
         ForgetAll();
     }
-    Compact();
+    if (garbage_ >= CompactAfter) Compact();
     auto copy = [&](auto move) __attribute__((always_inline)) {
         constexpr int Move = decltype(move)::value;
         switch (from.bytes) {

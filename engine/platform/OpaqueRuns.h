@@ -30,8 +30,11 @@ class OpaqueRuns {
 
     /// Every row changed (a new key, or the pixels handed out by a lock).
     void ForgetAll();
-    /// Rows [first, end) changed.
-    void ForgetRows(std::int32_t first, std::int32_t end);
+    /// Rows [first, end) changed. Inline: a picture never copied keyed (the
+    /// back buffer, written by every blit) has no row to forget.
+    void ForgetRows(std::int32_t first, std::int32_t end) {
+        if (knownRows_ != 0) ForgetKnownRows(first, end);
+    }
 
     /// Copies `rows` rows of the picture to dst (pitch dstPitch), leaving out
     /// its key pixels, clipped to the columns [left, right): row i comes from
@@ -64,6 +67,7 @@ private:
         std::uint32_t selected = 0;     ///< pixels copied by testing since the row changed
     };
 
+    void ForgetKnownRows(std::int32_t first, std::int32_t end);
     void Compact();
     template <int Bytes>
     void FindRow(const Picture& from, std::int32_t y, RowRuns& row);

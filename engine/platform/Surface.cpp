@@ -117,6 +117,12 @@ std::unique_ptr<Surface> Surface::SharingPixelsOf(const Surface& source) {
 }
 
 std::uint8_t* Surface::WritablePixels() {
+    // Every blit writes: most own their pixels and have no alpha to end.
+    if (!alpha_ && pixels_.use_count() == 1) return pixels_->data();
+    return OwnPixels();
+}
+
+std::uint8_t* Surface::OwnPixels() {
     alpha_.reset();
     if (pixels_.use_count() > 1) {
         auto own = std::make_shared<ByteBlock>(pixels_->size(), ByteBlock::Fill::Overwritten);
@@ -300,7 +306,9 @@ BlitResult Surface::BlitFromCopy(const QelRect& d, const QelRect& s, std::uint32
     return BlitResult::Ok;
 }
 
-void Surface::Draw(const QelRect& d, const Surface& from, const QelRect& s, std::uint32_t flags) {
+// Inlined into Blit, which every sprite of every frame calls.
+[[gnu::always_inline]] inline void Surface::Draw(const QelRect& d, const Surface& from, const QelRect& s,
+                                                 std::uint32_t flags) {
     const bool mirrorX = flags & BlitMirrorLeftRight;
     const bool mirrorY = flags & BlitMirrorUpDown;
     const bool keyed = (flags & BlitSourceKey) && from.hasKey_;

@@ -185,6 +185,8 @@ private:
     /// The pixels, this surface's own, to be written: a shared block is copied
     /// first, and the surface's alpha ends.
     std::uint8_t* WritablePixels();
+    /// WritablePixels() once the pixels are shared or the alpha must end.
+    std::uint8_t* OwnPixels();
     /// Blit's copy of the source onto itself where the two rectangles overlap:
     /// through a copy of the source rectangle.
     BlitResult BlitFromCopy(const QelRect& d, const QelRect& s, std::uint32_t flags);

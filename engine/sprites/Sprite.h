@@ -768,25 +768,8 @@ public:
     Behavior& GetBehavior() { return behavior; }
 
     // --- fields read and written by the game program and the engine's
-    // behaviours, patterns and collision code ---
-    /// The sprite's behaviour, run every frame with the sprite as owner.
-    Behavior behavior;
-    /// The sprite's local variables.
-    Array<Variable> localVariables;
-    /// The alarms the sprite adopted (owned by their map).
-    Array<Alarm*> alarms;
-    /// Per-frame collision state.
-    HitNames spriteNamesHit;
-    /// The sprites hit this frame.
-    Array<Sprite*> spritesHit;
-    /// The sprite's own shapes that hit this frame.
-    Array<CollisionData*> ownShapesHit;
-    /// The map's shapes hit this frame.
-    Array<CollisionData*> mapShapesHit;
-    /// The other sprites' shapes hit this frame.
-    Array<CollisionData*> otherShapesHit;
-    /// See LastHitSegment().
-    CollisionSegment lastHitSegment;
+    // behaviours, patterns and collision code; those every frame reads come
+    // first, so that a frame's walk over many sprites touches few cache lines ---
     /// See CollisionFactor().
     float collisionFactor = 1.5f;
     /// See CollisionWithMap().
@@ -813,6 +796,17 @@ public:
     ///@{
     float directionX = 0, directionY = 0;
     ///@}
+
+    // What every frame tests before it runs paths, patterns and remote input:
+    // kept with the fields above rather than with the rest of each below.
+    /// The path state machine's traverser (owned), or null.
+    PathStateMachineTraverser* traverser = nullptr;
+    /// The bound movement pattern (one of the game's table), or null.
+    MovementPattern* pattern = nullptr;
+    /// Remote-player input.
+    bool networkPlayer = false;
+    /// The remote player takes part in the session.
+    bool networkActive = false;
 
     /// The sprite's entry in the collision grid (SpriteBroadPhase), -1 before
     /// the grid first lists it; the engine's own, never copied or saved.
@@ -849,6 +843,8 @@ private:
     void FollowReporting(Sprite* target, unsigned int myHot, unsigned int targetHot, unsigned int smooth,
                          const char* where);
     void DrawFrame(const FrameElem& frame);
+    /// InViewport() for a frame of the given size (null: none).
+    bool InViewport(const FrameElem* frame) const;
     /// Every field of the saved record, in file order, for saving, loading and
     /// copying alike (see foundation/FieldWalk.h).
     template <class Walk, class... Self>
@@ -863,63 +859,86 @@ private:
     /// The ray's start: hot point n of the requested frame at the stored map position.
     bool RayStart(unsigned int n, float& hx, float& hy) const;
 
-    std::int32_t id = 0;
+    // Read by every frame's step.
     Map* map = nullptr;
-    String name;
-    float scaleX = 1.0f, scaleY = 1.0f;
-    float collisionFloat = 0;
-    std::uint32_t sortedZOrder = 0;
     std::uint32_t zOrder = 0;
-    std::int32_t displayListNumber = 0;
+    std::uint32_t sortedZOrder = 0;
+    std::int32_t actorIndex = 0;
+    std::int32_t requestedAnimation = 0;
+    std::int32_t displayedAnimation = 0;
+    std::int32_t currentFrame = 0;
+    std::uint32_t delayCount = 0;
+    float friction = 0;
     bool visible = true;
     bool mainCharacter = false;
     bool deleteFlag = false;
     bool unused = false;
     bool pause = false;
-
-    std::int32_t actorIndex = 0;
-    std::int32_t requestedAnimation = 0;
-    std::int32_t previousAnimation = 0;
-    std::int32_t displayedAnimation = 0;
-    std::int32_t currentFrame = 0;
-    std::uint32_t delayCount = 0;
     bool currentHFlip = false, currentVFlip = false;
     bool requestedHFlip = false, requestedVFlip = false;
     bool lastHFlip = false, lastVFlip = false;
-    bool flipCodeReady = false;
     bool autoFlip = true;
-    std::int32_t lastFlipCode = 0, newFlipCode = 0;
     bool pegRegistered = false;
-    std::int32_t lastPegFrame = -1;
     bool soundOnce = true;
     bool showSpriteCollision = false;
     bool showSpriteBoundingBox = false;
     bool showVectorOfTranslation = false;
     bool showPath = false;
     bool showMovementPattern = false;
-
-    float friction = 0;
     bool canned = false;
-    float cannedFactorX = 1.0f, cannedFactorY = 1.0f;
-    bool cannedHDirection = true, cannedVDirection = true;
-    bool doNotCutDirection = false;
-    bool reflection = false;
     bool gravity = false;
-    float g = 0.928f;
-    float arcStartSpeed = 0, arcStartX = 0, arcStartY = 0;
-    float arcStartDirectionX = 0, arcStartDirectionY = 0;
-    std::int32_t arcFrameCount = 0;
-    float impactSpeed = 0;
-    float gravityFriction = 0;
     bool displacementPending = false;
-    float savedSpeed = 0, displacementX = 0, displacementY = 0;
-
     bool checkCollisionWithMap = false;
     bool checkCollisionWithSprite = false;
     bool activateCollisionWithSprite = false;
     bool checkSameDisplayList = false;
     bool ghostCollisionWithSprite = false;
     bool ghostCollisionWithMap = false;
+
+public:
+    /// Per-frame collision state.
+    HitNames spriteNamesHit;
+    /// The sprites hit this frame.
+    Array<Sprite*> spritesHit;
+    /// The sprite's own shapes that hit this frame.
+    Array<CollisionData*> ownShapesHit;
+    /// The map's shapes hit this frame.
+    Array<CollisionData*> mapShapesHit;
+    /// The other sprites' shapes hit this frame.
+    Array<CollisionData*> otherShapesHit;
+    /// See LastHitSegment().
+    CollisionSegment lastHitSegment;
+    /// The sprite's behaviour, run every frame with the sprite as owner.
+    Behavior behavior;
+    /// The sprite's local variables.
+    Array<Variable> localVariables;
+    /// The alarms the sprite adopted (owned by their map).
+    Array<Alarm*> alarms;
+
+private:
+    // Read only when a switch above asks for them, or by calls.
+    std::int32_t id = 0;
+    String name;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    float collisionFloat = 0;
+    std::int32_t displayListNumber = 0;
+    std::int32_t previousAnimation = 0;
+    bool flipCodeReady = false;
+    std::int32_t lastFlipCode = 0, newFlipCode = 0;
+    std::int32_t lastPegFrame = -1;
+
+    float cannedFactorX = 1.0f, cannedFactorY = 1.0f;
+    bool cannedHDirection = true, cannedVDirection = true;
+    bool doNotCutDirection = false;
+    bool reflection = false;
+    float g = 0.928f;
+    float arcStartSpeed = 0, arcStartX = 0, arcStartY = 0;
+    float arcStartDirectionX = 0, arcStartDirectionY = 0;
+    std::int32_t arcFrameCount = 0;
+    float impactSpeed = 0;
+    float gravityFriction = 0;
+    float savedSpeed = 0, displacementX = 0, displacementY = 0;
+
     bool collisionType = true;
     std::int32_t alarmCount = 0;
     std::int32_t alarmMaximum = 512;
@@ -934,7 +953,6 @@ public:
     node* followedSegment = nullptr;
     /// The direction along the followed path segment.
     std::int32_t followDirection = -1;
-    PathStateMachineTraverser* traverser = nullptr;  ///< owned
     /// Waiting at a gate of the path.
     bool gateWait = false;
     /// Frames on the path state machine.
@@ -942,8 +960,6 @@ public:
 
     /// Movement pattern.
     std::int32_t patternIndex = -1;
-    /// The bound movement pattern (one of the game's table), or null.
-    MovementPattern* pattern = nullptr;
     /// The pattern's working values.
     float patternValues[4] = {0, 0, 0, 0};
     /// Distance travelled along the pattern's current vector, in pixels.
@@ -960,10 +976,6 @@ public:
     float patternStartY = 0;
     ///@}
 
-    /// Remote-player input.
-    bool networkPlayer = false;
-    /// The remote player takes part in the session.
-    bool networkActive = false;
     /// The remote player's key states, by scan code (held only once used).
     RemoteKeys keys;
     /// The remote player's button states.

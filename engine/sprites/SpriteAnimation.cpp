@@ -326,7 +326,10 @@ void Sprite::DrawFrame(const FrameElem& frame) {
 void Sprite::DisplaySprite() {
     if (_IsSuspended) return;
     const FrameElem* frame = DisplayedFrame();
-    if (visible && frame && InViewport()) DrawFrame(*frame);
+    // The view test measures the requested frame, the shown one unless an
+    // animation change waits for the next frame.
+    if (visible && frame && InViewport(requestedAnimation == displayedAnimation ? frame : FrameOf(requestedAnimation)))
+        DrawFrame(*frame);
     if (showSpriteCollision) ShowSpriteCollision(0x00FF00UL);
     if (showSpriteBoundingBox) ShowSpriteBoundingBox(0xFFFFFFUL);
     if (showPath) DisplayPath(true, 0x0000FF);
@@ -367,8 +370,9 @@ void Sprite::ShowSpriteCollision(unsigned long colour) {
 
 // --- frame geometry ---
 
-bool Sprite::InViewport() const {
-    const FrameElem* frame = RequestedFrame();
+bool Sprite::InViewport() const { return InViewport(RequestedFrame()); }
+
+bool Sprite::InViewport(const FrameElem* frame) const {
     const int w = frame ? frame->Width : 0;
     const int h = frame ? frame->Height : 0;
     const ViewPort* view = LevelViewPort();

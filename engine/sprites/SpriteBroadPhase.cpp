@@ -321,7 +321,9 @@ void Grid::TakeUpMarked() {
     marked_.clear();
 }
 
-void Grid::Mark(std::int32_t slot, const Sprite& sprite) {
+// Kept out of Moved, so that a sprite the grid does not list (slot -1) pays
+// one test wherever it moves.
+[[gnu::noinline]] void Grid::Mark(std::int32_t slot, const Sprite& sprite) {
     if (!valid_ || slot < 0 || std::size_t(slot) >= entries_.size()) return;
     Entry& e = entries_[std::size_t(slot)];
     if (e.sprite != &sprite || e.marked) return;

@@ -3,6 +3,7 @@
 /// A line-segment collision shape: origin, unit direction and per-axis length,
 /// with the sweep tests that move it against another shape over one frame.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include "../QelExport.h"
@@ -57,9 +58,14 @@ public:
     /// True when any of origin, direction, magnitude or normal is non-zero, or a
     /// contact value is set.
     explicit operator bool() const {
-        return d.originX != 0 || d.originY != 0 || d.directionX != 0 || d.directionY != 0 || d.magnitudeX != 0 ||
-               d.magnitudeY != 0 || d.normalX != 0 || d.normalY != 0 || d.contactX != kNoContact ||
-               d.contactY != kNoContact;
+        // Every sprite asks each frame, and nearly all answer no: the bits are
+        // combined rather than branched on ten times. A float is non-zero when
+        // its bits without the sign are (NaN too), and differs from a number
+        // when its bits do.
+        const std::uint32_t any = Bits(d.originX) | Bits(d.originY) | Bits(d.directionX) | Bits(d.directionY) |
+                                  Bits(d.magnitudeX) | Bits(d.magnitudeY) | Bits(d.normalX) | Bits(d.normalY);
+        constexpr std::uint32_t noContact = std::bit_cast<std::uint32_t>(kNoContact);
+        return ((any & 0x7FFFFFFFu) | (Bits(d.contactX) ^ noContact) | (Bits(d.contactY) ^ noContact)) != 0;
     }
 
     /// The origin, in pixels.
@@ -144,6 +150,7 @@ public:
     static bool ChopCandidateInterval(double& tE, double& tL, double num, double den);
 
 private:
+    static std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
     struct Values {
         float originX = 0, originY = 0;
         float directionX = 0, directionY = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include "../support/ScratchFolder.h"
 #include "foundation/File.h"
@@ -45,6 +46,38 @@ TEST(CollisionShape, SegmentConstructionFromEndPoints) {
     EXPECT_TRUE(static_cast<bool>(CollisionSegment(10, 10, 10, 10, 0, 0, 0)));  // origin set
     zero.ContactX(0.5f);
     EXPECT_TRUE(static_cast<bool>(zero));
+}
+
+// A segment is set when any value differs from the empty one as a number:
+// a negative zero does not count, a NaN does, and so does every single field.
+TEST(CollisionShape, SegmentIsSetByValueNotByBits) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float ox, oy, dx, dy, mx, my;
+        bool set;
+    } cases[] = {
+        {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, false},
+        {1e-30f, 0, 0, 0, 0, 0, true},
+        {0, -1, 0, 0, 0, 0, true},
+        {0, 0, 0.5f, 0, 0, 0, true},
+        {0, 0, 0, -0.25f, 0, 0, true},
+        {0, 0, 0, 0, 3, 0, true},
+        {0, 0, 0, 0, 0, -4, true},
+        {nan, 0, 0, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        const CollisionSegment s(c.ox, c.oy, c.dx, c.dy, c.mx, c.my, 0, 0, 0);
+        EXPECT_EQ(static_cast<bool>(s), c.set) << c.ox << " " << c.oy << " " << c.dx << " " << c.dy;
+    }
+    // The normal is (-dirY, dirX): a negative zero direction leaves it zero.
+    for (const float contact : {200.0f, -0.0f, 199.99f, nan}) {
+        CollisionSegment s;
+        s.ContactY(contact);
+        EXPECT_EQ(static_cast<bool>(s), contact != 200.0f) << contact;
+        s.ContactY(200.0f);
+        s.ContactX(contact);
+        EXPECT_EQ(static_cast<bool>(s), contact != 200.0f) << contact;
+    }
 }
 
 TEST(CollisionShape, OppositeDirectionTwiceGivesTheOriginal) {
