@@ -146,7 +146,16 @@ void MixTails(Mixer& m, float* left, float* right, std::size_t frames) {
     m.tailRight.erase(m.tailRight.begin(), m.tailRight.begin() + std::ptrdiff_t(n));
 }
 
-std::int16_t ToSample(float v) { return std::int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
+// Clipped, and rounded half away from zero; inline, as the device takes two
+// of these for every frame it plays. v - t is exact for a float and its
+// truncation, so the halves are found exactly.
+std::int16_t ToSample(float v) {
+    if (!(v > -32768.0f)) return -32768;  // NaN too
+    if (v >= 32767.0f) return 32767;
+    const std::int32_t t = std::int32_t(v);
+    const float rest = v - float(t);
+    return std::int16_t(rest >= 0.5f ? t + 1 : rest <= -0.5f ? t - 1 : t);
+}
 
 void Mix(std::int16_t* out, std::size_t frames) {
     Mixer& m = TheMixer();

@@ -811,6 +811,10 @@ public:
     /// The sprite's entry in the collision grid (SpriteBroadPhase), -1 before
     /// the grid first lists it; the engine's own, never copied or saved.
     std::int32_t broadPhaseSlot = -1;
+    /// The map position the grid placed the sprite at; the engine's own.
+    ///@{
+    float broadPhaseX = 0, broadPhaseY = 0;
+    ///@}
 
 private:
     friend class SpritePTR;

@@ -102,7 +102,7 @@ private:
     void Rebuild();
     void Replace(std::int32_t slot);
     void TakeUpMarked();
-    Box BoxOf(const Sprite& sprite);
+    Box BoxOf(Sprite& sprite);
     Cells CellsOf(const Box& box) const;
     std::int32_t Column(double x) const;
     std::int32_t Row(double y) const;
@@ -172,7 +172,10 @@ void Grid::Refresh() {
     TakeUpMarked();
 }
 
-Box Grid::BoxOf(const Sprite& sprite) {
+// Remembers on the sprite where it was placed (see Sprite::UpdateSprite).
+Box Grid::BoxOf(Sprite& sprite) {
+    sprite.broadPhaseX = sprite.mapX;
+    sprite.broadPhaseY = sprite.mapY;
     const int actor = sprite.ActorIndex();
     if (actor < 0 || actor >= ActorTableSize) return {0, 0, -1, -1};
     ActorExtent& e = extents_[std::size_t(actor)];

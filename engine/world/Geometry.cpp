@@ -111,14 +111,6 @@ UnitVector UnitOf(float vx, float vy) {
     return {vx / len, vy / len};
 }
 
-std::int32_t RoundHalfTowardZero(double v) {
-    const std::int32_t t = TruncToInt32(v);
-    const double frac = v - static_cast<double>(t);
-    if (frac > 0.5 && t < std::numeric_limits<std::int32_t>::max()) return t + 1;
-    if (frac < -0.5 && t > std::numeric_limits<std::int32_t>::min()) return t - 1;
-    return t;
-}
-
 SweepSchedule::SweepSchedule(float steps) {
     if (!std::isfinite(steps) || steps <= 1.0f) return;  // dt = 1: samples 0, 1
     steps_ = std::min(steps, static_cast<float>(kMaxSamples));

@@ -4,6 +4,7 @@
 // the sample schedule of the sweep tests.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include "foundation/FloatToInt.h"  // the truncation that the geometry code and its users share
 #include "foundation/Types.h"
 
@@ -38,7 +39,14 @@ struct UnitVector {
 UnitVector UnitOf(float vx, float vy);
 
 // Nearest integer with exact halves toward zero: 2.5 gives 2, -2.5 gives -2.
-std::int32_t RoundHalfTowardZero(double v);
+// Inline: every sprite on a scrolled map asks for its map's place each frame.
+inline std::int32_t RoundHalfTowardZero(double v) {
+    const std::int32_t t = TruncToInt32(v);
+    const double frac = v - static_cast<double>(t);
+    if (frac > 0.5 && t < std::numeric_limits<std::int32_t>::max()) return t + 1;
+    if (frac < -0.5 && t > std::numeric_limits<std::int32_t>::min()) return t - 1;
+    return t;
+}
 
 // The sample times of a sweep test over one move, taken by integer index so that
 // no sample is skipped or added by float accumulation: t_k = k * dt.

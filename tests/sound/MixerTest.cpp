@@ -96,6 +96,15 @@ TEST(Mixer, SlowerSourcesAdvanceTheirCursorAtTheirOwnRate) {
     EXPECT_EQ(out[4], 100);
 }
 
+// Halfway values round away from zero, as the device's samples always have.
+TEST(Mixer, HalfwaySamplesRoundAwayFromZero) {
+    auto b = BufferOf(Pcm(1, 16, 22050), Samples16({2, 3, -2, -3}));
+    b->Play(false);
+    const auto out = Render(7);
+    const std::vector<std::int16_t> left = {out[0], out[2], out[4], out[6], out[8], out[10], out[12]};
+    EXPECT_EQ(left, (std::vector<std::int16_t>{2, 3, 3, 1, -2, -3, -3}));
+}
+
 TEST(Mixer, LoopingWrapsAndStopKeepsTheCursor) {
     auto b = BufferOf(Pcm(1, 16, 44100), Samples16({1, 2, 3}));
     b->Play(true);

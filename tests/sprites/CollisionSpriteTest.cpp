@@ -237,6 +237,25 @@ TEST_F(CollisionSprite, PairWalkSkipsWhatTheFrameStepSkips) {
     EXPECT_EQ(mover->spriteNamesHit.Size(), 0u);
 }
 
+// Game code may write a sprite's map position directly: the sprite's next
+// step, even one that does not move it, puts it where it now stands for the
+// others' tests.
+TEST_F(CollisionSprite, APositionWrittenDirectlyIsSeenAfterTheSpritesNextStep) {
+    Sprite* mover = Body("mover", BoxActor, 100, 100, true);
+    Sprite* moved = Body("moved", BoxActor, 400, 100, true, false);
+    Aim(mover, 1, 0, 2);
+    mover->ResetCollisionState(true);
+    sprites::CheckSpriteCollisions(*mover, map);
+    ASSERT_EQ(mover->spriteNamesHit.Size(), 0u);
+
+    moved->mapX = 110;
+    Aim(moved, 0, 0, 0);
+    moved->UpdateSprite();
+    mover->ResetCollisionState(true);
+    sprites::CheckSpriteCollisions(*mover, map);
+    EXPECT_TRUE(sprites::CollisionWithSprite(*mover, "moved"));
+}
+
 TEST_F(CollisionSprite, BothSidesRecordTwiceAndRemovalLeavesNoDanglingPointer) {
     Sprite* a = Body("a", BoxActor, 100, 100, true);
     Sprite* b = Body("b", BoxActor, 120, 100, true);
