@@ -184,7 +184,7 @@ void OpaqueRuns::ForgetKnownRows(std::int32_t first, std::int32_t end) {
 }
 
 void OpaqueRuns::Compact() {
-    if (garbage_ < CompactAfter || garbage_ < runs_.size() / 2) return;
+    if (garbage_ < runs_.size() / 2) return;
     std::vector<Run> kept;
     kept.reserve(runs_.size() - garbage_);
     for (RowRuns& row : rows_) {

@@ -68,6 +68,7 @@ private:
     };
 
     void ForgetKnownRows(std::int32_t first, std::int32_t end);
+    /// Drops the forgotten runs once they outnumber the kept ones.
     void Compact();
     template <int Bytes>
     void FindRow(const Picture& from, std::int32_t y, RowRuns& row);
