@@ -4,23 +4,30 @@
 namespace qel {
 
 namespace {
-thread_local const void* runningOwner = nullptr;
-thread_local node* runningNode = nullptr;
+// One thread-local object, so that a scope (one per behaviour call, every
+// frame) looks up this library's thread storage once.
+struct Running {
+    const void* owner = nullptr;
+    node* asNode = nullptr;
+};
+thread_local Running running;
 }  // namespace
 
 CallbackOwnerScope::CallbackOwnerScope(const void* owner, node* asNode)
-    : previousOwner_(runningOwner), previousNode_(runningNode) {
-    runningOwner = owner;
-    runningNode = asNode;
+    : previousOwner_(running.owner), previousNode_(running.asNode) {
+    Running& r = running;
+    r.owner = owner;
+    r.asNode = asNode;
 }
 
 CallbackOwnerScope::~CallbackOwnerScope() {
-    runningOwner = previousOwner_;
-    runningNode = previousNode_;
+    Running& r = running;
+    r.owner = previousOwner_;
+    r.asNode = previousNode_;
 }
 
-const void* CallbackOwnerAddress() { return runningOwner; }
+const void* CallbackOwnerAddress() { return running.owner; }
 
-node* CallbackOwnerNode() { return runningNode; }
+node* CallbackOwnerNode() { return running.asNode; }
 
 }  // namespace qel

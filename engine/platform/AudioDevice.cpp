@@ -44,6 +44,7 @@ struct Mixer {
         bool muted = false;
         float wanted = 1.0f;
         float heard = 1.0f;
+        bool sounded = false;  // something was mixed into it this time
     };
     Group groups[2];
 };
@@ -72,9 +73,19 @@ float GroupGain(const Mixer::Group& g) {
     return share * share;
 }
 
-// Adds every group's mix to the output at its gain.
+// Adds every group's mix to the output at its gain. A group at its gain adds
+// at that gain, and adds nothing when nothing sounded in it.
 void AddGroups(Mixer& m, std::size_t frames) {
     for (Mixer::Group& g : m.groups) {
+        if (g.heard == g.wanted) {
+            if (!g.sounded) continue;
+            const float gain = g.heard;
+            for (std::size_t i = 0; i < frames; ++i) {
+                m.left[i] += g.left[i] * gain;
+                m.right[i] += g.right[i] * gain;
+            }
+            continue;
+        }
         for (std::size_t i = 0; i < frames; ++i) {
             g.heard = Toward(g.heard, g.wanted);
             m.left[i] += g.left[i] * g.heard;
@@ -116,17 +127,24 @@ bool Advance(const Voice& v, std::uint64_t& position) {
 }
 
 // Adds the voice to the mix, advancing its cursor; a one-shot voice that
-// reaches its end stops and rewinds.
+// reaches its end stops and rewinds. A voice at its gains, not fading in,
+// takes the shorter loop.
 void MixVoice(Voice& v, float* left, float* right, std::size_t frames) {
     v.unheard = false;
+    const bool steady = v.heardLeft == v.gainLeft && v.heardRight == v.gainRight && v.fadeIn >= 1.0f;
     for (std::size_t i = 0; i < frames; ++i) {
         float l = 0, r = 0;
         SoundAt(v, v.position, l, r);
-        v.heardLeft = Toward(v.heardLeft, v.gainLeft);
-        v.heardRight = Toward(v.heardRight, v.gainRight);
-        if (v.fadeIn < 1.0f) v.fadeIn = std::min(1.0f, v.fadeIn + RampStep);
-        left[i] += l * v.heardLeft * v.fadeIn;
-        right[i] += r * v.heardRight * v.fadeIn;
+        if (steady) {
+            left[i] += l * v.heardLeft;
+            right[i] += r * v.heardRight;
+        } else {
+            v.heardLeft = Toward(v.heardLeft, v.gainLeft);
+            v.heardRight = Toward(v.heardRight, v.gainRight);
+            if (v.fadeIn < 1.0f) v.fadeIn = std::min(1.0f, v.fadeIn + RampStep);
+            left[i] += l * v.heardLeft * v.fadeIn;
+            right[i] += r * v.heardRight * v.fadeIn;
+        }
         if (!Advance(v, v.position)) {
             v.playing = false;
             v.position = 0;
@@ -165,15 +183,19 @@ void Mix(std::int16_t* out, std::size_t frames) {
     for (Mixer::Group& g : m.groups) {
         g.left.assign(frames, 0.0f);
         g.right.assign(frames, 0.0f);
+        g.sounded = false;
     }
     MixTails(m, m.left.data(), m.right.data(), frames);
     if (m.holds == 0) {
         for (Voice* v : m.voices) {
             Mixer::Group& g = GroupOf(m, v->group);
-            if (v->playing && !v->lost && v->frames > 0) MixVoice(*v, g.left.data(), g.right.data(), frames);
+            if (!v->playing || v->lost || v->frames == 0) continue;
+            MixVoice(*v, g.left.data(), g.right.data(), frames);
+            g.sounded = true;
         }
         Mixer::Group& music = GroupOf(m, MixGroup::Music);
         for (Source* s : m.sources) s->Render(music.left.data(), music.right.data(), frames);
+        music.sounded = music.sounded || !m.sources.empty();
     }
     AddGroups(m, frames);
     for (std::size_t i = 0; i < frames; ++i) {

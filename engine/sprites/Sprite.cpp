@@ -142,7 +142,12 @@ Sprite* Sprite::Search(const char* text) {
     if (std::strcmp(text, "QEL_CURSOR") == 0) return nullptr;
     if (std::strcmp(text, "QEL_CURSOR_ROSRUC_") == 0)
         return sprites::ForEachSprite([](Sprite* s) { return s->zOrder == CursorZOrder; });
-    Sprite* found = sprites::ForEachSprite([text](Sprite* s) { return s->name == text; });
+    // Game code looks sprites up by name every frame: the first byte turns
+    // most of the level away without a call.
+    Sprite* found = sprites::ForEachSprite([text](Sprite* s) {
+        const char* name = s->name;
+        return name[0] == text[0] && std::strcmp(name, text) == 0;
+    });
     if (!found) UserError::Report("Sprite* Sprite::Search(const char *)", "Sprite name: %s not found.", text);
     return found;
 }

@@ -357,12 +357,20 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
         for (std::int32_t col = c0; col <= c1; ++col)
             for (const std::int32_t slot : Cell(col, row)) meet(slot);
     for (const std::int32_t slot : everywhere_) meet(slot);
-    // Entries were made in walk order.
-    std::sort(found_.begin(), found_.end());
-    for (const std::int32_t slot : found_) {
+    // Entries were made in walk order. A question that met many of them (a
+    // level of long sprites lying across one another) reads them off in that
+    // order, which costs less than sorting them.
+    const auto answer = [&](std::int32_t slot) {
         const Entry& e = entries_[std::size_t(slot)];
         near.push_back({e.sprite, e.list});
+    };
+    if (found_.size() * 8 >= entries_.size()) {
+        for (std::size_t slot = 0; slot < entries_.size(); ++slot)
+            if (seen_[slot] == question_) answer(std::int32_t(slot));
+        return true;
     }
+    std::sort(found_.begin(), found_.end());
+    for (const std::int32_t slot : found_) answer(slot);
     return true;
 }
 

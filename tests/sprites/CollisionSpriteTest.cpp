@@ -123,21 +123,39 @@ TEST_F(CollisionSprite, GhostsRecordEachOtherWithoutStopping) {
     }
 }
 
+// Hits are recorded in walk order, whichever order the sprites came to stand
+// where they are, and whether the question meets most of the level's sprites
+// or a few among many.
 TEST_F(CollisionSprite, TheEleventhHitIsNotRecordedButStillStops) {
-    Sprite* mover = Body("mover", BoxActor, 100, 100, true);
-    for (int i = 0; i < 10; ++i) Body(("far" + std::to_string(i)).c_str(), BoxActor, 134, 100, true, false);
-    // Nearer, but in a later display list: met after the ten.
-    Sprite* near = Body("near", BoxActor, 132, 100, true, false);
-    level.DisplayList(0).remove(near);
-    level.DisplayList(1).add(near);
-    Aim(mover, 1, 0, 4);
-    mover->ResetCollisionState(true);
-    sprites::CheckSpriteCollisions(*mover, map);
-    EXPECT_EQ(mover->spriteNamesHit.Size(), 10u);
-    EXPECT_EQ(mover->spritesHit.Size(), 10u);
-    EXPECT_FALSE(sprites::CollisionWithSprite(*mover, "near"));
-    EXPECT_TRUE(sprites::CollisionWithSprite(*near, "mover"));
-    EXPECT_FLOAT_EQ(mover->CollisionFactor(), 0.25f);
+    for (const int distant : {0, 200}) {
+        Sprite* mover = Body("mover", BoxActor, 100, 100, true);
+        Sprite* far[10];
+        for (int i = 0; i < 10; ++i)
+            far[i] = Body(("far" + std::to_string(i)).c_str(), BoxActor, 300, 400, true, false);
+        // Nearer, but in a later display list: met after the ten.
+        Sprite* near = Body("near", BoxActor, 300, 400, true, false);
+        level.DisplayList(0).remove(near);
+        level.DisplayList(1).add(near);
+        for (int i = 0; i < distant; ++i) Body(("distant" + std::to_string(i)).c_str(), BoxActor, 600, 40, true, false);
+        // The first question places them all; they then arrive near, last first.
+        mover->ResetCollisionState(true);
+        sprites::CheckSpriteCollisions(*mover, map);
+        for (Sprite* s : {near, far[9], far[8], far[7], far[6], far[5], far[4], far[3], far[2], far[1], far[0]}) {
+            s->mapX = s == near ? 132.0f : 134.0f;
+            s->mapY = 100;
+            Aim(s, 0, 0, 0);
+            s->UpdateSprite();
+        }
+        Aim(mover, 1, 0, 4);
+        mover->ResetCollisionState(true);
+        sprites::CheckSpriteCollisions(*mover, map);
+        EXPECT_EQ(mover->spriteNamesHit.Size(), 10u) << distant;
+        EXPECT_EQ(mover->spritesHit.Size(), 10u) << distant;
+        EXPECT_FALSE(sprites::CollisionWithSprite(*mover, "near")) << distant;
+        EXPECT_TRUE(sprites::CollisionWithSprite(*near, "mover")) << distant;
+        EXPECT_FLOAT_EQ(mover->CollisionFactor(), 0.25f) << distant;
+        Clear();
+    }
 }
 
 TEST_F(CollisionSprite, ShapePairsStopPushReflectorsAndChooseTheSurface) {
