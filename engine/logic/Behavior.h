@@ -84,6 +84,7 @@ public:
     template <class Owner>
     requires std::derived_from<Owner, node>
     void Update(Owner& owner) {
+        if (entries.empty()) return;  // most sprites of a level have none: no scope to set
         qel::CallbackOwnerScope scope(&owner, &owner);
         Update(static_cast<void*>(&owner));
     }

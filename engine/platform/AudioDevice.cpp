@@ -126,12 +126,48 @@ bool Advance(const Voice& v, std::uint64_t& position) {
     return true;
 }
 
+// A steady 16-bit voice at the device's rate, on a whole frame: its frames
+// are mixed in order, none between two (the game's music and most effects).
+bool PlaysFrameByFrame(const Voice& v) {
+    return v.step == (std::uint64_t(1) << 32) && (v.position & 0xFFFFFFFFu) == 0 && v.format.bitsPerSample == 16;
+}
+
+// The same sums as the general loop below gives such a voice, read straight
+// from its frames; stops and rewinds a one-shot voice at its end.
+void MixFrameByFrame(Voice& v, float* left, float* right, std::size_t frames) {
+    const std::uint8_t* bytes = v.bytes.data();
+    const std::size_t stride = v.format.blockAlign, second = v.format.channels == 2 ? 2 : 0;
+    const float gainLeft = v.heardLeft, gainRight = v.heardRight;
+    std::uint32_t frame = std::uint32_t(v.position >> 32);
+    for (std::size_t i = 0; i < frames;) {
+        const std::size_t run = std::min<std::size_t>(frames - i, v.frames - frame);
+        const std::uint8_t* p = bytes + std::size_t(frame) * stride;
+        for (std::size_t k = 0; k < run; ++k, p += stride) {
+            const float l = float(std::int16_t(std::uint16_t(p[0] | p[1] << 8)));
+            const float r = float(std::int16_t(std::uint16_t(p[second] | p[second + 1] << 8)));
+            left[i + k] += l * gainLeft;
+            right[i + k] += r * gainRight;
+        }
+        i += run;
+        frame += std::uint32_t(run);
+        if (frame < v.frames) continue;
+        if (!v.looping) {
+            v.playing = false;
+            v.position = 0;
+            return;
+        }
+        frame = 0;
+    }
+    v.position = std::uint64_t(frame) << 32;
+}
+
 // Adds the voice to the mix, advancing its cursor; a one-shot voice that
 // reaches its end stops and rewinds. A voice at its gains, not fading in,
-// takes the shorter loop.
+// takes a shorter loop.
 void MixVoice(Voice& v, float* left, float* right, std::size_t frames) {
     v.unheard = false;
     const bool steady = v.heardLeft == v.gainLeft && v.heardRight == v.gainRight && v.fadeIn >= 1.0f;
+    if (steady && PlaysFrameByFrame(v)) return MixFrameByFrame(v, left, right, frames);
     for (std::size_t i = 0; i < frames; ++i) {
         float l = 0, r = 0;
         SoundAt(v, v.position, l, r);
