@@ -126,8 +126,8 @@ bool Advance(const Voice& v, std::uint64_t& position) {
     return true;
 }
 
-// A steady 16-bit voice at the device's rate, on a whole frame: its frames
-// are mixed in order, none between two (the game's music and most effects).
+// A 16-bit voice at the device's rate, on a whole frame: its frames are mixed
+// in order, none between two (the game's music and most effects).
 bool PlaysFrameByFrame(const Voice& v) {
     return v.step == (std::uint64_t(1) << 32) && (v.position & 0xFFFFFFFFu) == 0 && v.format.bitsPerSample == 16;
 }
