@@ -94,13 +94,11 @@ void AddGroups(Mixer& m, std::size_t frames) {
     }
 }
 
-// A 16-bit little-endian sample.
-float Sample16(const std::uint8_t* p) { return float(std::int16_t(std::uint16_t(p[0] | p[1] << 8))); }
-
 float SampleAt(const Voice& v, std::uint32_t frame, int channel) {
-    const std::size_t offset = std::size_t(frame) * v.format.blockAlign;
+    std::size_t offset = std::size_t(frame) * v.format.blockAlign;
     if (v.format.bitsPerSample == 8) return (float(v.bytes[offset + channel]) - 128.0f) * 256.0f;
-    return Sample16(&v.bytes[offset + std::size_t(channel) * 2]);
+    offset += std::size_t(channel) * 2;
+    return float(std::int16_t(std::uint16_t(v.bytes[offset] | (v.bytes[offset + 1] << 8))));
 }
 
 // The voice's sound at a position (32.32 frames), between its two frames.
@@ -145,8 +143,10 @@ void MixFrameByFrame(Voice& v, float* left, float* right, std::size_t frames) {
         const std::size_t run = std::min<std::size_t>(frames - i, v.frames - frame);
         const std::uint8_t* p = bytes + std::size_t(frame) * stride;
         for (std::size_t k = 0; k < run; ++k, p += stride) {
-            left[i + k] += Sample16(p) * gainLeft;
-            right[i + k] += Sample16(p + second) * gainRight;
+            const float l = float(std::int16_t(std::uint16_t(p[0] | p[1] << 8)));
+            const float r = float(std::int16_t(std::uint16_t(p[second] | p[second + 1] << 8)));
+            left[i + k] += l * gainLeft;
+            right[i + k] += r * gainRight;
         }
         i += run;
         frame += std::uint32_t(run);
