@@ -712,7 +712,7 @@ public:
     /// Other sprites test themselves against this one.
     ///@{
     bool ActivateCollisionWithSprite() const { return activateCollisionWithSprite; }
-    void ActivateCollisionWithSprite(bool on) { activateCollisionWithSprite = on; }
+    void ActivateCollisionWithSprite(bool on);
     ///@}
     /// Tests only sprites of the same display list.
     ///@{

@@ -176,6 +176,9 @@ void Grid::Refresh() {
 Box Grid::BoxOf(Sprite& sprite) {
     sprite.broadPhaseX = sprite.mapX;
     sprite.broadPhaseY = sprite.mapY;
+    // A sprite that others cannot meet stands in no cell; it is placed again
+    // when it can be met once more (Sprite::ActivateCollisionWithSprite, Unused).
+    if (!sprite.ActivateCollisionWithSprite() || sprite.Unused()) return {0, 0, -1, -1};
     const int actor = sprite.ActorIndex();
     if (actor < 0 || actor >= ActorTableSize) return {0, 0, -1, -1};
     ActorExtent& e = extents_[std::size_t(actor)];

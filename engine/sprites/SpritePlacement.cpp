@@ -39,9 +39,16 @@ void Sprite::Speed(float v) {
     savedSpeed = v;
 }
 
+// The collision grid lists only the sprites others can meet.
 void Sprite::Unused(bool on) {
+    if (on != unused) sprites::SpriteBroadPhase::Moved(*this);
     unused = on;
     if (!on && mainCharacter) pMainCharacter = this;
+}
+
+void Sprite::ActivateCollisionWithSprite(bool on) {
+    if (on != activateCollisionWithSprite) sprites::SpriteBroadPhase::Moved(*this);
+    activateCollisionWithSprite = on;
 }
 
 float Sprite::MapWorldX() const { return sprites::MapWorldX(map); }
