@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // Start-up: the game started as nolt starts it, through to its first level
 // (the Menu), and ended (bench/start/EngineStart.cpp), against a bare SDL2
-// program doing the same set-up (bench/start/SdlStart.cpp: init, window,
+// program doing the same set-up (bench/start/SdlStart.cpp: init with the
+// game-controller subsystem the engine opens for pads, window,
 // renderer and streaming texture, audio device, the fonts the engine opens,
 // the Menu's bitmap and one present, its actors' bitmaps, its sounds and
 // the start of its music). Each run is a fresh process; the figures are its CPU time (user

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // A bare SDL2 program with the game's display (a 640 x 480 window, its
 // renderer and a streaming texture, a back buffer the frame is drawn into)
-// and its audio device, going through the same levels in the same order as
+// and its audio device, and SDL's game-controller subsystem open as the
+// engine opens it for pads (its event pump then watches for pads plugged in
+// as the engine's does), going through the same levels in the same order as
 // bench/game/GameLevels.cpp, from the plan that program wrote: at each switch
 // the last level's pictures are freed and the next level's bitmaps (its map
 // and its actors) loaded into the display's format, each held once as the
@@ -185,7 +187,7 @@ private:
 class Game {
 public:
     Game() {
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO | SDL_INIT_TIMER);
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER);
         window_ = SDL_CreateWindow("Qel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, 0);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: Zlib
 // A bare SDL2 program doing the game's set-up up to its first level: video,
-// events and audio initialised, a 640 x 480 window with a renderer and a
-// streaming texture, the audio device opened, the fonts the engine's start
-// opens (found through fontconfig, opened with SDL_ttf), the Menu's bitmap
-// loaded into the display's format and presented once, its actors' bitmaps
-// loaded with their colour key, its sound effects loaded in the device's
-// format and the first second of its music queued: the reference of the
-// start-up bench. Arguments: the map, then "font:<fontconfig pattern>",
-// actor bitmaps (.bmp), sound effects and the music (.wav, the music last).
+// events, audio and, as the engine opens it for pads, the game-controller
+// subsystem initialised, a 640 x 480 window with a renderer and a streaming
+// texture, the audio device opened, the fonts the engine's start opens (found
+// through fontconfig, opened with SDL_ttf), the Menu's bitmap loaded into the
+// display's format and presented once, its actors' bitmaps loaded with their
+// colour key, its sound effects loaded in the device's format and the first
+// second of its music queued: the reference of the start-up bench. Arguments:
+// the map, then "font:<fontconfig pattern>", actor bitmaps (.bmp), sound
+// effects and the music (.wav, the music last).
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -81,7 +82,9 @@ bool EndsWith(const std::string& s, const char* end) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO) != 0 || TTF_Init() != 0) return 1;
+    if (argc < 2 || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0 ||
+        TTF_Init() != 0)
+        return 1;
     SDL_Window* window = SDL_CreateWindow("Qel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
