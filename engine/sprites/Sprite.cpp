@@ -161,9 +161,11 @@ Sprite* Sprite::Search(const int wanted) {
 
 void Sprite::Use(const char* text) {
     Sprite* found = text ? sprites::ForEachSprite([text](Sprite* s) { return s->unused && s->name == text; }) : nullptr;
-    if (found)
+    if (found) {
+        // The collision grid lists only the sprites others can meet.
+        sprites::SpriteBroadPhase::Moved(*found);
         found->unused = false;
-    else
+    } else
         UserError::Report("void Sprite::Use(const char *)", "Sprite name: %s not found.", text ? text : "");
 }
 

@@ -105,16 +105,16 @@ protected:
     }
 
     // What game code does between two sprites' tests, drawn from `random`:
-    // moves, new frames, actors and flips, switches (use, activation), sprites
-    // made, removed or put in another list. Never to `current`, whose walk is
-    // under way.
+    // moves, new frames, actors and flips, switches (use, by name too, and
+    // activation), sprites made, removed or put in another list. Never to
+    // `current`, whose walk is under way.
     // Without comeAndGo, sprites are not made, removed or put in other lists.
     void Meddle(std::mt19937& random, std::vector<Sprite*>& crowd, Sprite& current, float spread, bool comeAndGo) {
         auto uniform = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
         if (random() % 3 != 0) return;
         const std::size_t i = random() % crowd.size();
         Sprite* v = crowd[i];
-        const unsigned what = random() % (comeAndGo ? 12 : 9);
+        const unsigned what = random() % (comeAndGo ? 13 : 10);
         if (!v || v == &current) return;
         switch (what) {
             case 0: v->MapPosition(uniform(0, spread), uniform(0, spread), false); break;
@@ -133,7 +133,10 @@ protected:
             case 6: v->Unused(!v->Unused()); break;
             case 7: v->CollisionType(!v->CollisionType()); break;
             case 8: v->ActivateCollisionWithSprite(!v->ActivateCollisionWithSprite()); break;
-            case 9: {
+            case 9:
+                if (v->Unused()) current.Use(v->Name());
+                break;
+            case 10: {
                 const std::string name = "new" + std::to_string(crowd.size());
                 Sprite* made =
                     Add(name.c_str(), StretchActor, v->BelongToMapPtr(), uniform(0, spread), uniform(0, spread), false);
@@ -143,7 +146,7 @@ protected:
                 crowd.push_back(made);
                 break;
             }
-            case 10: {
+            case 11: {
                 List& list = level.DisplayList(v->DisplayListNumber());
                 // The walk goes on from the current sprite's successor.
                 if (current.Next() == v) return;
