@@ -99,8 +99,8 @@ if(TARGET nolt)
   list(APPEND CPACK_COMPONENTS_ALL game)
   set(CPACK_COMPONENT_GAME_DESCRIPTION "platform game of 34 levels in four worlds
 nolt is a platform game: run, jump and shoot from the Menu through 34 playing
-levels in four worlds, three interludes and the credits. It saves by itself,
-records replays and plays over the network.")
+levels in four worlds, three interludes and the credits. It saves by itself
+and records replays of play.")
   set(CPACK_COMPONENT_GAME_DEPENDS runtime)
   # Not "games": Debian keeps that section's programs in /usr/games, and nolt
   # installs in bin/ as every other install of it does.

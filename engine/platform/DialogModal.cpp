@@ -3,7 +3,11 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/AudioDevice.h"
@@ -194,6 +198,84 @@ void PresentFrame(HWND owner, SDL_Renderer* renderer, const DialogRenderer& dial
 }
 
 }  // namespace
+
+namespace {
+
+// Where a line may end before `limit`: after the last space, or else after
+// the last slash, or else nowhere (0).
+std::size_t BreakBefore(std::string_view line, std::size_t limit) {
+    const std::size_t space = line.rfind(' ', limit);
+    if (space != std::string_view::npos && space > 0) return space;
+    const std::size_t slash = line.find_last_of("/\\", limit - 1);
+    if (slash != std::string_view::npos && slash + 1 < limit) return slash + 1;
+    return 0;
+}
+
+// One line of the text (no '\n' in it) broken into lines that fit.
+void WrapLine(std::string_view line, float width, const std::function<float(std::string_view)>& measure,
+              std::vector<std::string_view>& lines) {
+    while (!line.empty()) {
+        // The longest head that fits: at least one character, so a window
+        // narrower than a letter still ends; never half of a UTF-8 letter.
+        std::size_t fits = 1, over = line.size() + 1;
+        while (fits + 1 < over) {
+            const std::size_t mid = (fits + over) / 2;
+            (measure(line.substr(0, mid)) <= width ? fits : over) = mid;
+        }
+        while (fits > 1 && fits < line.size() && (static_cast<unsigned char>(line[fits]) & 0xC0) == 0x80) --fits;
+        if (fits == line.size()) {
+            lines.push_back(line);
+            return;
+        }
+        const std::size_t at = BreakBefore(line, fits);
+        const std::size_t end = at == 0 ? fits : at;
+        lines.push_back(line.substr(0, end));
+        line.remove_prefix(end);
+        if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    }
+}
+
+}  // namespace
+
+std::string WrapText(std::string_view text, float width, int maxLines,
+                     const std::function<float(std::string_view)>& measure) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        if (line.empty()) lines.push_back(line);
+        WrapLine(line, width, measure, lines);
+        start = end + 1;
+    }
+    const std::size_t kept = std::min(lines.size(), std::size_t(std::max(maxLines, 1)));
+    std::string wrapped;
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (i > 0) wrapped += '\n';
+        if (i + 1 == kept && kept < lines.size()) {
+            // The last line kept says that more was cut.
+            std::string_view last = lines[i];
+            while (!last.empty() && measure(std::string(last) + "...") > width) last.remove_suffix(1);
+            wrapped.append(last).append("...");
+        } else {
+            wrapped.append(lines[i]);
+        }
+    }
+    return wrapped;
+}
+
+void DrawWrappedText(const std::string& text, float reservedHeight) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 room = ImGui::GetIO().DisplaySize;
+    // The box's frame, padding and title bar stand between the text and the window's edges.
+    const float width = room.x - 2.0f * (style.WindowPadding.x + style.DisplaySafeAreaPadding.x) - 2.0f;
+    const float height = room.y - 2.0f * (style.WindowPadding.y + style.DisplaySafeAreaPadding.y) -
+                         ImGui::GetFrameHeight() - reservedHeight;
+    const int lines = int(height / ImGui::GetTextLineHeightWithSpacing());
+    const std::string wrapped = WrapText(text, width, lines, [](std::string_view piece) {
+        return ImGui::CalcTextSize(piece.data(), piece.data() + piece.size()).x;
+    });
+    ImGui::TextUnformatted(wrapped.c_str());
+}
 
 bool CanShowDialogs(HWND owner) {
     if (!IsUiThread() || !(HasRealDisplay() || (headlessAllowed && EnsureVideo()))) return false;

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include "platform/Handles.h"
 
 namespace qel {
@@ -47,6 +48,17 @@ bool CanShowDialogs(HWND owner);
 // Runs the dialog until it closes. False, with nothing shown, when
 // CanShowDialogs is false.
 bool RunModalDialog(HWND owner, ModalDialog& dialog);
+
+// The text broken into lines no wider than `width`, as `measure` answers for
+// a piece of it: at spaces first, then after a path's slashes, and inside a
+// word only where nothing else fits. Lines past `maxLines` are cut and the
+// last one kept ends in "...". The text's own line breaks stay.
+std::string WrapText(std::string_view text, float width, int maxLines,
+                     const std::function<float(std::string_view)>& measure);
+
+// Draws a box's text wrapped to the dialog's room in the window, leaving
+// `reservedHeight` pixels below it for the buttons.
+void DrawWrappedText(const std::string& text, float reservedHeight);
 
 // Test hooks. Dialogs are shown with the dummy video driver too.
 void ShowDialogsWithoutRealDisplayForTests(bool on);

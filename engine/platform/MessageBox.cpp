@@ -70,7 +70,7 @@ public:
     MessageView(std::string text, std::string caption) : text_(std::move(text)), caption_(std::move(caption)) {}
     const char* Title() const override { return caption_.c_str(); }
     void DrawControls() override {
-        ImGui::TextUnformatted(text_.c_str());
+        DrawWrappedText(text_, ImGui::GetFrameHeightWithSpacing());
         if (ImGui::Button("OK", ImVec2(90.0f, 0.0f))) OnEnter();
     }
     void OnEnter() override { End(0); }
@@ -88,7 +88,7 @@ public:
     QuestionView(std::string text, std::string caption) : text_(std::move(text)), caption_(std::move(caption)) {}
     const char* Title() const override { return caption_.c_str(); }
     void DrawControls() override {
-        ImGui::TextUnformatted(text_.c_str());
+        DrawWrappedText(text_, ImGui::GetFrameHeightWithSpacing());
         if (ImGui::Button("Yes", ImVec2(90.0f, 0.0f))) End(1);
         if (ImGui::IsItemFocused()) yesChosen_ = true;
         ImGui::SameLine();

@@ -2,9 +2,11 @@
 #include "platform/UserFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -97,14 +99,23 @@ std::string UserFolderPath(UserFolder folder) {
     return {};
 }
 
-bool CreateUserFolder(UserFolder folder) {
-    std::string path = UserFolderPath(folder);
-    if (path.empty()) return false;
+namespace {
+// Makes the folder and whatever of its parents is missing. Each one made here
+// (the base folders too: ~/.local, ~/.local/state) holds the player's own
+// files and is for the player's eyes only (0700).
+bool MakeFolders(const std::filesystem::path& path) {
     std::error_code error;
-    // A folder made here holds the player's own files: for the player's eyes only.
-    if (std::filesystem::create_directories(path, error))
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
+    if (std::filesystem::is_directory(path, error)) return true;
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty() && parent != path && !MakeFolders(parent)) return false;
+    ::mkdir(path.c_str(), S_IRWXU);
     return std::filesystem::is_directory(path, error);
+}
+}  // namespace
+
+bool CreateUserFolder(UserFolder folder) {
+    const std::string path = UserFolderPath(folder);
+    return !path.empty() && MakeFolders(path);
 }
 
 std::string PicturesFolder() {

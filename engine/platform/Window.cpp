@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <atomic>
 #include <thread>
@@ -31,6 +32,7 @@ struct Window::Impl {
     std::int32_t windowedWidth = 0;  // the window's size out of full screen, as the player left it
     std::int32_t windowedHeight = 0;
     bool fullScreen = false;
+    bool maximizedBeforeFullScreen = false;  // maximised again when full screen ends
     bool foreign = false;
     std::vector<std::pair<const void*, std::function<void()>>> destroyListeners;
 };
@@ -47,6 +49,16 @@ std::int32_t chosenWidth = 0, chosenHeight = 0;
 DecodedIcon ResourceIcon(const char* type, const char* name) {
     const ResourceEntry* entry = name ? FindProgramResource(type, name) : nullptr;
     return entry ? DecodeIcon(entry->data, entry->size) : DecodedIcon{};
+}
+
+// The player's window size held to the screen's usable area: a larger one
+// (a settings file may say 16384 x 16384) shows nothing more and costs its
+// frame's memory.
+void HoldToUsableArea(std::int32_t& width, std::int32_t& height) {
+    SDL_Rect usable{};
+    if (!EnsureVideo() || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    width = std::min(width, std::int32_t(usable.w));
+    height = std::min(height, std::int32_t(usable.h));
 }
 
 SDL_DisplayMode DesktopMode() {
@@ -105,8 +117,9 @@ Window* Window::Create(const WindowDesc& desc, WindowProcedure procedure) {
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                          (desc.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     const bool chosen = chosenWidth > 0 && chosenHeight > 0;
-    const std::int32_t windowedWidth = chosen ? chosenWidth : desc.clientWidth;
-    const std::int32_t windowedHeight = chosen ? chosenHeight : desc.clientHeight;
+    std::int32_t windowedWidth = chosen ? chosenWidth : desc.clientWidth;
+    std::int32_t windowedHeight = chosen ? chosenHeight : desc.clientHeight;
+    if (chosen) HoldToUsableArea(windowedWidth, windowedHeight);
     chosenWidth = chosenHeight = 0;
     SDL_Window* system = SDL_CreateWindow(Cp1252ToUtf8(desc.title).c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, windowedWidth, windowedHeight, flags);
@@ -161,6 +174,19 @@ void Window::SetWindowedSize(std::int32_t width, std::int32_t height) {
     if (!impl_->fullScreen && !impl_->foreign) SDL_SetWindowSize(impl_->window, width, height);
 }
 
+std::string WhyNoWindow() {
+    if (EnsureVideo()) return {};
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0'))
+        return "There is no display to open the window on: start the game from a desktop session, or set DISPLAY "
+               "(an X server's display, such as :0) or WAYLAND_DISPLAY.";
+    const std::string named =
+        x11 != nullptr && *x11 != '\0' ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
+    return "The display " + named + " cannot be opened (" + SDL_GetError() +
+           "): check that it runs and that you may use it.";
+}
+
 std::int32_t Window::WindowedWidth() const { return impl_->windowedWidth; }
 std::int32_t Window::WindowedHeight() const { return impl_->windowedHeight; }
 
@@ -175,6 +201,7 @@ void NoteWindowResized(HWND window, std::int32_t width, std::int32_t height) {
 bool SetWindowedSize(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return false;
     if (HWND window = FirstWindow()) {
+        HoldToUsableArea(width, height);
         window->SetWindowedSize(width, height);
         return true;
     }
@@ -236,6 +263,7 @@ void Window::SetFullScreen(bool fullScreen) {
         // The full-screen request is a window manager's to grant; without one
         // nothing acts on it, so the window first covers the desktop itself,
         // without borders.
+        impl_->maximizedBeforeFullScreen = SDL_GetWindowFlags(system) & SDL_WINDOW_MAXIMIZED;
         SDL_Rect desktop{0, 0, DesktopWidth(), DesktopHeight()};
         if (EnsureVideo()) SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(system)), &desktop);
         SDL_SetWindowBordered(system, SDL_FALSE);
@@ -247,6 +275,7 @@ void Window::SetFullScreen(bool fullScreen) {
         SDL_SetWindowBordered(system, SDL_TRUE);
         SDL_SetWindowSize(system, impl_->windowedWidth, impl_->windowedHeight);
         CentreOnDesktop();
+        if (impl_->maximizedBeforeFullScreen) SDL_MaximizeWindow(system);
     }
 }
 

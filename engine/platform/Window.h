@@ -106,6 +106,10 @@ QEL_API std::int32_t DesktopDepth();
 // Test hook: DesktopDepth() answers this value; 0 returns to the real one.
 QEL_API void SetDesktopDepthForTests(std::int32_t bitsPerPixel);
 
+// Why no window can be opened, in words a player can act on ("" when windows
+// can be opened): no display named, or the named one cannot be reached.
+QEL_API std::string WhyNoWindow();
+
 // True when windows can be drawn into another program's window (X11).
 QEL_API bool CanDrawIntoOtherWindows();
 // The X11 root window's id; 0 where there is none.

@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/GameNode.h"
+#include "runtime/PlayerSettingsInternal.h"
 #include "sound/SoundCard.h"
 
 namespace {
@@ -35,8 +36,19 @@ void StartInput() {
     if (pMouse != nullptr) pMouse->StartReceivingData();
 }
 
+// A networked level goes on without the focus: the other players wait for
+// this peer's frames and would end the session after ten seconds without
+// them. Only this window's input stops, its held keys released on every peer.
+bool runningWithoutFocus = false;
+
 void OnFocusGained() {
     SetDisplayPalette();
+    if (runningWithoutFocus) {
+        runningWithoutFocus = false;
+        StartInput();
+        if (gNode != nullptr) gNode->NResetKM();
+        return;
+    }
     if (!minimizedWhileSuspended) {
         _IsSuspended = false;
         if (gNode != nullptr) {
@@ -55,10 +67,15 @@ void OnFocusGained() {
 
 void OnFocusLost() {
     SetDisplayPalette();
-    _IsSuspended = true;
-    if (gNode != nullptr) SoundCard::ManageBuffers(false);
     if (pKeyboard != nullptr) pKeyboard->StopReceivingData();
     if (pMouse != nullptr) pMouse->StopReceivingData();
+    if (gNode != nullptr && gNode->NetworkLevel) {
+        runningWithoutFocus = true;
+        gNode->NResetKM();
+        return;
+    }
+    _IsSuspended = true;
+    if (gNode != nullptr) SoundCard::ManageBuffers(false);
 }
 
 }  // namespace
@@ -100,7 +117,13 @@ bool CreateGameWindow(HINSTANCE instance, int showCommand) {
 
 std::int64_t WindowProc(const qel::Message& message) {
     switch (message.message) {
-        case qel::Msg::Destroy: qel::PostQuitMessage(0); return 0;
+        case qel::Msg::Destroy:
+            // The window's size is read while there still is one: every way
+            // of ending the game (Esc, the window's close, a quit signal)
+            // passes here before the window goes.
+            playersettings::RecordWindowSize();
+            qel::PostQuitMessage(0);
+            return 0;
         case qel::Msg::SetFocus: OnFocusGained(); return 0;
         case qel::Msg::KillFocus: OnFocusLost(); return 0;
         case qel::Msg::Paint:

@@ -346,7 +346,9 @@ void LevelRecord::Apply(GameNode& level) {
     IntegerGenerator() = integerGenerator;
     Variable::TextEffectGenerator() = textEffectGenerator;
     myGame->GetBehavior() = gameBehavior;
-    if (windowed != _IsWindowed) {
+    // The display mode is the player's where the player's settings keep it
+    // (F12, the settings file): a save made in another mode does not turn it.
+    if (windowed != _IsWindowed && !playersettings::KeepsDisplayMode()) {
         loading.reset();
         ToggleFullScreen();
         playersettings::RecordDisplayMode();

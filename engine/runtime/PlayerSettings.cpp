@@ -75,9 +75,20 @@ PlayerSettings Defaults() {
 }
 
 // A damaged file is kept beside the new one, so that a typing slip costs nothing.
-void PutAside(const std::string& path) {
+// Moves a damaged settings file aside under a name no earlier one holds
+// (settings.ini.bad, then .bad.2, .bad.3, ...) and answers that name, or ""
+// when it stays: only a regular file is moved, never a folder in its place.
+std::string PutAside(const std::string& path) {
     std::error_code error;
-    std::filesystem::rename(path, path + ".bad", error);
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return {};
+    constexpr int MostKept = 1000;
+    for (int n = 1; n <= MostKept; ++n) {
+        const std::string aside = path + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) continue;
+        std::filesystem::rename(path, aside, error);
+        return error ? std::string() : aside;
+    }
+    return {};
 }
 
 template <class Change>
@@ -119,9 +130,9 @@ void Load() {
         if (auto read = settingsfile::Read(path, defaults, wrong)) {
             current = *read;
         } else if (!wrong.empty()) {
-            problem = "The settings file " + path + " is damaged (" + wrong +
-                      "); the defaults replace it and it is kept as " + path + ".bad.";
-            PutAside(path);
+            const std::string aside = PutAside(path);
+            problem = "The settings file " + path + " is damaged (" + wrong + "); the defaults replace it" +
+                      (aside.empty() ? std::string(".") : " and it is kept as " + aside + ".");
             Store();
         }
     }
@@ -140,6 +151,12 @@ void RecordWindowSize() {
     std::int32_t width = 0, height = 0;
     qel::WindowedSize(width, height);
     if (width <= 0 || height <= 0 || (width == current.windowWidth && height == current.windowHeight)) return;
+    // A window the player left at the game's own size, with no size of the
+    // player's to replace, leaves the file as it was.
+    const PlayerSettings defaults;
+    if (width == displayWidth && height == displayHeight && current.windowWidth == defaults.windowWidth &&
+        current.windowHeight == defaults.windowHeight)
+        return;
     current.windowWidth = width;
     current.windowHeight = height;
     Store();
@@ -150,6 +167,8 @@ void ReportProblem() {
     pConsole->Print("%s\n", problem.c_str());
     problem.clear();
 }
+
+bool KeepsDisplayMode() { return !_IsScreenSaver && !FilePath().empty(); }
 
 void RecordDisplayMode() {
     if (_IsScreenSaver || current.fullScreen == !_IsWindowed) return;

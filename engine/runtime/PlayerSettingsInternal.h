@@ -20,5 +20,8 @@ void RecordWindowSize();
 void ReportProblem();
 // The display mode has changed (F12, a loaded save): the settings record it.
 void RecordDisplayMode();
+// Whether the player's settings keep the display mode (a game with a settings
+// folder, not a screen saver): a loaded save then leaves the mode alone.
+bool KeepsDisplayMode();
 
 }  // namespace playersettings

@@ -33,6 +33,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
 #include "platform/Resources.h"
+#include "platform/UserFolders.h"
 #include "platform/Window.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/Game.h"
@@ -67,7 +68,11 @@ void ExitBox(HWND owner, const char* text) {
 // as it is.
 void RefusedStartBox(qel::InstanceLock::Result result) {
     if (result == qel::InstanceLock::Result::AlreadyHeld) {
-        ExitBox(nullptr, MessageTable[MsgOneInstance]);
+        const std::string name = qel::GameName();
+        const std::string text = std::string(MessageTable[MsgOneInstance]) + "\n" +
+                                 (name.empty() ? std::string("The game") : name) +
+                                 " is already running: switch to its window, or close it first.";
+        ExitBox(nullptr, text.c_str());
         return;
     }
     const std::string path = qel::InstanceLock::DefaultPath("QEL");
@@ -313,7 +318,9 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     }
     ComputeWindowSize();
     if (!CreateGameWindow(instance, showCommand)) {
-        ExitBox(nullptr, "Internal error!");
+        // The words the player can act on follow the engine's own.
+        const std::string why = qel::WhyNoWindow();
+        ExitBox(nullptr, why.empty() ? "Internal error!" : ("Internal error!\n" + why).c_str());
         return StopStartUp(FailedStartStatus);
     }
     if (!DisplayInit()) {

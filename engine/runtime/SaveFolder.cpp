@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "foundation/UserError.h"
+#include "foundation/Console.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
@@ -46,7 +46,9 @@ void DataFolderWriteFailed() {
     const std::string folder = qel::UserFolderPath(qel::UserFolder::Data);
     const std::string text = "The folder " + folder + " cannot be written: the game is not saved.";
     qel::ShowMessageBox(_Ghwnd, text.c_str(), "Error", qel::MessageBoxIcon::Error);
-    UserError::Report("Game::SaveGame(const char *)", "%s", text.c_str());
+    // The player has read the box: the log keeps it, and the console stays
+    // closed until the player opens it.
+    if (pConsole != nullptr) pConsole->WriteToLog((text + "\n").c_str());
 }
 
 void DataFolderWritten() { failureSaid = false; }

@@ -146,8 +146,10 @@ TEST(LevelMusic, EachWorldsPieceRunsOverAMinuteWithoutRepeatingAPhrase) {
         const Sound s = ReadWave(GeneratedFile(file));
         ASSERT_GT(s.rate, 0) << "not a 16-bit PCM wave file";
         if (file == MenuIntro) {
-            EXPECT_GE(s.Seconds(), 5.0);
-            EXPECT_LE(s.Seconds(), 20.0) << "the Menu shows its cursor only once its intro has ended";
+            // The Menu shows its cursor only once its intro has ended: it
+            // answers a few seconds after the game starts.
+            EXPECT_GE(s.Seconds(), 2.5);
+            EXPECT_LE(s.Seconds(), 4.5) << "the Menu answers only once its intro has ended";
             continue;
         }
         EXPECT_GE(s.Seconds(), 60.0);

@@ -400,7 +400,7 @@ protected:
 // so breaks the replays players keep, changes one of these. Update the table
 // (the test prints the new one) only in a commit that says why play changed.
 const std::vector<std::pair<std::string, std::uint64_t>> kEndStates = {
-    {"Menu", 0xc120169540a32806ull},
+    {"Menu", 0x491fface34f352ebull},
     {"Level_1", 0x8c8600b2bf2d9bfdull},
     {"Level_2", 0xe287faf4f8847bd6ull},
     {"Level_3", 0xbd05653cecc18a88ull},

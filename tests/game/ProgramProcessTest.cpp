@@ -10,10 +10,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "../support/ChildProcess.h"
 #include "../support/OpenCounter.h"
@@ -25,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto Patience = 60s;     // for start-up, level loading and a box's end on a busy machine
-constexpr auto MenuFanfare = 15s;  // the Menu takes Return once its fanfare has played
+constexpr auto Patience = 60s;    // for start-up, level loading and a box's end on a busy machine
+constexpr auto MenuFanfare = 5s;  // the Menu takes Return once its fanfare has played
 
 struct Rectangle {
     int left, top, right, bottom;  // inclusive
@@ -140,6 +143,14 @@ protected:
                          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}};
     }
 
+    // Starts the game under the X server and waits for its Menu to show: the
+    // game's window, 0 when the Menu did not show.
+    Window StartAtTheMenu(VirtualDisplay& x, std::unique_ptr<ChildProcess>& game) {
+        game = StartGame(x.Name(), "game.err");
+        const Window window = x.WaitForWindow("NOLT", Patience);
+        return window != 0 && WaitForTheMenu(x, window) != 0 ? window : 0;
+    }
+
     enum class Start { NewGame, LoadTheSave };
 
     // Runs `program` under an X server of its own until the Menu's choice has
@@ -149,10 +160,9 @@ protected:
         const fs::path save = home / ".local/share/nolt/nolt.sav";
         VirtualDisplay x;
         REQUIRE_VIRTUAL_DISPLAY(x);
-        auto game = StartGame(x.Name(), "game.err");
-        const Window window = x.WaitForWindow("NOLT", Patience);
-        ASSERT_NE(window, 0u) << game->ErrorText();
-        ASSERT_NE(WaitForTheMenu(x, window), 0u) << game->ErrorText();
+        std::unique_ptr<ChildProcess> game;
+        const Window window = StartAtTheMenu(x, game);
+        ASSERT_NE(window, 0u) << "no Menu; " << game->ErrorText();
         // The Menu takes keys once its cursor shows, after its fanfare.
         ASSERT_TRUE(VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] { return MenuCursorShown(x.Grab(window)); }))
             << game->ErrorText();
@@ -244,6 +254,48 @@ TEST_F(ProgramProcess, TheBoxInTheGamesWindowIsCentredAndAnswersReturnAndEscapeP
     }
 }
 
+// The player resizes the window and ends the game, by a key or a signal: the
+// next run opens at that size, so the settings file holds it.
+TEST_F(ProgramProcess, TheWindowsSizeIsKeptHoweverTheGameEnds) {
+    const struct {
+        const char* how;
+        int width, height;
+        KeySym key;  // 0: SIGTERM
+    } cases[] = {{"SIGTERM", 900, 700, 0}, {"Escape", 960, 720, XK_Escape}};
+    const fs::path settings = root / "home" / ".config" / "nolt" / "settings.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::remove(settings);
+        VirtualDisplay x;
+        REQUIRE_VIRTUAL_DISPLAY(x);
+        std::unique_ptr<ChildProcess> game;
+        const Window window = StartAtTheMenu(x, game);
+        ASSERT_NE(window, 0u) << "no Menu; " << game->ErrorText();
+        // Asked again until it holds: a game still starting may place its window once more.
+        int left = 0, top = 0, width = 0, height = 0;
+        ASSERT_TRUE(VirtualDisplay::WaitUntil(Patience,
+                                              [&] {
+                                                  if (x.Placement(window, left, top, width, height) &&
+                                                      width == c.width && height == c.height)
+                                                      return true;
+                                                  x.Resize(window, c.width, c.height);
+                                                  std::this_thread::sleep_for(200ms);
+                                                  return false;
+                                              }))
+            << width << "x" << height;
+        std::this_thread::sleep_for(1s);  // the game's next frames take the new size
+        if (c.key == 0)
+            game->Signal(SIGTERM);
+        else
+            x.PressKey(c.key);
+        EXPECT_EQ(game->WaitForEnd(c.how), std::optional<int>(0)) << game->ErrorText();
+        std::ifstream file(settings);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("window_width = " + std::to_string(c.width) + " "), std::string::npos) << text;
+        EXPECT_NE(text.find("window_height = " + std::to_string(c.height) + " "), std::string::npos) << text;
+    }
+}
+
 TEST_F(ProgramProcess, ASignalEndsTheGameUnderItsMessageBox) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
@@ -273,7 +325,8 @@ TEST_F(ProgramProcess, ASecondCopyEndsWithANonZeroStatusAndSaysWhy) {
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_NE(WEXITSTATUS(*status), 0);
     EXPECT_NE(
-        second->ErrorText().find("Exit error.: Cannot create more than one \xE2\x80\x98Qel\xE2\x80\x99 instance.\n"),
+        second->ErrorText().find("Exit error.: Cannot create more than one \xE2\x80\x98Qel\xE2\x80\x99 instance.\n"
+                                 "nolt is already running: switch to its window, or close it first.\n"),
         std::string::npos)
         << second->ErrorText();
     EXPECT_TRUE(first->Running()) << "the first copy goes on";
@@ -294,7 +347,11 @@ TEST_F(ProgramProcess, AStartThatCannotRunTheGameEndsWithANonZeroStatus) {
         const char* says;
     };
     const Case cases[] = {
-        {"no display", {}, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}, "Exit error.: Internal error!\n"},
+        {"no display",
+         {},
+         {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"},
+         "Exit error.: Internal error!\nThere is no display to open the window on: start the game from a desktop "
+         "session, or set DISPLAY (an X server's display, such as :0) or WAYLAND_DISPLAY.\n"},
         {"no sound device",
          {{"SDL_AUDIODRIVER", "no-such-driver"}},
          {},

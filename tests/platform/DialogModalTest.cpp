@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -482,3 +484,52 @@ TEST_F(ModalDialogFixture, HeadlessRunsAndTestAnswersShowNoDialog) {
 }
 
 }  // namespace
+
+// A box's text is broken to the window's width: at spaces, after a path's
+// slashes, inside a word only where nothing else fits; what the window
+// cannot hold is cut with "...". One unit a byte here.
+TEST(DialogText, WrapsAtSpacesThenSlashesAndCutsWhatDoesNotFit) {
+    const struct {
+        const char* text;
+        float width;
+        int maxLines;
+        const char* wrapped;
+    } cases[] = {
+        {"the quick brown fox", 10, 9, "the quick\nbrown fox"},
+        {"written: /home/someone/.local/share/nolt/nolt.sav", 16, 9,
+         "written:\n/home/someone/\n.local/share/\nnolt/nolt.sav"},
+        {"abcdefghij", 4, 9, "abcd\nefgh\nij"},
+        {"aa bb cc dd ee ff", 5, 2, "aa bb\ncc..."},
+        {"one\ntwo", 10, 9, "one\ntwo"},
+        {"fits whole", 10, 1, "fits whole"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 3, 9, "\xC3\xA9\n\xC3\xA9\n\xC3\xA9"},  // never half a letter
+    };
+    const auto bytes = [](std::string_view piece) { return float(piece.size()); };
+    for (const auto& c : cases) EXPECT_EQ(qel::WrapText(c.text, c.width, c.maxLines, bytes), c.wrapped) << c.text;
+}
+
+// A long message shows whole inside the window and sits in its middle.
+TEST_F(ModalDialogFixture, ALongMessageIsWrappedInsideTheWindowAndCentred) {
+    ImVec2 position, size;
+    qel::SetDialogFrameHookForTests([&](int frame) {
+        if (frame < 3) return true;
+        if (ImGuiWindow* box = ImGui::FindWindowByName("Error###QelDialog")) {
+            position = box->Pos;
+            size = box->Size;
+        }
+        return false;
+    });
+    const std::string text =
+        "The game cannot be written: the game's folder "
+        "/home/a-player-with-a-long-name/.local/share/nolt/saves/slot-one/nolt.sav "
+        "is read-only.";
+    qel::ShowMessageBox(window, text.c_str(), "Error", qel::MessageBoxIcon::Error);
+    ASSERT_GT(size.x, 0.0f) << "the box was drawn";
+    EXPECT_GE(position.x, 0.0f);
+    EXPECT_GE(position.y, 0.0f);
+    EXPECT_LE(position.x + size.x, 320.0f);
+    EXPECT_LE(position.y + size.y, 240.0f);
+    EXPECT_NEAR(position.x + size.x / 2, 160.0f, 1.0f);
+    EXPECT_NEAR(position.y + size.y / 2, 120.0f, 1.0f);
+    qel::ClearMessageQueue();
+}

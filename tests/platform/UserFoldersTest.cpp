@@ -94,7 +94,13 @@ TEST_F(UserFoldersTest, AFolderIsMadeWithItsParentsForThePlayerAlone) {
     ASSERT_TRUE(qel::CreateUserFolder(UserFolder::State));
     const fs::path made = qel::UserFolderPath(UserFolder::State);
     EXPECT_TRUE(fs::is_directory(made));
-    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    // The base folders made on the way are the player's alone too; one that
+    // was there keeps its own.
+    fs::permissions(home, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    for (const fs::path& folder : {made, made.parent_path(), made.parent_path().parent_path()})
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+    EXPECT_EQ(fs::status(home).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     EXPECT_TRUE(qel::CreateUserFolder(UserFolder::State)) << "one that is there is fine";
 
     // A base folder that cannot hold it: a file in its place.

@@ -249,4 +249,23 @@ TEST(Window, OnlyTheNextWindowOpensAtTheWindowedSizeSetBeforeIt) {
     EXPECT_EQ(h, 480);
 }
 
+// A player's size beyond the screen (a settings file allows 16384 a side) is
+// held to the screen's usable area, before the window and on a live one.
+TEST(Window, APlayersSizeIsHeldToTheScreensUsableArea) {
+    ASSERT_TRUE(qel::SetWindowedSize(16384, 16384));
+    HWND window = qel::Window::Create({});
+    ASSERT_NE(window, nullptr);
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    int w = 0, h = 0;
+    qel::WindowedSize(w, h);
+    EXPECT_EQ(w, usable.w);
+    EXPECT_EQ(h, usable.h);
+    EXPECT_TRUE(qel::SetWindowedSize(usable.w + 1, 200));
+    qel::WindowedSize(w, h);
+    qel::DestroyWindow(window);
+    EXPECT_EQ(w, usable.w);
+    EXPECT_EQ(h, 200);
+}
+
 }  // namespace

@@ -138,10 +138,12 @@ TEST_F(GameFoldersTest, ADataFolderThatCannotBeWrittenIsSaidOnceAndTheGamePlaysO
     std::ofstream(home + "/blocked") << "x";
     environment.Set("XDG_DATA_HOME", (home + "/blocked").c_str());
     int lastPass = 0;
+    std::string consoleText;
     EngineRun::script = [&](int pass) {
         lastPass = pass;
         if (pass >= 2 && pass <= 6) myGame->SaveGame("auto.sav");
         if (pass == 4) myGame->StartRecording();
+        if (pass == 9) consoleText = static_cast<const char*>(*pConsole);
         if (pass == 10) myGame->EndGame();
     };
     ASSERT_EQ(EngineRun::Run(), 0);
@@ -153,6 +155,9 @@ TEST_F(GameFoldersTest, ADataFolderThatCannotBeWrittenIsSaidOnceAndTheGamePlaysO
     const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find(said), std::string::npos) << log;
     EXPECT_EQ(log.find(said), log.rfind(said)) << "said once: " << log;
+    EXPECT_EQ(log.find("User Error"), std::string::npos) << "a player's fault, not a programmer's: " << log;
+    EXPECT_EQ(consoleText.find("cannot be written"), std::string::npos)
+        << "the box said it; the console stays empty unless the player opens it: " << consoleText;
     EXPECT_EQ(WrittenIntoTheWorkingDirectory(), std::vector<std::string>{});
 }
 

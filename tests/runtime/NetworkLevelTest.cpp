@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/Game.h"
+#include "runtime/GameWindowInternal.h"
 #include "runtime/GameNode.h"
 #include "sprites/AnimationElem.h"
 #include "sprites/FrameElem.h"
@@ -46,7 +47,9 @@ constexpr int FramesExchanged = 4;
 // The thread the level's change handler ran on.
 std::thread::id levelChangedOn;
 
-class NetworkLevelTest : public EngineRunTest {
+// The parameter: whether this window loses the focus after the first frame.
+// A networked level goes on without it, or the other players would wait.
+class NetworkLevelTest : public EngineRunTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         EngineRunTest::SetUp();
@@ -131,7 +134,9 @@ protected:
 
 }  // namespace
 
-TEST_F(NetworkLevelTest, FramesWaitForTheOtherPlayerAndItsSilenceLeadsToTheDisconnectLevel) {
+TEST_P(NetworkLevelTest, FramesWaitForTheOtherPlayerAndItsSilenceLeadsToTheDisconnectLevel) {
+    const bool losesFocus = GetParam();
+    bool suspendedWithoutFocus = false;
     struct Seen {
         bool redPressed, redTriggered, bluePressed;
         std::uint32_t redFrames;
@@ -157,6 +162,10 @@ TEST_F(NetworkLevelTest, FramesWaitForTheOtherPlayerAndItsSilenceLeadsToTheDisco
                 exchanged.push_back({red->Keyboard_IsPressed(Jump), red->Keyboard_IsTriggered(Jump),
                                      blue->Keyboard_IsPressed(Jump), red->remoteFrameCounter});
                 ownSpriteIsMain = blue->MainCharacter();
+            }
+            if (losesFocus && sent == 1) {
+                WindowProc(qel::Message{nullptr, qel::Msg::KillFocus, 0, 0});
+                suspendedWithoutFocus = _IsSuspended;
             }
             if (sent < FramesExchanged) {
                 HostSendsFrame();
@@ -207,4 +216,11 @@ TEST_F(NetworkLevelTest, FramesWaitForTheOtherPlayerAndItsSilenceLeadsToTheDisco
     EXPECT_EQ(levelChangedOn, std::this_thread::get_id());
     EXPECT_FALSE(sessionOpenAfter);
     EXPECT_EQ(EngineRun::Count("build:2"), 1);
+    EXPECT_FALSE(suspendedWithoutFocus);
+    if (losesFocus) WindowProc(qel::Message{nullptr, qel::Msg::SetFocus, 0, 0});
 }
+
+INSTANTIATE_TEST_SUITE_P(Focus, NetworkLevelTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithoutFocus" : "WithFocus";
+                         });

@@ -161,8 +161,10 @@ TEST_F(PlayerSettingsRun, F12IsRecordedAndTheNextRunStartsAsItWasLeft) {
     EXPECT_FALSE(windowedAtStart);
 }
 
-TEST_F(PlayerSettingsRun, ALoadedSaveRestoresItsDisplayModeAndTheSettingsRecordIt) {
-    bool windowedAfterLoad = false, fullScreenKeptBeforeLoad = false;
+// The player chose full screen after saving in a window: LOAD keeps the
+// player's choice, on the screen and in the file.
+TEST_F(PlayerSettingsRun, ALoadedSaveKeepsThePlayersDisplayMode) {
+    bool windowedAfterLoad = true, fullScreenKeptBeforeLoad = false;
     std::string problem;
     ASSERT_EQ(RunTo(12,
                     [&](int pass) {
@@ -177,10 +179,10 @@ TEST_F(PlayerSettingsRun, ALoadedSaveRestoresItsDisplayModeAndTheSettingsRecordI
                     }),
               0);
     EXPECT_TRUE(fullScreenKeptBeforeLoad) << problem;
-    EXPECT_TRUE(windowedAfterLoad) << "the save's display mode";
+    EXPECT_FALSE(windowedAfterLoad) << "the save's display mode replaced the player's";
     auto kept = settingsfile::Read(file.string(), {}, problem);
     ASSERT_TRUE(kept) << problem;
-    EXPECT_FALSE(kept->fullScreen);
+    EXPECT_TRUE(kept->fullScreen);
 }
 
 TEST_F(PlayerSettingsRun, VolumesOfTheFileReachTheMixer) {
@@ -204,17 +206,31 @@ TEST_F(PlayerSettingsRun, VolumesOfTheFileReachTheMixer) {
 
 TEST_F(PlayerSettingsRun, ADamagedFileIsReportedOnceAndReplacedWithTheDefaults) {
     const std::string damaged = "music_volume = loud\n";
-    for (const std::string& text : {damaged, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}) {
-        WriteText(file, text);
+    // Each damaged file is kept under a name of its own: a later one never
+    // replaces what an earlier one held.
+    const std::string texts[] = {damaged, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)};
+    const std::string asides[] = {file.string() + ".bad", file.string() + ".bad.2"};
+    for (int i = 0; i < 2; ++i) {
+        WriteText(file, texts[i]);
         ASSERT_EQ(RunTo(4), 0) << "the game runs all the same";
         const std::string logged = ReadText(log);
         EXPECT_EQ(Occurrences(logged, "The settings file " + file.string() + " is damaged"), 1) << logged;
+        EXPECT_EQ(Occurrences(logged, "it is kept as " + asides[i] + "."), 1) << logged;
         EXPECT_EQ(ReadText(file), settingsfile::Format(qel::PlayerSettings()));
-        EXPECT_EQ(ReadText(file.string() + ".bad"), text) << "what the player wrote is kept aside";
         EXPECT_EQ(qel::GroupVolume(qel::MixGroup::Music), 100);
     }
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadText(asides[i]), texts[i]) << "what the player wrote is kept aside";
     ASSERT_EQ(RunTo(3), 0);
     EXPECT_EQ(Occurrences(ReadText(log), "is damaged"), 0) << "the replaced file is good";
+}
+
+TEST_F(PlayerSettingsRun, AFolderInTheSettingsFilesPlaceIsLeftWhereItIs) {
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    ASSERT_EQ(RunTo(3), 0) << "the game runs with the defaults";
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".bad"));
+    std::filesystem::remove(file);
 }
 
 TEST_F(PlayerSettingsRun, VolumeStepsAreClampedKeptAndShown) {

@@ -112,7 +112,8 @@ TEST_F(EngineRunTest, SecondInstanceIsRefused) {
             // A lock that could not be made at all is no second instance.
             EXPECT_EQ(boxes[0].text, c.lockUnusable
                                          ? "Could not open the file " + folder + "/no such folder/QEL.lock for writing."
-                                         : "Cannot create more than one \x91Qel\x92 instance.");
+                                         : "Cannot create more than one \x91Qel\x92 instance.\n"
+                                           "The game is already running: switch to its window, or close it first.");
             EXPECT_EQ(boxes[0].caption, "Exit error.");
         }
     }

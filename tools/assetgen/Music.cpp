@@ -14,8 +14,10 @@ namespace {
 // soundfont the system prefers.
 constexpr const char* SoundFonts[] = {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2"};
 
-constexpr double RingSeconds = 1.5;  // after the last bar: reverb and releases
-constexpr double FadeSeconds = 1.0;
+constexpr double RingSeconds = 1.5;  // after the last bar of a loop: reverb and releases
+// A piece that ends (the Menu's fanfare) rings shorter, faded over its ring:
+// the Menu answers once it has ended.
+constexpr double EndingRingSeconds = 0.75;
 // About -4.4 dB: a jump or a shot at the music's loudest moment still fits.
 constexpr double Peak = 0.6;
 
@@ -114,7 +116,8 @@ std::vector<std::int16_t> Renderer::Render(const Song& song, bool loops) {
     for (int channel = 0; channel < 16; ++channel)
         if (channel != DrumChannel) fluid_synth_program_change(r.synth, channel, song.programs[std::size_t(channel)]);
     std::vector<float> mixed;
-    const std::int64_t total = std::int64_t(std::llround((song.seconds + RingSeconds) * r.sampleRate));
+    const double ring = loops ? RingSeconds : EndingRingSeconds;
+    const std::int64_t total = std::int64_t(std::llround((song.seconds + ring) * r.sampleRate));
     mixed.reserve(std::size_t(total));
     std::int64_t now = 0;
     for (const Event& e : EventsOf(song, r.sampleRate)) {
@@ -131,7 +134,7 @@ std::vector<std::int16_t> Renderer::Render(const Song& song, bool loops) {
     float peak = 0;
     for (float v : mixed) peak = std::max(peak, std::fabs(v));
     const double gain = peak > 0 ? Peak / peak : 0;
-    const std::size_t fade = loops ? 0 : std::size_t(FadeSeconds * r.sampleRate);
+    const std::size_t fade = loops ? 0 : std::size_t(EndingRingSeconds * r.sampleRate);
     std::vector<std::int16_t> samples(mixed.size());
     for (std::size_t i = 0; i < mixed.size(); ++i) {
         const std::size_t left = mixed.size() - i;

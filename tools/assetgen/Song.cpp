@@ -145,11 +145,13 @@ const Style& StyleOf(const std::string& file) {
                             Groove::HalfTime,
                             {{'I', 2}, {'A', 8}, {'B', 8}, {'C', 4}, {'A', 8}, {'O', 2}},
                             {{'I', "16"}, {'A', "16471645"}, {'B', "36473645"}, {'C', "6475"}, {'O', "1"}}};
-    // The Menu's intro: a short brass fanfare that ends on the tonic.
+    // The Menu's intro: a short brass fanfare, a bar of tune on the dominant
+    // and its cadence on the tonic, so that the Menu answers a few seconds
+    // after the game starts.
     static const Style enter{5,
                              58,
                              Major,
-                             112,
+                             144,
                              4,
                              Trumpet,
                              Brass,
@@ -157,8 +159,8 @@ const Style& StyleOf(const std::string& file) {
                              FrenchHorn,
                              Comp::Pulse,
                              Groove::March,
-                             {{'I', 1}, {'A', 4}, {'O', 1}},
-                             {{'I', "1"}, {'A', "1455"}, {'O', "1"}}};
+                             {{'A', 2}},
+                             {{'A', "51"}}};
     // Music files the levels may name later: a piece in the first world's manner.
     static const Style other{53,
                              55,
