@@ -598,6 +598,13 @@ void HandWrittenSeeds() {
     Bytes ramp;
     for (int i = 0; i < 256; ++i) ramp.push_back(std::uint8_t(i * 37));
     const Bytes none{0, 0};
+    // Three ADPCM blocks: each its header, then 32 bytes of nibbles.
+    auto blocks = [&](auto header) {
+        Bytes data;
+        for (int block = 0; block < 3; ++block)
+            data = data + header(block) + Bytes(ramp.begin() + block * 32, ramp.begin() + block * 32 + 32);
+        return data;
+    };
     Put("wave", "float32.wav", wave(3, 1, 44100, 32, 4, none, ramp));
     Put("wave", "float64x2.wav", wave(3, 2, 48000, 64, 16, none, ramp));
     Put("wave", "mulaw.wav", wave(7, 1, 8000, 8, 1, none, ramp));
@@ -609,11 +616,7 @@ void HandWrittenSeeds() {
         Bytes extra;
         le(extra, 2, 2);
         le(extra, 65, 2);
-        Bytes data;
-        for (int block = 0; block < 3; ++block) {
-            data.insert(data.end(), {0x10, 0x00, std::uint8_t(block * 20), 0});
-            data.insert(data.end(), ramp.begin() + block * 32, ramp.begin() + block * 32 + 32);
-        }
+        const Bytes data = blocks([](int block) { return Bytes{0x10, 0x00, std::uint8_t(block * 20), 0}; });
         Put("wave", "ima.wav", wave(0x11, 1, 22050, 4, 36, extra, data));
     }
     {
@@ -627,11 +630,8 @@ void HandWrittenSeeds() {
             le(extra, std::uint32_t(a), 2);
             le(extra, std::uint32_t(b), 2);
         }
-        Bytes data;
-        for (int block = 0; block < 3; ++block) {
-            data.insert(data.end(), {std::uint8_t(block % 7), 0x10, 0x00, 0x00, 0x01, 0x00, 0xFF});
-            data.insert(data.end(), ramp.begin() + block * 32, ramp.begin() + block * 32 + 32);
-        }
+        const Bytes data =
+            blocks([](int block) { return Bytes{std::uint8_t(block % 7), 0x10, 0x00, 0x00, 0x01, 0x00, 0xFF}; });
         Put("wave", "msadpcm.wav", wave(2, 1, 16000, 4, 39, extra, data));
     }
     {
