@@ -572,21 +572,78 @@ void HandWrittenSeeds() {
     auto le = [](Bytes& b, std::uint32_t v, int n) {
         for (int i = 0; i < n; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
     };
-    for (auto [channels, bits] : {std::pair{1, 8}, std::pair{2, 16}, std::pair{1, 16}}) {
-        Bytes data(std::size_t(64 * channels * bits / 8), 0x40);
+    // A WAVE file of one format chunk (the 16 bytes, then `extra` as stored) and one data chunk.
+    auto wave = [&](std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                    std::uint16_t blockAlign, const Bytes& extra, const Bytes& data, std::uint32_t riffSize = 0) {
         Bytes wav = Text("RIFF");
-        le(wav, std::uint32_t(36 + data.size()), 4);
+        le(wav, riffSize ? riffSize : std::uint32_t(36 + extra.size() + data.size()), 4);
         wav = wav + Text("WAVEfmt ");
-        le(wav, 16, 4);
-        le(wav, 1, 2);
-        le(wav, std::uint32_t(channels), 2);
-        le(wav, 22050, 4);
-        le(wav, std::uint32_t(22050 * channels * bits / 8), 4);
-        le(wav, std::uint32_t(channels * bits / 8), 2);
-        le(wav, std::uint32_t(bits), 2);
-        wav = wav + Text("data");
+        le(wav, std::uint32_t(16 + extra.size()), 4);
+        le(wav, tag, 2);
+        le(wav, channels, 2);
+        le(wav, rate, 4);
+        le(wav, rate * blockAlign, 4);
+        le(wav, blockAlign, 2);
+        le(wav, bits, 2);
+        wav = wav + extra + Text("data");
         le(wav, std::uint32_t(data.size()), 4);
-        Put("wave", "pcm" + std::to_string(channels) + "x" + std::to_string(bits) + ".wav", wav + data);
+        return wav + data;
+    };
+    for (auto [channels, bits] : {std::pair{1, 8}, std::pair{2, 16}, std::pair{1, 16}}) {
+        const Bytes data(std::size_t(64 * channels * bits / 8), 0x40);
+        Put("wave", "pcm" + std::to_string(channels) + "x" + std::to_string(bits) + ".wav",
+            wave(1, std::uint16_t(channels), 22050, std::uint16_t(bits), std::uint16_t(channels * bits / 8), {}, data));
+    }
+    // Every encoding the decoder reads, at rates that convert up and down.
+    Bytes ramp;
+    for (int i = 0; i < 256; ++i) ramp.push_back(std::uint8_t(i * 37));
+    const Bytes none{0, 0};
+    // Three ADPCM blocks: each its header, then 32 bytes of nibbles.
+    auto blocks = [&](auto header) {
+        Bytes data;
+        for (int block = 0; block < 3; ++block)
+            data = data + header(block) + Bytes(ramp.begin() + block * 32, ramp.begin() + block * 32 + 32);
+        return data;
+    };
+    Put("wave", "float32.wav", wave(3, 1, 44100, 32, 4, none, ramp));
+    Put("wave", "float64x2.wav", wave(3, 2, 48000, 64, 16, none, ramp));
+    Put("wave", "mulaw.wav", wave(7, 1, 8000, 8, 1, none, ramp));
+    Put("wave", "alaw2.wav", wave(6, 2, 11025, 8, 2, none, ramp));
+    Put("wave", "pcm24x3.wav", wave(1, 3, 96000, 24, 9, {}, Bytes(ramp.begin(), ramp.begin() + 252)));
+    Put("wave", "riff36.wav", wave(1, 1, 44100, 16, 2, {}, ramp, 36));
+    {
+        // IMA ADPCM: blocks of 36 bytes, each a 4-byte header and 64 nibbles, 65 samples.
+        Bytes extra;
+        le(extra, 2, 2);
+        le(extra, 65, 2);
+        const Bytes data = blocks([](int block) { return Bytes{0x10, 0x00, std::uint8_t(block * 20), 0}; });
+        Put("wave", "ima.wav", wave(0x11, 1, 22050, 4, 36, extra, data));
+    }
+    {
+        // MS ADPCM: the seven standard coefficient pairs; blocks of 39 bytes, 66 samples.
+        Bytes extra;
+        le(extra, 32, 2);
+        le(extra, 66, 2);
+        le(extra, 7, 2);
+        for (auto [a, b] : {std::pair{256, 0}, std::pair{512, -256}, std::pair{0, 0}, std::pair{192, 64},
+                            std::pair{240, 0}, std::pair{460, -208}, std::pair{392, -232}}) {
+            le(extra, std::uint32_t(a), 2);
+            le(extra, std::uint32_t(b), 2);
+        }
+        const Bytes data =
+            blocks([](int block) { return Bytes{std::uint8_t(block % 7), 0x10, 0x00, 0x00, 0x01, 0x00, 0xFF}; });
+        Put("wave", "msadpcm.wav", wave(2, 1, 16000, 4, 39, extra, data));
+    }
+    {
+        // WAVE_FORMAT_EXTENSIBLE: 5.1 channels of 24-bit PCM, with the channel mask.
+        Bytes extra;
+        le(extra, 22, 2);
+        le(extra, 24, 2);
+        le(extra, 0x3F, 4);
+        extra = extra +
+                Bytes{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        Put("wave", "extensible6x24.wav",
+            wave(0xFFFE, 6, 44100, 24, 18, extra, Bytes(ramp.begin(), ramp.begin() + 252)));
     }
 
     auto be = [](Bytes& b, std::uint32_t v, int n) {

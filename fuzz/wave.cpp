@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Zlib
 // A RIFF WAVE file opened and read to its end in odd-sized steps, as the
-// streamed sounds read it.
+// streamed sounds read it: its data chunk as stored, then as the sound device
+// plays it, decoded and converted to the device's rate, read, rewound,
+// skipped and prefetched.
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "platform/WaveDecoderInternal.h"
 #include "sound/WaveSource.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -20,6 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (source.DataLeft() > 0) {
         if (source.Read(std::uint32_t(block.size()), block.data(), &read) != WaveSource::Ok || read == 0) break;
         source.Skip(3);
+    }
+    std::string why;
+    const auto decoder = qel::WaveDecoder::Open(
+        source.FormatChunk(), source.DataLength(),
+        [&source](std::uint64_t offset, void* to, std::uint32_t n) { return source.ReadDataAt(offset, to, n); }, 44100,
+        2048, why);
+    if (!decoder) return 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        decoder->Prefetch(5000);
+        while (decoder->Left() > 0) {
+            if (decoder->Read(block.data(), std::uint32_t(block.size())) == 0) break;
+            decoder->Skip(3);
+        }
+        decoder->Rewind();
+        decoder->Skip(1000);
     }
     return 0;
 }

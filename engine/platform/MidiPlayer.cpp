@@ -211,27 +211,84 @@ const char* MidiPlayer::SoundFontPath() {
 
 void MidiPlayer::UseSoundFont(const char* path) { ChosenSoundFont() = path ? path : ""; }
 
-bool MidiPlayer::IsStandardMidiFile(const void* data, std::size_t size) {
+namespace {
+
+bool IdIs(const unsigned char* p, const char* id) {
+    return std::string_view(reinterpret_cast<const char*>(p), 4) == id;
+}
+
+std::uint32_t LittleEndian32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// The standard MIDI file inside a RIFF MIDI file ("RIFF" ... "RMID"): its
+// "data" chunk, as far as the file holds it.
+const char* UnwrapRiff(const unsigned char*& p, std::size_t& size) {
+    if (size < 12 || !IdIs(p + 8, "RMID")) return "it is a RIFF file but not a RIFF MIDI file";
+    for (std::size_t at = 12; size - at >= 8;) {
+        const std::uint32_t length = LittleEndian32(p + at + 4);
+        if (IdIs(p + at, "data")) {
+            p += at + 8;
+            size = std::min<std::size_t>(length, size - at - 8);
+            return nullptr;
+        }
+        if (length > size - at - 8) break;
+        at += 8 + std::size_t(length) + (length & 1u);
+    }
+    return "it is a RIFF MIDI file without a \"data\" chunk";
+}
+
+// The parts of a standard MIDI file a player reads: the header and the
+// declared tracks. Chunks of other kinds are passed over, and whatever
+// follows the last declared track is not read.
+struct SmfParts {
+    const unsigned char* header = nullptr;                             // the six bytes of format, tracks, division
+    std::vector<std::pair<const unsigned char*, std::size_t>> tracks;  // each track's events
+};
+
+const char* ReadParts(const void* data, std::size_t size, SmfParts& parts) {
     const auto* p = static_cast<const unsigned char*>(data);
-    if (!p || size < 14 || std::string_view(reinterpret_cast<const char*>(p), 4) != "MThd") return false;
+    if (!p || size < 4) return "it is not a MIDI file";
+    if (IdIs(p, "RIFF"))
+        if (const char* why = UnwrapRiff(p, size)) return why;
+    if (size < 14 || !IdIs(p, "MThd")) return "it does not begin with a MIDI header (\"MThd\")";
     const std::uint32_t headerLength = BigEndian32(p + 4);
-    if (headerLength < 6 || headerLength > size - 8) return false;
-    const std::uint16_t format = BigEndian16(p + 8);
-    const std::uint16_t division = BigEndian16(p + 12);
-    if (format > 2 || division == 0) return false;
+    if (headerLength < 6 || headerLength > size - 8) return "its header is cut short";
+    if (BigEndian16(p + 8) > 2) return "its format is not 0, 1 or 2";
+    if (BigEndian16(p + 12) == 0) return "its division is 0";
+    parts.header = p + 8;
+    const std::uint16_t declared = BigEndian16(p + 10);
     std::size_t at = 8 + std::size_t(headerLength);
-    int tracks = 0;
-    while (at < size) {
-        if (size - at < 8) return false;
+    while (at < size && (declared == 0 || parts.tracks.size() < declared)) {
+        if (size - at < 8) return "a chunk header is cut short";
         const std::uint32_t length = BigEndian32(p + at + 4);
-        if (length > size - at - 8) return false;
-        if (std::string_view(reinterpret_cast<const char*>(p + at), 4) == "MTrk") {
-            if (!TrackEventsFit(p, at + 8, at + 8 + std::size_t(length))) return false;
-            ++tracks;
+        if (length > size - at - 8) return "a chunk runs past the end of the file";
+        if (IdIs(p + at, "MTrk")) {
+            if (!TrackEventsFit(p, at + 8, at + 8 + std::size_t(length)))
+                return "an event runs past the end of its track";
+            parts.tracks.emplace_back(p + at + 8, std::size_t(length));
         }
         at += 8 + std::size_t(length);
     }
-    return tracks > 0;
+    if (parts.tracks.empty()) return "it holds no track";
+    return nullptr;
+}
+
+}  // namespace
+
+const char* MidiPlayer::MidiFileProblem(const void* data, std::size_t size) {
+    SmfParts parts;
+    return ReadParts(data, size, parts);
+}
+
+bool MidiPlayer::IsStandardMidiFile(const void* data, std::size_t size) { return !MidiFileProblem(data, size); }
+
+int MidiPlayer::SmpteFramesPerSecond(const void* data, std::size_t size) {
+    SmfParts parts;
+    if (ReadParts(data, size, parts)) return 0;
+    const std::uint16_t division = BigEndian16(parts.header + 4);
+    // A negative upper byte: frames a second (24, 25, 29 or 30) instead of ticks a quarter note.
+    return division & 0x8000u ? -std::int8_t(division >> 8) : 0;
 }
 
 MidiPlayer::MidiPlayer() : performance(std::make_unique<Performance>()) {}
@@ -281,9 +338,27 @@ bool MidiPlayer::Load(const void* data, std::size_t size) {
     Hold hold(audio::MixerLock());
     performance->DropPlayer();
     performance->file.clear();
-    if (!IsStandardMidiFile(data, size)) return false;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    performance->file.assign(bytes, bytes + size);
+    SmfParts parts;
+    if (ReadParts(data, size, parts)) return false;
+    // The synthesizer is given the header and the tracks alone, as one file.
+    std::vector<unsigned char>& file = performance->file;
+    const unsigned char head[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    file.assign(head, head + sizeof head);
+    file.insert(file.end(), parts.header, parts.header + 6);
+    file[10] = std::uint8_t(parts.tracks.size() >> 8);
+    file[11] = std::uint8_t(parts.tracks.size());
+    for (const auto& [events, length] : parts.tracks) {
+        const unsigned char chunk[] = {'M',
+                                       'T',
+                                       'r',
+                                       'k',
+                                       std::uint8_t(length >> 24),
+                                       std::uint8_t(length >> 16),
+                                       std::uint8_t(length >> 8),
+                                       std::uint8_t(length)};
+        file.insert(file.end(), chunk, chunk + sizeof chunk);
+        file.insert(file.end(), events, events + length);
+    }
     return true;
 }
 

@@ -17,10 +17,18 @@ public:
     // Performances made from now on load that soundfont; null or empty goes
     // back to the system's.
     static void UseSoundFont(const char* path);
-    // A well-formed standard MIDI file: header chunk, a known format, a
-    // non-zero division, chunks that all lie within the data and track events
-    // that all lie within their track.
+    // A standard MIDI file as a player reads it, bare or inside a RIFF MIDI
+    // file: a header chunk of a known format and a non-zero division, then
+    // chunks that lie within the data up to the last declared track, whose
+    // events lie within it. Chunks of other kinds are passed over and what
+    // follows the declared tracks is not read.
     static bool IsStandardMidiFile(const void* data, std::size_t size);
+    // Why the data is not such a file, in words ("it does not begin with a
+    // MIDI header"); null when it is.
+    static const char* MidiFileProblem(const void* data, std::size_t size);
+    // The frames a second of a file timed in SMPTE frames, which the
+    // synthesizer does not play; 0 for a file timed in ticks a quarter note.
+    static int SmpteFramesPerSecond(const void* data, std::size_t size);
 
     // Why Create() made no performance.
     enum class Refusal { None, NoSynthesizer, NoRoom, NoSoundFont };
@@ -35,8 +43,8 @@ public:
     MidiPlayer(const MidiPlayer&) = delete;
     MidiPlayer& operator=(const MidiPlayer&) = delete;
 
-    // Takes a copy of the file; false (nothing loaded) when it is not a
-    // standard MIDI file.
+    // Takes a copy of the file's header and tracks; false (nothing loaded)
+    // when it is not a standard MIDI file.
     bool Load(const void* data, std::size_t size);
     bool IsLoaded() const;
     // How many more times the whole file plays after its first pass.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -29,17 +30,27 @@ constexpr int MsgMidiUnreadable = 111;
 // Far more than any song needs; a larger file is not read.
 constexpr std::size_t MaxMidiBytes = std::size_t(16) << 20;
 
-// The whole regular file at path when it begins as a standard MIDI file; a
-// file that does not (a save may name any file of the music folder, a large
-// wave among them) is refused on its first bytes, not read whole.
-std::vector<unsigned char> MidiFileBytes(const std::string& path) {
+// The whole regular file at path when it begins as a standard MIDI file or a
+// RIFF MIDI file; a file that does not (a save may name any
+// file of the music folder, a large wave among them) is refused on its first
+// bytes, not read whole. `why` says why nothing was read.
+std::vector<unsigned char> MidiFileBytes(const std::string& path, const char*& why) {
     std::uint64_t size = 0;
     const int descriptor = qel::OpenRegularFile(path, size);
-    if (descriptor < 0) return {};
+    if (descriptor < 0) {
+        why = "there is no such file in the music folder";
+        return {};
+    }
     std::vector<unsigned char> bytes;
-    char magic[4] = {};
-    if (size <= MaxMidiBytes && qel::ReadAt(descriptor, magic, sizeof magic, 0) == sizeof magic &&
-        std::memcmp(magic, "MThd", sizeof magic) == 0) {
+    char magic[12] = {};
+    const std::size_t got = size > MaxMidiBytes ? 0 : qel::ReadAt(descriptor, magic, sizeof magic, 0);
+    const bool riffMidi =
+        got == sizeof magic && std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "RMID", 4) == 0;
+    if (size > MaxMidiBytes) {
+        why = "it is larger than 16 MB";
+    } else if (!riffMidi && (got < 4 || std::memcmp(magic, "MThd", 4) != 0)) {
+        why = "it does not begin with a MIDI header (\"MThd\")";
+    } else {
         bytes.resize(static_cast<std::size_t>(size));
         bytes.resize(qel::ReadAt(descriptor, bytes.data(), bytes.size(), 0));
     }
@@ -48,12 +59,16 @@ std::vector<unsigned char> MidiFileBytes(const std::string& path) {
 }
 
 // The file's bytes: the program's "midi" resource of that name, else the
-// regular file in the music folder; empty when there is neither.
-std::vector<unsigned char> MidiBytes(const char* file) {
+// regular file in the music folder; empty when there is neither, and `why`
+// says why.
+std::vector<unsigned char> MidiBytes(const char* file, const char*& why) {
     if (const qel::ResourceEntry* resource = qel::FindProgramResource("midi", file))
         return std::vector<unsigned char>(resource->data, resource->data + resource->size);
-    if (!IsConfinedAssetName(file)) return {};
-    return MidiFileBytes(qel::NativePath(String(musicFolder) + String(file)));
+    if (!IsConfinedAssetName(file)) {
+        why = "its name leads outside the music folder";
+        return {};
+    }
+    return MidiFileBytes(qel::NativePath(String(musicFolder) + String(file)), why);
 }
 
 // Each performance holds a synthesizer of its own: past the bound the music
@@ -86,7 +101,15 @@ int deferringLoads = 0;
 MidiFile::MidiFile() = default;
 
 MidiFile::MidiFile(const char* name, const char* file, bool loop) : loop(loop), name(name), file(file) {
-    if (!Build()) FatalExit(MessageTable[MsgMidiUnreadable], static_cast<const char*>(this->file));
+    const char* why = nullptr;
+    if (!Build(&why)) {
+        // The table's sentence, then why: "...is not supported: it holds no track."
+        char message[1024];
+        std::snprintf(message, sizeof message, MessageTable[MsgMidiUnreadable], static_cast<const char*>(this->file));
+        const std::size_t length = std::strlen(message);
+        if (length > 0 && message[length - 1] == '.') message[length - 1] = '\0';
+        FatalExit("%s: %s.", message, why ? why : "it cannot be read");
+    }
     SetRepeats();
 }
 
@@ -98,10 +121,23 @@ const char* MidiFile::ClassName() const { return "MidiFile"; }
 
 node* MidiFile::CreateObject() { return new MidiFile(); }
 
-bool MidiFile::Build() {
+bool MidiFile::Build(const char** why) {
     performance.reset();
-    const std::vector<unsigned char> bytes = MidiBytes(file);
-    if (!qel::MidiPlayer::IsStandardMidiFile(bytes.data(), bytes.size())) return false;
+    const char* problem = nullptr;
+    const std::vector<unsigned char> bytes = MidiBytes(file, problem);
+    if (!problem) problem = qel::MidiPlayer::MidiFileProblem(bytes.data(), bytes.size());
+    if (problem) {
+        if (why) *why = problem;
+        return false;
+    }
+    // The synthesizer plays only files timed in ticks a quarter note: the
+    // game goes on without this music, and is told so once.
+    if (const int fps = qel::MidiPlayer::SmpteFramesPerSecond(bytes.data(), bytes.size())) {
+        UserError::Report("bool MidiFile::Build()",
+                          "SMPTE timing is not supported: the MIDI file %s (%d frames a second) stays silent.",
+                          static_cast<const char*>(file), fps);
+        return true;
+    }
     SoundCard::Instance();
     qel::MidiPlayer::Refusal refusal = qel::MidiPlayer::Refusal::None;
     performance = qel::MidiPlayer::Create(&refusal);

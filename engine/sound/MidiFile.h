@@ -106,8 +106,8 @@ public:
 
 private:
     /// Makes the performance and loads the file; false when the file is
-    /// missing or not a standard MIDI file.
-    bool Build();
+    /// missing or not a standard MIDI file, and `why` (when given) says why.
+    bool Build(const char** why = nullptr);
     void SetRepeats();
 
     std::unique_ptr<qel::MidiPlayer> performance;

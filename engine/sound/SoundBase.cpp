@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
+#include "platform/WaveDecoderInternal.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "sound/SoundCard.h"
 
@@ -72,18 +73,16 @@ void SoundBase::ReportSilent(bool opened) const {
                             source.Failure() ? source.Failure() : "it cannot be opened");
         return;
     }
-    if (source.DataLength() == 0) {
+    if (PlayLength() == 0) {
         UserError::ReportOn(kind, name, target, "The sound file %s cannot be played: it holds no sound data.",
                             path.c_str());
         return;
     }
-    const WaveFormat& f = *source.Format();
-    if (qel::AudioBuffer::IsPlayable(PcmOf(f))) return;  // too much sound at once, not this file's fault
+    if (playFailure.empty()) return;  // too much sound at once, not this file's fault
     UserError::ReportOn(kind, name, target,
-                        "The sound file %s cannot be played: its format (tag %u, %u channels, %u bits, %u Hz) is "
-                        "not one the sound device takes.",
-                        path.c_str(), unsigned(f.formatTag), unsigned(f.channels), unsigned(f.bitsPerSample),
-                        unsigned(f.samplesPerSecond));
+                        "The sound file %s cannot be played: %s; PCM of 8 to 32 bits, 32- and 64-bit float, "
+                        "\xB5-law, A-law, IMA and MS ADPCM are read: convert it to 16-bit PCM.",
+                        path.c_str(), playFailure.c_str());
 }
 
 std::string SoundBase::SourcePath(const char* fileName) const {
@@ -96,35 +95,85 @@ std::int32_t SoundBase::Open(const char* fileName) {
     std::string path = fileName ? fileName : "";
     if (!qel::FindProgramResource("WAVE", path.c_str()))
         path = std::string(streamed ? (const char*)musicFolder : (const char*)sfxFolder) + path;
+    decoder.reset();
+    playFailure.clear();
     const std::int32_t result = source.Open(path);
     if (result != WaveSource::Ok) return result;
-    return Reset();
+    const std::int32_t found = Reset();
+    OpenDecoder();
+    return found;
 }
+
+// The device plays PCM of 8 or 16 bits and one or two channels at its own rate
+// as it is stored; anything else is decoded and converted as it is read.
+void SoundBase::OpenDecoder() {
+    const WaveFormat* format = source.Format();
+    SoundCard::Instance();  // the device's rate is the one to convert to
+    const qel::PcmFormat stored = PcmOf(*format);
+    const std::uint32_t rate = std::uint32_t(qel::AudioDeviceRate());
+    if (source.DataLength() == 0 || (qel::AudioBuffer::IsPlayable(stored) && stored.samplesPerSecond == rate)) return;
+    decoder = qel::WaveDecoder::Open(
+        source.FormatChunk(), source.DataLength(),
+        [this](std::uint64_t offset, void* destination, std::uint32_t n) {
+            return source.ReadDataAt(offset, destination, n);
+        },
+        rate, streamed ? 2 * rate * 4 : 0, playFailure);
+    if (!decoder) return;
+    const qel::PcmFormat& out = decoder->Output();
+    playFormat.formatTag = out.formatTag;
+    playFormat.channels = out.channels;
+    playFormat.samplesPerSecond = out.samplesPerSecond;
+    playFormat.avgBytesPerSecond = out.avgBytesPerSecond;
+    playFormat.blockAlign = out.blockAlign;
+    playFormat.bitsPerSample = out.bitsPerSample;
+}
+
+const WaveFormat* SoundBase::PlayFormat() const {
+    if (!source.Format() || !playFailure.empty()) return nullptr;
+    return decoder ? &playFormat : source.Format();
+}
+
+std::uint32_t SoundBase::PlayLength() const { return decoder ? decoder->Length() : source.DataLength(); }
 
 std::int32_t SoundBase::Reset() {
     streamedBytes = 0;
-    return source.SeekData();
+    const std::int32_t result = source.SeekData();
+    if (decoder) decoder->Rewind();
+    return result;
 }
 
 std::int32_t SoundBase::Read(unsigned int n, unsigned char* destination, unsigned int* read) {
     std::uint32_t count = 0;
-    const std::int32_t result = source.Read(n, destination, &count);
+    std::int32_t result = WaveSource::Ok;
+    if (decoder)
+        count = decoder->Read(destination, n);
+    else
+        result = source.Read(n, destination, &count);
     if (read) *read = count;
     return result;
 }
 
-std::int32_t SoundBase::Advance(unsigned int n) { return source.Skip(n); }
+std::int32_t SoundBase::Advance(unsigned int n) {
+    if (!decoder) return source.Skip(n);
+    decoder->Skip(n);
+    return WaveSource::Ok;
+}
 
 std::int32_t SoundBase::Close() {
+    decoder.reset();
     source.Close();
     return 0;
 }
 
+void SoundBase::Prefetch(std::uint32_t bytes) {
+    if (decoder) decoder->Prefetch(bytes);
+}
+
 void SoundBase::CreateBuffer() {
     buffer.reset();
-    const WaveFormat* format = source.Format();
+    const WaveFormat* format = PlayFormat();
     if (!format) return;
-    const std::uint32_t bytes = streamed ? 2 * format->avgBytesPerSecond : source.DataLength();
+    const std::uint32_t bytes = streamed ? 2 * format->avgBytesPerSecond : PlayLength();
     SoundCard::Instance();
     buffer = qel::AudioBuffer::Create(PcmOf(*format), bytes);
     // Streamed sounds are the level's music; the player sets its volume apart.
@@ -132,7 +181,7 @@ void SoundBase::CreateBuffer() {
 }
 
 std::uint8_t SoundBase::Silence() const {
-    const WaveFormat* format = source.Format();
+    const WaveFormat* format = PlayFormat();
     return format ? format->Silence() : 0;
 }
 
@@ -170,7 +219,7 @@ void SoundBase::FillBuffer() {
     if (!buffer) return;
     std::vector<std::uint8_t> bytes(buffer->Size(), Silence());
     std::uint32_t read = 0;
-    source.Read(std::uint32_t(bytes.size()), bytes.data(), &read);
+    Read(std::uint32_t(bytes.size()), bytes.data(), &read);
     buffer->Write(0, bytes.data(), std::uint32_t(bytes.size()));
 }
 

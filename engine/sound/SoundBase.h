@@ -15,7 +15,8 @@
 
 namespace qel {
 class AudioBuffer;
-}
+class WaveDecoder;
+}  // namespace qel
 
 /// One sound source of a level: a RIFF WAVE source (a "WAVE" resource of the game program or a file of the sound
 /// folders) and the device buffer it plays from. Sound and StreamedSound play it.
@@ -57,8 +58,8 @@ public:
     std::int32_t Open(const char* file);
     /// Rewinds to the start of the data; the streamed byte count goes to 0.
     std::int32_t Reset();
-    /// Reads up to n bytes of sample data into destination (room for n bytes); read gets the count. 0 or the failing
-    /// result.
+    /// Reads up to n bytes of sample data, as the buffer plays them (see PlayFormat), into destination (room for n
+    /// bytes); read gets the count. 0 or the failing result.
     std::int32_t Read(unsigned int n, unsigned char* destination, unsigned int* read);
     /// Skips n bytes of sample data. 0 or the failing result.
     std::int32_t Advance(unsigned int n);
@@ -100,8 +101,14 @@ public:
     bool HasBuffer() const { return buffer != nullptr; }
     /// The device buffer (owned), or null.
     qel::AudioBuffer* Buffer() const { return buffer.get(); }
-    /// The source's sample format, or null.
+    /// The source's sample format as its "fmt " chunk gives it, or null.
     const WaveFormat* Format() const { return source.Format(); }
+    /// The format the buffer plays: the source's own when the device plays it as stored (PCM of 8 or 16 bits, one
+    /// or two channels, at the device's rate), else 16-bit PCM at the device's rate, of one channel for a mono source
+    /// and two otherwise, decoded and converted as it is read. Null when the source cannot be played.
+    const WaveFormat* PlayFormat() const;
+    /// Bytes of the whole sound in the PlayFormat.
+    std::uint32_t PlayLength() const;
     /// True for a looping sound.
     bool Loop() const { return loop; }
     /// True for a streamed sound.
@@ -133,9 +140,21 @@ protected:
     void ReportSilent(bool opened) const;
     /// Where the source of that file name is looked for.
     std::string SourcePath(const char* fileName) const;
+    /// Decodes ahead of the next Read of up to that many bytes, a little per call; nothing for a source played as
+    /// stored.
+    void Prefetch(std::uint32_t bytes);
+    /// Chooses how the open source is read: as stored, or through a decoder.
+    void OpenDecoder();
 
     /// The WAVE source.
     WaveSource source;
+    /// Decodes the source when the device does not play it as stored; null otherwise.
+    std::unique_ptr<qel::WaveDecoder> decoder;
+    /// See PlayFormat(), when decoded.
+    WaveFormat playFormat;
+    /// Why the source cannot be played, in words; empty when it can.
+    std::string playFailure;
+
     /// See Streamed().
     bool streamed = false;
     /// See PausedByCard().

@@ -39,7 +39,7 @@ void StreamedSound::PrimeStagingCopy() {
     staging.assign(buffer->Size(), Silence());
     Reset();
     std::uint32_t read = 0;
-    source.Read(std::uint32_t(staging.size()), staging.data(), &read);
+    Read(std::uint32_t(staging.size()), staging.data(), &read);
 }
 
 void StreamedSound::RewindAndPrime() {
@@ -88,7 +88,7 @@ void StreamedSound::RefillHalf(std::uint32_t cursor) {
     const std::uint32_t offset = cursor < halfSize ? halfSize : 0;
     const std::uint32_t length = halfSize;
     std::uint32_t got = 0;
-    source.Read(length, staging.data() + offset, &got);
+    Read(length, staging.data() + offset, &got);
     streamedBytes += got;
     if (got < length) {
         if (!loop) {
@@ -101,7 +101,7 @@ void StreamedSound::RefillHalf(std::uint32_t cursor) {
         } else {
             Reset();
             std::uint32_t more = 0;
-            source.Read(length - got, staging.data() + offset + got, &more);
+            Read(length - got, staging.data() + offset + got, &more);
             streamedBytes += more;
             if (got + more < length)  // data shorter than the gap: the rest stays silent
                 std::fill(staging.begin() + offset + got + more, staging.begin() + offset + length, Silence());
@@ -142,6 +142,9 @@ void StreamedSound::UpdateBuffer() {
         RefillHalf(cursor);
     }
     lastPlayCursor = cursor;
+    // A source decoded as it streams decodes the next refill a little each
+    // frame rather than a second of sound at once.
+    if (!ending) Prefetch(halfSize);
 }
 
 StreamedSound* StreamedSound::Search(const char* name) {
@@ -189,7 +192,7 @@ void StreamedSound::Load(File& f) {
     Reset();
     Advance(skipped);
     std::uint32_t read = 0;
-    source.Read(std::uint32_t(staging.size()), staging.data(), &read);
+    Read(std::uint32_t(staging.size()), staging.data(), &read);
     streamedBytes = skipped;
     FillFromLostBuffer();
     buffer->SetPlayCursor(position);

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::uint64_t RiffHeaderSize = 12;
 constexpr std::uint32_t PcmFormatBytes = 16;
+// More than any format chunk needs (MS ADPCM's, with its coefficients, is 50).
+constexpr std::uint32_t MaxFormatChunkBytes = 4096;
 
 std::uint32_t Le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
@@ -57,6 +59,7 @@ void WaveSource::Close() {
     memory = nullptr;
     sourceSize = riffEnd = 0;
     format = WaveFormat{};
+    formatChunk.clear();
     dataOffset = 0;
     dataLength = dataLeft = 0;
     open = false;
@@ -96,8 +99,10 @@ const char* WaveSource::ReadFormat() {
     constexpr const char* NotWave = "it is not a RIFF WAVE file";
     if (!ReadAt(0, riff, sizeof riff)) return NotWave;
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return NotWave;
-    // The RIFF chunk ends where it says, or where the source ends.
-    riffEnd = std::min<std::uint64_t>(8 + std::uint64_t(Le32(riff + 4)), sourceSize);
+    // Chunks are looked for up to the end of the source, whatever the RIFF
+    // size says: writers that never went back to fill it in leave it short (or
+    // 0), and players play the chunks that follow.
+    riffEnd = sourceSize;
     Chunk fmt;
     constexpr const char* NoFormat = "it has no \"fmt \" chunk of 16 bytes or more";
     if (!FindChunk("fmt ", RiffHeaderSize, riffEnd, fmt) || fmt.size < PcmFormatBytes) return NoFormat;
@@ -121,6 +126,8 @@ const char* WaveSource::ReadFormat() {
         if (f.extraSize > 0 && !ReadAt(fmt.dataOffset + PcmFormatBytes + 2, f.extra.data(), f.extraSize))
             return BadExtra;
     }
+    formatChunk.resize(std::min(fmt.size, MaxFormatChunkBytes));
+    if (!ReadAt(fmt.dataOffset, formatChunk.data(), std::uint32_t(formatChunk.size()))) return NoFormat;
     format = std::move(f);
     return nullptr;
 }
@@ -147,6 +154,11 @@ std::int32_t WaveSource::Read(std::uint32_t n, std::uint8_t* destination, std::u
     if (n > 0 && !ReadAt(at, destination, n)) return Fail;
     if (read) *read = n;
     return Ok;
+}
+
+bool WaveSource::ReadDataAt(std::uint64_t offset, void* destination, std::uint32_t n) {
+    if (offset > dataLength || n > dataLength - offset) return false;
+    return ReadAt(dataOffset + offset, destination, n);
 }
 
 std::int32_t WaveSource::Skip(std::uint32_t n) {

@@ -36,7 +36,7 @@ struct WaveFormat {
 };
 
 /// A RIFF WAVE source read chunk by chunk, from a "WAVE" resource of the game program or a file; chunk sizes are never
-/// trusted beyond the data present.
+/// trusted beyond the data present, and the RIFF size not at all: chunks are found up to the end of the source.
 class QEL_API WaveSource {
 public:
     /// Success.
@@ -71,6 +71,10 @@ public:
     std::int32_t Read(std::uint32_t n, std::uint8_t* destination, std::uint32_t* read);
     /// Skips up to n bytes of the data chunk.
     std::int32_t Skip(std::uint32_t n);
+    /// n bytes of the data chunk from that offset, wherever the reading stands; false beyond the chunk.
+    bool ReadDataAt(std::uint64_t offset, void* destination, std::uint32_t n);
+    /// The "fmt " chunk's bytes as stored (up to 4096); empty until opened.
+    const std::vector<std::uint8_t>& FormatChunk() const { return formatChunk; }
 
 private:
     struct Chunk {
@@ -91,6 +95,7 @@ private:
     std::uint64_t sourceSize = 0;
     std::uint64_t riffEnd = 0;
     WaveFormat format;
+    std::vector<std::uint8_t> formatChunk;
     std::uint64_t dataOffset = 0;
     std::uint32_t dataLength = 0;
     std::uint32_t dataLeft = 0;

@@ -9,7 +9,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(modules ${WORK_DIR}/pkgconfig)
 file(MAKE_DIRECTORY ${modules})
 # The engine's modules and every module they require.
-set(queue sdl2 SDL2_ttf fontconfig libjpeg imgui stb libpng libgif libtiff-4 libsystemd x11)
+set(queue sdl2 SDL2_ttf fontconfig libjpeg imgui stb libpng libgif libtiff-4 sndfile samplerate libsystemd x11)
 set(seen)
 while(queue)
   list(POP_FRONT queue module)

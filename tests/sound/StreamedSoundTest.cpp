@@ -7,14 +7,15 @@ using namespace soundtest;
 
 namespace {
 
-// Mono 8-bit music at 8000 Hz: a 16000-byte buffer of two 8000-byte halves.
-constexpr std::uint32_t Buffer = 16000;
-constexpr std::uint32_t Half = 8000;
+// Mono 8-bit music at the device's rate, played as stored: an 88200-byte
+// buffer of two 44100-byte halves.
+constexpr std::uint32_t Buffer = 88200;
+constexpr std::uint32_t Half = 44100;
 
 class StreamedSoundTest : public SoundTest {
 protected:
     StreamedSound& Song(std::uint32_t dataBytes, bool loop) {
-        Music("song.wav", Wave(1, 8, 8000, Ramp(dataBytes)));
+        Music("song.wav", Wave(1, 8, 44100, Ramp(dataBytes)));
         song = std::make_unique<StreamedSound>("song", "song.wav", loop);
         return *song;
     }
@@ -40,14 +41,14 @@ protected:
 };
 
 TEST_F(StreamedSoundTest, ConstructionPrimesBufferAndStagingCopyWithTheStart) {
-    StreamedSound& s = Song(40000, false);
+    StreamedSound& s = Song(5 * Half, false);
     EXPECT_EQ(s.HalfSize(), Half);
     EXPECT_EQ(Content(s, 0, Buffer), Data(0, Buffer));
     ExpectStagingMatchesBuffer(s);
 }
 
 TEST_F(StreamedSoundTest, EachHalfCrossingRefillsTheHalfThatFinished) {
-    StreamedSound& s = Song(40000, false);
+    StreamedSound& s = Song(5 * Half, false);
     s.Play();
     UpdateAt(s, 100);
     UpdateAt(s, 7000);  // still the first half: nothing
@@ -68,7 +69,7 @@ TEST_F(StreamedSoundTest, EachHalfCrossingRefillsTheHalfThatFinished) {
 }
 
 TEST_F(StreamedSoundTest, DataEndingInTheFirstHalfStopsOnlyAfterTheCursorWraps) {
-    StreamedSound& s = Song(20000, false);
+    StreamedSound& s = Song(Buffer + 4000, false);
     s.Play();
     UpdateAt(s, Half + 10);
     EXPECT_TRUE(s.Ending());
@@ -89,7 +90,7 @@ TEST_F(StreamedSoundTest, DataEndingInTheFirstHalfStopsOnlyAfterTheCursorWraps) 
 }
 
 TEST_F(StreamedSoundTest, DataEndingInTheSecondHalfStopsWhereItEnds) {
-    StreamedSound& s = Song(27000, false);
+    StreamedSound& s = Song(Buffer + Half + 3000, false);
     s.Play();
     UpdateAt(s, Half + 10);
     UpdateAt(s, 10);
@@ -115,22 +116,22 @@ TEST_F(StreamedSoundTest, ShortSourceWithoutLoopPlaysItsSilenceAndStops) {
 }
 
 TEST_F(StreamedSoundTest, LoopingSourceContinuesWithItsStartInTheSameHalf) {
-    StreamedSound& s = Song(20000, true);
+    StreamedSound& s = Song(Buffer + 4000, true);
     s.Play();
     UpdateAt(s, Half + 10);
     EXPECT_FALSE(s.Ending());
     Bytes expected = Data(Buffer, 4000);
-    const Bytes start = Data(0, 4000);
+    const Bytes start = Data(0, Half - 4000);
     expected.insert(expected.end(), start.begin(), start.end());
     EXPECT_EQ(Content(s, 0, Half), expected);
-    EXPECT_EQ(s.StreamedBytes(), 4000u);
+    EXPECT_EQ(s.StreamedBytes(), Half - 4000);
     UpdateAt(s, 10);
-    EXPECT_EQ(Content(s, Half, Half), Data(4000, Half));
+    EXPECT_EQ(Content(s, Half, Half), Data(Half - 4000, Half));
     ExpectStagingMatchesBuffer(s);
 }
 
 TEST_F(StreamedSoundTest, StopThenPlayStartsFromTheBeginning) {
-    StreamedSound& s = Song(40000, true);
+    StreamedSound& s = Song(5 * Half, true);
     s.Play();
     UpdateAt(s, Half + 10);
     UpdateAt(s, 10);
@@ -145,7 +146,7 @@ TEST_F(StreamedSoundTest, StopThenPlayStartsFromTheBeginning) {
 }
 
 TEST_F(StreamedSoundTest, LostBufferIsRefilledFromTheStagingCopy) {
-    StreamedSound& s = Song(40000, false);
+    StreamedSound& s = Song(5 * Half, false);
     s.Play();
     UpdateAt(s, Half + 10);
     s.Buffer()->Lose();
@@ -198,6 +199,8 @@ TEST_F(StreamedSoundTest, EveryLengthEndsWithinOneBufferAtEveryFrameRate) {
     for (const Case& format : formats) {
         const std::uint32_t block = format.channels * format.bits / 8u;
         const std::uint32_t bufferBytes = 2 * format.rate * block;
+        // Sources at another rate play as 16-bit sound at the device's rate.
+        const std::uint32_t playBlock = format.rate == DeviceRate ? block : format.channels * 2u;
         for (std::uint32_t thousandths : lengths) {
             const std::uint32_t frames = std::uint32_t(std::uint64_t(bufferBytes) * thousandths / 1000 / block);
             Music("end.wav", Wave(format.channels, format.bits, format.rate, Bytes(std::size_t(frames) * block, 0x80)));
@@ -206,7 +209,7 @@ TEST_F(StreamedSoundTest, EveryLengthEndsWithinOneBufferAtEveryFrameRate) {
                 SCOPED_TRACE(testing::Message() << format.rate << " Hz, " << format.bits << " bits, " << frames
                                                 << " frames of data, " << fps << " frames a second");
                 StreamedSound s("end", "end.wav", false);
-                ASSERT_EQ(s.Buffer()->Size(), bufferBytes);
+                ASSERT_EQ(s.Buffer()->Size(), 2 * DeviceRate * playBlock);
                 s.Play();
                 std::uint64_t rendered = 0;
                 const std::uint64_t limit = std::uint64_t((seconds + 4.0) * DeviceRate);
@@ -226,7 +229,7 @@ TEST_F(StreamedSoundTest, EveryLengthEndsWithinOneBufferAtEveryFrameRate) {
 }
 
 TEST_F(StreamedSoundTest, SavedRecordFieldByField) {
-    StreamedSound& s = Song(40000, true);
+    StreamedSound& s = Song(5 * Half, true);
     s.Id(2);
     s.Play();
     UpdateAt(s, Half + 8);
@@ -252,7 +255,7 @@ TEST_F(StreamedSoundTest, SavedRecordFieldByField) {
 }
 
 TEST_F(StreamedSoundTest, LoadResumesWithBufferAndStagingCopyInAgreement) {
-    StreamedSound& s = Song(40000, true);
+    StreamedSound& s = Song(5 * Half, true);
     s.Play();
     UpdateAt(s, Half + 8);
     const Bytes record = Saved(s);
@@ -272,7 +275,7 @@ TEST_F(StreamedSoundTest, LoadResumesWithBufferAndStagingCopyInAgreement) {
 }
 
 TEST_F(StreamedSoundTest, CorruptRecordCannotReachBeyondTheBuffer) {
-    StreamedSound& s = Song(40000, true);
+    StreamedSound& s = Song(5 * Half, true);
     Bytes record = Saved(s);
     // half size, end position and last cursor far beyond the buffer
     const std::size_t tail = record.size() - (4 + 4 + 4 + 1 + 1 + 4);

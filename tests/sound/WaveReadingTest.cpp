@@ -9,6 +9,12 @@ using namespace soundtest;
 
 namespace {
 
+// A format of another tag than PCM: its count of extra bytes (none) follows.
+Bytes WithExtraSize(Bytes fmt) {
+    fmt.insert(fmt.end(), {0, 0});
+    return fmt;
+}
+
 class WaveReadingTest : public SoundTest {
 protected:
     // Opens the bytes as an SFX file; the source's result.
@@ -126,7 +132,7 @@ TEST_F(WaveReadingTest, MalformedSourcesAreRefused) {
 
 TEST_F(WaveReadingTest, ChunkSizesBeyondTheFileAreCutToWhatIsThere) {
     // A hostile data size must not make the sound hold gigabytes.
-    const Bytes bytes = Riff({Chunk("fmt ", FmtBody(1, 8, 8000)), Chunk("data", Ramp(6), 0xFFFFFFF0)}, 0x7FFFFFF0);
+    const Bytes bytes = Riff({Chunk("fmt ", FmtBody(1, 8, 44100)), Chunk("data", Ramp(6), 0xFFFFFFF0)}, 0x7FFFFFF0);
     WaveSource source;
     ASSERT_EQ(OpenBytes(source, bytes), WaveSource::Ok);
     ASSERT_EQ(source.SeekData(), WaveSource::Ok);
@@ -136,7 +142,7 @@ TEST_F(WaveReadingTest, ChunkSizesBeyondTheFileAreCutToWhatIsThere) {
     EXPECT_EQ(sound.BufferSize(), 6u);
 
     // A truncated data chunk plays what it has.
-    Bytes cut = Wave(1, 8, 8000, Ramp(100));
+    Bytes cut = Wave(1, 8, 44100, Ramp(100));
     cut.resize(cut.size() - 60);
     Sfx("cut.wav", cut);
     Sound truncated("t", "cut.wav", false, 0);
@@ -147,8 +153,6 @@ TEST_F(WaveReadingTest, ChunkSizesBeyondTheFileAreCutToWhatIsThere) {
 TEST_F(WaveReadingTest, SourcesWithoutPlayableDataAreSilent) {
     Bytes badAlign = FmtBody(2, 16, 44100);
     badAlign[12] = 3;  // block alignment that does not match 2 x 16 bits
-    Bytes hugeRate = FmtBody(2, 16, 44100);
-    hugeRate[8] = hugeRate[9] = hugeRate[10] = hugeRate[11] = 0xFF;  // byte rate 4 GB/s
     // A playable format without data still gets a streaming buffer (of silence).
     const struct {
         const char* what;
@@ -157,10 +161,10 @@ TEST_F(WaveReadingTest, SourcesWithoutPlayableDataAreSilent) {
     } cases[] = {
         {"no data chunk", Riff({Chunk("fmt ", FmtBody(1, 8, 8000))}), true},
         {"empty data", Wave(1, 8, 8000, {}), true},
-        {"12-bit samples", Riff({Chunk("fmt ", FmtBody(1, 12, 8000)), Chunk("data", Ramp(8))})},
-        {"six channels", Riff({Chunk("fmt ", FmtBody(6, 16, 8000)), Chunk("data", Ramp(24))})},
-        {"mismatched block alignment", Riff({Chunk("fmt ", badAlign), Chunk("data", Ramp(8))})},
-        {"hostile byte rate", Riff({Chunk("fmt ", hugeRate), Chunk("data", Ramp(8))})},
+        {"an encoding nobody knows",
+         Riff({Chunk("fmt ", WithExtraSize(FmtBody(1, 16, 8000, 0x1234))), Chunk("data", Ramp(8))})},
+        {"no channels", Riff({Chunk("fmt ", FmtBody(0, 16, 8000)), Chunk("data", Ramp(8))})},
+        {"a rate of 10 Hz", Riff({Chunk("fmt ", FmtBody(1, 16, 10)), Chunk("data", Ramp(8))})},
         {"garbage", Ramp(64)},
         {"fmt size hiding the data", Riff({Chunk("fmt ", FmtBody(1, 8, 8000), 0xFFFFFFF0), Chunk("data", Ramp(8))}),
          true},
@@ -186,6 +190,11 @@ TEST_F(WaveReadingTest, SourcesWithoutPlayableDataAreSilent) {
         }
         music.UpdateBuffer();
     }
+    // A block alignment that does not match the samples is read as the samples say.
+    Sfx("align.wav", Riff({Chunk("fmt ", badAlign), Chunk("data", Ramp(8))}));
+    Sound aligned("s", "align.wav", false, 0);
+    EXPECT_TRUE(aligned.HasBuffer());
+    EXPECT_EQ(aligned.BufferSize(), 8u);
 }
 
 // A silent sound is reported once, under its own name, with the path and why.
@@ -207,10 +216,15 @@ TEST_F(WaveReadingTest, ASoundThatCannotBeReadOrPlayedIsReportedWithItsPathAndWh
          "The sound file " + sfx + "nodata.wav cannot be read: it has no \"data\" chunk."},
         {"empty", Wave(1, 8, 8000, {}), false,
          "The sound file " + sfx + "empty.wav cannot be played: it holds no sound data."},
-        {"twelve", Riff({Chunk("fmt ", FmtBody(1, 12, 8000)), Chunk("data", Ramp(8))}), true,
+        {"mp3", Riff({Chunk("fmt ", WithExtraSize(FmtBody(1, 0, 8000, 0x55))), Chunk("data", Ramp(8))}), true,
          "The sound file " + (root / "Music").string() +
-             "/twelve.wav cannot be played: its format (tag 1, 1 channels, 12 bits, 8000 Hz) is not one the sound "
-             "device takes."},
+             "/mp3.wav cannot be played: its format 0x0055 (MPEG Layer 3) is not read; PCM of 8 to 32 bits, 32- and "
+             "64-bit float, \xB5-law, A-law, IMA and MS ADPCM are read: convert it to 16-bit PCM."},
+        {"float16", Riff({Chunk("fmt ", WithExtraSize(FmtBody(1, 16, 8000, 3))), Chunk("data", Ramp(8))}), false,
+         "The sound file " + sfx +
+             "float16.wav cannot be played: its format 0x0003 (IEEE float) of 16 bits a sample is not read; PCM of 8 "
+             "to 32 bits, 32- and 64-bit float, \xB5-law, A-law, IMA and MS ADPCM are read: convert it to 16-bit "
+             "PCM."},
         {"fine", Wave(1, 8, 8000, Ramp(4)), false, ""},
         {"fine music", Wave(1, 8, 8000, Ramp(4)), true, ""},
     };
@@ -235,8 +249,8 @@ TEST_F(WaveReadingTest, ASoundThatCannotBeReadOrPlayedIsReportedWithItsPathAndWh
 }
 
 TEST_F(WaveReadingTest, ProgramResourceWinsOverAFileOfTheSameName) {
-    Sfx("boom.wav", Wave(1, 8, 8000, Ramp(10)));
-    Resources({{"WAVE", "boom.wav"}}, {Wave(1, 8, 8000, Ramp(4, 100))});
+    Sfx("boom.wav", Wave(1, 8, 44100, Ramp(10)));
+    Resources({{"WAVE", "boom.wav"}}, {Wave(1, 8, 44100, Ramp(4, 100))});
     Sound sound("boom", "boom.wav", false, 0);
     ASSERT_TRUE(sound.HasBuffer());
     Bytes got(4);
@@ -249,10 +263,10 @@ TEST_F(WaveReadingTest, BuffersArePaddedWithTheFormatsSilence) {
     // A streamed buffer is two seconds; a short source leaves silence behind its data.
     for (std::uint16_t bits : {8, 16}) {
         SCOPED_TRACE(bits);
-        Music("short.wav", Wave(1, bits, 8000, Ramp(10, 1)));
+        Music("short.wav", Wave(1, bits, 44100, Ramp(10, 1)));
         StreamedSound music("m", "short.wav", false);
         ASSERT_TRUE(music.HasBuffer());
-        const std::uint32_t size = 2 * 8000 * (bits / 8);
+        const std::uint32_t size = 2 * 44100 * (bits / 8);
         ASSERT_EQ(music.BufferSize(), size);
         Bytes content(size);
         music.Buffer()->Read(0, content.data(), size);
