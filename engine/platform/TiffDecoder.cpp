@@ -109,36 +109,58 @@ struct Orientation {
     }
 };
 
-// A picture of one grey or bilevel sample a pixel, in strips, shown unturned:
-// read a row at a time (a fax picture's few bytes may stand for a large
-// picture, which is then never held whole).
-bool StreamsAsGrey(TIFF* tiff, const Orientation& o) {
-    std::uint16_t samples = 0, bits = 0, photometric = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
-    return !TIFFIsTiled(tiff) && !o.Turned() && samples == 1 && (bits == 1 || bits == 8) &&
-           (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+// A picture in strips, shown unturned, of one grey or bilevel sample a pixel,
+// or of 8-bit RGB samples side by side with or without alpha: read a row at
+// a time (a fax picture's few bytes may stand for a large picture, which is
+// then never held whole), and unassociated alpha read as it is stored.
+struct RowLayout {
+    std::uint16_t samples = 0, bits = 0, photometric = 0, planar = PLANARCONFIG_CONTIG;
+    bool associated = false;  // colours stored multiplied by alpha
+};
+
+bool StreamsByRows(TIFF* tiff, const Orientation& o, RowLayout& l) {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &l.planar);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric) || TIFFIsTiled(tiff) || o.Turned()) return false;
+    if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
+        return l.samples == 1 && (l.bits == 1 || l.bits == 8);
+    if (l.photometric != PHOTOMETRIC_RGB || l.bits != 8 || l.planar != PLANARCONFIG_CONTIG) return false;
+    if (l.samples == 3) return true;
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extra = nullptr;
+    if (l.samples != 4 || !TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) || extraCount != 1)
+        return false;
+    l.associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    return extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA;
 }
 
-bool ReadGreyRows(TIFF* tiff, const Orientation& o, PictureSink& sink) {
-    std::uint16_t bits = 0, photometric = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    const std::uint8_t invert = photometric == PHOTOMETRIC_MINISWHITE ? 0xFF : 0;
+// Sample c of a stored row as 0xAARRGGBB.
+std::uint32_t RowPixel(const RowLayout& l, const std::uint8_t* line, std::uint32_t c) {
+    if (l.photometric == PHOTOMETRIC_RGB) {
+        const std::uint8_t* p = line + std::size_t(c) * l.samples;
+        const std::uint32_t abgr = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                   std::uint32_t(l.samples == 4 ? p[3] : 255) << 24;
+        if (!l.associated) return (abgr & 0xFF00FF00u) | (abgr & 0xFF) << 16 | (abgr >> 16 & 0xFF);
+        return ToArgb(abgr);
+    }
+    const std::uint8_t sample = l.bits == 8                             ? line[c]
+                                : (line[c / 8] >> (7 - c % 8) & 1) != 0 ? std::uint8_t(0xFF)
+                                                                        : std::uint8_t(0);
+    const std::uint32_t grey = std::uint8_t(sample ^ (l.photometric == PHOTOMETRIC_MINISWHITE ? 0xFF : 0));
+    return 0xFF000000u | grey << 16 | grey << 8 | grey;
+}
+
+bool ReadRows(TIFF* tiff, const Orientation& o, const RowLayout& l, PictureSink& sink) {
     const tmsize_t lineBytes = TIFFScanlineSize(tiff);
-    if (lineBytes <= 0 || std::uint64_t(lineBytes) < (std::uint64_t(o.width) * bits + 7) / 8) return false;
+    if (lineBytes <= 0 || std::uint64_t(lineBytes) < (std::uint64_t(o.width) * l.bits * l.samples + 7) / 8)
+        return false;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
     std::vector<std::uint32_t> row(o.width);
     for (std::uint32_t r = 0; r < o.height; ++r) {
         if (TIFFReadScanline(tiff, line.data(), r, 0) < 0) return false;
-        for (std::uint32_t c = 0; c < o.width; ++c) {
-            const std::uint8_t sample = bits == 8                               ? line[c]
-                                        : (line[c / 8] >> (7 - c % 8) & 1) != 0 ? std::uint8_t(0xFF)
-                                                                                : std::uint8_t(0);
-            const std::uint32_t grey = std::uint8_t(sample ^ invert);
-            row[o.MirroredX() ? o.width - 1 - c : c] = 0xFF000000u | grey << 16 | grey << 8 | grey;
-        }
+        for (std::uint32_t c = 0; c < o.width; ++c)
+            row[o.MirroredX() ? o.width - 1 - c : c] = RowPixel(l, line.data(), c);
         sink.Row(std::int32_t(o.MirroredY() ? o.height - 1 - r : r), row.data());
     }
     return true;
@@ -198,8 +220,9 @@ bool ReadTiffPicture(TIFF* tiff, PictureSink& sink, std::string& why) {
         return false;
     }
     if (!sink.Begin(std::int32_t(o.ShownWidth()), std::int32_t(o.ShownHeight()))) return false;
-    if (!StreamsAsGrey(tiff, o)) return ReadWholePicture(tiff, o, sink, why);
-    if (ReadGreyRows(tiff, o, sink)) return true;
+    RowLayout layout;
+    if (!StreamsByRows(tiff, o, layout)) return ReadWholePicture(tiff, o, sink, why);
+    if (ReadRows(tiff, o, layout, sink)) return true;
     if (why.empty()) why = "its rows cannot be read";
     return false;
 }
