@@ -5,13 +5,13 @@
 // should cost what filling its picture once costs, at most 0.5 s of CPU.
 // The figure to read is the CPU time of each.
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/FaxTiff.h"
 #include "display/DisplayInternal.h"
 #include "display/SurfaceLoadingInternal.h"
 #include "platform/Surface.h"
@@ -21,23 +21,7 @@ namespace {
 
 std::string FaxTiff() {
     const std::string path = (std::filesystem::temp_directory_path() / "qel-bench-fax.tif").string();
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (!tiff) return path;
-    constexpr std::uint32_t Width = 16384, Height = 4096;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, Width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, Height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Height);
-    std::vector<std::uint8_t> row(Width / 8);
-    for (std::uint32_t y = 0; y < Height; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        row[(y * 4) / 8] = std::uint8_t(0x80 >> ((y * 4) % 8));
-        TIFFWriteScanline(tiff, row.data(), y, 0);
-    }
-    TIFFClose(tiff);
+    WriteFaxTiff(path, 16384, 4096);
     return path;
 }
 

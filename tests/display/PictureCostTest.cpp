@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FaxTiff.h"
 #include "display/DisplayInternal.h"
 #include "display/SurfaceLoadingInternal.h"
 #include "platform/Resources.h"
@@ -36,25 +36,7 @@ std::size_t ResidentBytes() {
 // kilobytes of Group 4 code.
 std::string FaxTiff() {
     const std::string path = ProgramScratch().File("fax.tif");
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    EXPECT_NE(tiff, nullptr);
-    if (!tiff) return path;
-    constexpr std::uint32_t Width = 16384, Height = 4096;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, Width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, Height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Height);
-    std::vector<std::uint8_t> row(Width / 8);
-    for (std::uint32_t y = 0; y < Height; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        const std::uint32_t x = y * 4;
-        row[x / 8] = std::uint8_t(0x80 >> (x % 8));
-        TIFFWriteScanline(tiff, row.data(), y, 0);
-    }
-    TIFFClose(tiff);
+    EXPECT_TRUE(WriteFaxTiff(path, 16384, 4096));
     return path;
 }
 

@@ -151,34 +151,13 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
 // YCC. Arithmetic coding decodes as Huffman coding does. Flat 8 x 8 blocks at
 // quality 100 come back within 2 levels.
 TEST(PictureLayouts, CmykYcckAndArithmeticJpegsAreShownAsViewersShowThem) {
+    // Inks of each half: none but magenta (255 ink-free when inverted), then some of each.
+    const std::vector<std::uint8_t> magenta = {255, 0, 255, 255}, mixed = {127, 255, 255, 204};
+    const std::vector<std::uint8_t> plainMagenta = {0, 255, 0, 0}, plainMixed = {128, 0, 0, 51};
     const JpegLayout layouts[] = {
-        {"Adobe CMYK (inverted inks)",
-         JCS_CMYK,
-         JCS_CMYK,
-         true,
-         false,
-         {255, 0, 255, 255},
-         {127, 255, 255, 204},
-         0xFFFF00FF,
-         0xFF66CCCC},
-        {"Adobe YCCK",
-         JCS_CMYK,
-         JCS_YCCK,
-         true,
-         false,
-         {255, 0, 255, 255},
-         {127, 255, 255, 204},
-         0xFFFF00FF,
-         0xFF66CCCC},
-        {"CMYK without Adobe's marker",
-         JCS_CMYK,
-         JCS_CMYK,
-         false,
-         false,
-         {0, 255, 0, 0},
-         {128, 0, 0, 51},
-         0xFFFF00FF,
-         0xFF66CCCC},
+        {"Adobe CMYK (inverted inks)", JCS_CMYK, JCS_CMYK, true, false, magenta, mixed, 0xFFFF00FF, 0xFF66CCCC},
+        {"Adobe YCCK", JCS_CMYK, JCS_YCCK, true, false, magenta, mixed, 0xFFFF00FF, 0xFF66CCCC},
+        {"CMYK, no Adobe marker", JCS_CMYK, JCS_CMYK, false, false, plainMagenta, plainMixed, 0xFFFF00FF, 0xFF66CCCC},
         {"arithmetic RGB", JCS_RGB, JCS_YCbCr, false, true, {200, 30, 60}, {10, 120, 250}, 0xFFC81E3C, 0xFF0A78FA},
         {"arithmetic grey", JCS_GRAYSCALE, JCS_GRAYSCALE, false, true, {40}, {220}, 0xFF282828, 0xFFDCDCDC},
     };
