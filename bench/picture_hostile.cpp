@@ -35,7 +35,7 @@ void Load(benchmark::State& state, const std::string& path) {
     }
 }
 
-const std::string Corpus = QEL_SOURCE_DIR "/fuzz/corpus/bitmap/";
+const std::string Corpus = QEL_SOURCE_DIR "/tests/display/data/";
 
 BENCHMARK_CAPTURE(Load, Rle8Bmp60Bytes, Corpus + "bmp-rle8-60-bytes-16384x4096.bmp")
     ->Unit(benchmark::kMillisecond)

@@ -224,9 +224,25 @@ bool DecodeOtherBmp(const std::uint8_t* data, std::size_t size, const BmpHeader&
     return read;
 }
 
+// A plain 24-bit BMP's rows where they lie in its bytes.
+bool DecodePlainBmp(const std::uint8_t* data, const DecodedPixels& plain, std::int64_t top, PictureSink& sink) {
+    if (!sink.Begin(plain.width, plain.height)) return false;
+    std::vector<std::uint32_t> row(std::size_t(plain.width));
+    for (std::int32_t y = 0; y < plain.height; ++y) {
+        const std::uint8_t* bgr = data + top + std::int64_t(y) * plain.pitch;
+        for (std::size_t x = 0; x < row.size(); ++x, bgr += 3)
+            row[x] = 0xFF000000u | std::uint32_t(bgr[2]) << 16 | std::uint32_t(bgr[1]) << 8 | bgr[0];
+        sink.Row(y, row.data());
+    }
+    return true;
+}
+
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, PictureSink& sink, std::string& why) {
     BmpHeader h;
     if (!ReadBmpHeader(data, size, h, why)) return false;
+    DecodedPixels plain;
+    const std::int64_t top = FindPlainBmpRows(data, size, size, plain);
+    if (top >= 0) return DecodePlainBmp(data, plain, top, sink);
     return h.Rle() ? DecodeRleBmp(data, size, h, sink, why) : DecodeOtherBmp(data, size, h, sink, why);
 }
 

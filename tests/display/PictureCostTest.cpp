@@ -81,9 +81,8 @@ TEST(PictureCost, SmallFilesOfLargePicturesCostAtMostTheirPictureAndAFifth) {
         std::string path;
         int width, height;
     } files[] = {
-        {"a 60-byte RLE8 BMP", QEL_FUZZ_CORPUS_DIR "/bitmap/bmp-rle8-60-bytes-16384x4096.bmp", 16384, 4096},
-        {"a 35-byte GIF with a large screen", QEL_FUZZ_CORPUS_DIR "/bitmap/gif-35-bytes-4342x10486-screen.gif", 4342,
-         10486},
+        {"a 60-byte RLE8 BMP", QEL_TEST_DATA_DIR "/bmp-rle8-60-bytes-16384x4096.bmp", 16384, 4096},
+        {"a 35-byte GIF with a large screen", QEL_TEST_DATA_DIR "/gif-35-bytes-4342x10486-screen.gif", 4342, 10486},
         {"a Group 4 TIFF", FaxTiff(), 16384, 4096},
     };
     for (const auto& f : files) {

@@ -408,8 +408,6 @@ TEST(ImageDecoding, TheCorpusSeedsOfEveryOtherFormatDecode) {
         {"tiff-orientation-LeftBottom.tif", 9, 12},
         {"tiff-rgba-unassociated-strips.tif", 12, 9},
         {"tiff-bilevel-g4.tif", 12, 9},
-        {"bmp-rle8-60-bytes-16384x4096.bmp", 16384, 4096},
-        {"gif-35-bytes-4342x10486-screen.gif", 4342, 10486},
     };
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.name);
