@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "display/LoadingInternal.h"
+#include "foundation/ByteReaderInternal.h"
 #include "display/Screen.h"
 #include "display/SurfaceLoadingInternal.h"
 #include "foundation/FatalExit.h"
@@ -171,13 +172,10 @@ bool LoadBmpFile(const char* name, qel::PaletteEntries& palette) {
     std::fclose(file);
     if (got < FileHeaderSize + InfoHeaderSize) return false;
 
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 | std::uint32_t(data[at + 2]) << 16 |
-               std::uint32_t(data[at + 3]) << 24;
-    };
+    auto u32 = [&](std::size_t at) { return qel::ByteReader(data + at, 4).U32(); };
     const unsigned char* info = data + FileHeaderSize;
     const std::uint32_t headerSize = u32(FileHeaderSize);
-    const std::uint32_t bitCount = std::uint32_t(info[14]) | std::uint32_t(info[15]) << 8;
+    const std::uint32_t bitCount = qel::ByteReader(info + 14, 2).U16();
     const std::uint32_t colorsUsed = u32(FileHeaderSize + 32);
     std::uint32_t count = 0;
     if (headerSize == InfoHeaderSize && bitCount <= 8) count = colorsUsed != 0 ? colorsUsed : 1u << bitCount;

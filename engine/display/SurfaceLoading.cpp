@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Zlib
 #include "display/SurfaceLoadingInternal.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
 #include "display/DisplayInternal.h"
+#include "foundation/Console.h"
 #include "foundation/MessageTable.h"
 #include "foundation/UserError.h"
 #include "input/QelCursor.h"
@@ -59,10 +61,17 @@ void MakeMirror(FrameElem& frame, int index, std::uint32_t flags) {
 }
 
 int ImageSize(const char* name, bool width) {
-    if (!name) return 32;
-    const std::unique_ptr<qel::Image> image = qel::Image::Load(name, std::string(currentAssetFolder));
-    if (!image) return 32;
-    return width ? image->Width() : image->Height();
+    std::int32_t w = 32, h = 32;
+    if (!name || !qel::Image::Measure(name, std::string(currentAssetFolder), w, h)) return 32;
+    return width ? w : h;
+}
+
+// Why a picture that is there was not read, in the console's log and on
+// standard error: the report the game sees names the file only.
+void ReportRefusedPicture(const char* name, const std::string& why) {
+    const std::string line = qel::NativePath((std::string(currentAssetFolder) + name).c_str()) + ": " + why + "\n";
+    std::fputs(line.c_str(), stderr);
+    if (pConsole) pConsole->WriteToLog(line.c_str());
 }
 
 // A frame whose picture cannot be had is drawn as nothing; the game is told
@@ -84,25 +93,26 @@ void ReportMissingPicture(const char* name, std::size_t actor) {
 
 qel::Surface* LoadImageFile(qel::Display* display, const char* name, COLORREF key, bool* opaque) {
     if (!name) return nullptr;
-    const std::unique_ptr<qel::Image> image = qel::Image::Load(name, std::string(currentAssetFolder));
-    if (!image) return nullptr;
-    // An opaque picture covers its surface: drawn whole, its key-coloured
-    // pixels get the key's own value, which is what a fill with the key would
-    // have left under them (and a level's map is not written twice, nor
-    // zero-filled first). A picture with alpha keeps it, over the key: its
-    // transparent pixels are left out with or without the key, and the
-    // others blend over whatever they are drawn on, not over the key.
-    const bool covers = image->Opaque();
+    // The picture is decoded straight into its surface, every pixel written:
+    // an opaque picture's key-coloured pixels get the key's own value, and a
+    // picture with alpha keeps it, over the key where it is fully
+    // transparent: its transparent pixels are left out with or without the
+    // key, and the others blend over whatever they are drawn on.
+    const auto make = [display](std::int32_t width, std::int32_t height) {
+        return NewSurface(display, width, height, qel::ByteBlock::Fill::Overwritten);
+    };
+    std::string why;
     std::unique_ptr<qel::Surface> surface =
-        NewSurface(display, image->Width(), image->Height(),
-                   covers ? qel::ByteBlock::Fill::Overwritten : qel::ByteBlock::Fill::Zeroed);
-    if (!surface) return nullptr;
-    if (!covers) surface->Fill(nullptr, ColorMatch(surface.get(), key));
+        qel::Image::LoadInto(name, std::string(currentAssetFolder), key, make, opaque, &why);
+    if (!surface) {
+        std::error_code error;
+        const bool there =
+            qel::FindProgramResource(qel::Image::ResourceType, name) ||
+            std::filesystem::exists(qel::NativePath((std::string(currentAssetFolder) + name).c_str()), error);
+        if (there) ReportRefusedPicture(name, why);
+        return nullptr;
+    }
     SetSurfaceColorKey(surface.get(), key);
-    // A map read from its file as it is drawn fails if the file was cut short meanwhile.
-    const bool drawn = covers ? image->DrawInto(*surface, 0, 0, qel::InvalidColor) : image->DrawKeepingAlpha(*surface);
-    if (!drawn) return nullptr;
-    if (opaque) *opaque = covers;
     return surface.release();
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include "foundation/ByteReaderInternal.h"
 #include "foundation/CreateInternal.h"
 #include "foundation/FatalExit.h"
 #include "foundation/Node.h"
@@ -170,7 +171,7 @@ void File::Write(const void* p, int n) {
 std::uint32_t File::ReadU32() {
     unsigned char b[4];
     ReadRaw(b, 4);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    return qel::ByteReader(b, 4).U32();
 }
 
 void File::WriteU32(std::uint32_t v) {
@@ -180,7 +181,7 @@ void File::WriteU32(std::uint32_t v) {
 
 namespace {
 
-std::uint16_t FromBytes16(const unsigned char* b) { return std::uint16_t(b[0] | b[1] << 8); }
+std::uint16_t FromBytes16(const unsigned char* b) { return qel::ByteReader(b, 2).U16(); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include "network/NetWireInternal.h"
+#include "foundation/ByteReaderInternal.h"
 
 namespace netwire {
 
@@ -7,9 +8,7 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
-std::uint32_t GetU32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
+std::uint32_t GetU32(const std::uint8_t* at) { return qel::ByteReader(at, 4).U32(); }
 
 std::vector<std::uint8_t> PlayerList(const std::vector<std::uint32_t>& ids) {
     std::vector<std::uint8_t> packet{NetPlayerList};

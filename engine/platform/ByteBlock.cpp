@@ -174,11 +174,16 @@ ByteBlock::ByteBlock(std::size_t size, Fill fill) : size_(size) {
         if (!reused) data_ = MapAligned(length, HugePages());
         if (!data_) throw std::bad_alloc();
         mapped_ = length;
-        Populate(data_, size);
-        // A reused run holds the last block's bytes.
-        if (reused && zeroed) std::memset(data_, 0, size);
+        if (fill == Fill::Sparse) {
+            // A reused run's pages go back, to come again zeroed when written.
+            if (reused) madvise(data_, length, MADV_DONTNEED);
+        } else {
+            Populate(data_, size);
+            // A reused run holds the last block's bytes.
+            if (reused && zeroed) std::memset(data_, 0, size);
+        }
     } else {
-        data_ = static_cast<std::uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
+        data_ = static_cast<std::uint8_t*>(fill != Fill::Overwritten ? std::calloc(size, 1) : std::malloc(size));
     }
     if (!data_) throw std::bad_alloc();
 }

@@ -18,8 +18,10 @@ namespace qel {
 class QEL_API ByteBlock {
 public:
     // Overwritten: the user writes every byte before reading any, so the
-    // block is not zero-filled first.
-    enum class Fill { Zeroed, Overwritten };
+    // block is not zero-filled first. Sparse: zero-filled, but a large block's
+    // pages are had only as they are first written, for a block that mostly
+    // stays zero (a picture's opacities around a small drawing).
+    enum class Fill { Zeroed, Overwritten, Sparse };
 
     ByteBlock() = default;
     /// Throws std::bad_alloc when the memory cannot be had.

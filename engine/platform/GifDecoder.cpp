@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ImageLimitsInternal.h"
@@ -30,6 +31,12 @@ int ReadGifBytes(GifFileType* gif, GifByteType* out, int count) {
     std::memcpy(out, source->data + source->at, given);
     source->at += given;
     return int(given);
+}
+
+// giflib's text of an error (it has none for some).
+const char* GifWhy(int error) {
+    const char* text = GifErrorString(error);
+    return text != nullptr ? text : "the data is corrupt";
 }
 
 struct GifCloser {
@@ -99,41 +106,61 @@ std::vector<int> RowOrder(int height, bool interlaced) {
     return order;
 }
 
-// The first image's rows decoded onto the screen (pixels 0xAARRGGBB, one row
-// of the screen every `width` pixels); the parts off the screen are dropped.
-bool DrawFirstImage(GifFileType* gif, const std::array<std::uint32_t, 256>& lookup, std::uint32_t* screen) {
+// The first image's rows into the sink as rows of the screen: each with the
+// image's part of it (the parts off the screen dropped), then the rows the
+// image leaves, transparent.
+bool DrawFirstImage(GifFileType* gif, const std::array<std::uint32_t, 256>& lookup, PictureSink& sink,
+                    std::string& why) {
     const GifImageDesc& image = gif->Image;
-    if (image.Width <= 0 || image.Height <= 0) return true;
-    std::vector<GifPixelType> line(std::size_t(image.Width));
-    const int visibleWidth = std::min(image.Width, gif->SWidth - image.Left);
-    for (int y : RowOrder(image.Height, image.Interlace)) {
-        if (DGifGetLine(gif, line.data(), image.Width) == GIF_ERROR) return false;
-        const int sy = image.Top + y;
-        if (sy < 0 || sy >= gif->SHeight) continue;
-        std::uint32_t* row = screen + std::size_t(sy) * std::size_t(gif->SWidth);
-        for (int x = 0; x < visibleWidth; ++x) row[image.Left + x] = lookup[line[std::size_t(x)]];
+    const std::size_t width = std::size_t(gif->SWidth);
+    std::vector<std::uint32_t> row(width, Transparent);
+    std::vector<bool> drawn(std::size_t(gif->SHeight), false);
+    if (image.Width > 0 && image.Height > 0) {
+        std::vector<GifPixelType> line(std::size_t(image.Width));
+        const int left = std::clamp(image.Left, 0, gif->SWidth);
+        const int right = int(std::clamp<long long>(std::int64_t(image.Left) + image.Width, left, gif->SWidth));
+        for (int y : RowOrder(image.Height, image.Interlace)) {
+            if (DGifGetLine(gif, line.data(), image.Width) == GIF_ERROR) {
+                why = GifWhy(gif->Error);
+                return false;
+            }
+            const int sy = image.Top + y;
+            if (sy < 0 || sy >= gif->SHeight) continue;
+            for (int x = left; x < right; ++x) row[std::size_t(x)] = lookup[line[std::size_t(x - image.Left)]];
+            sink.Row(sy, row.data());
+            drawn[std::size_t(sy)] = true;
+            std::fill(row.begin() + left, row.begin() + right, Transparent);
+        }
     }
+    for (int y = 0; y < gif->SHeight; ++y)
+        if (!drawn[std::size_t(y)]) sink.Row(y, row.data());
     return true;
 }
 
-// The screen with the first image on it, in one SDL block, or null.
-std::uint32_t* ReadFirstImage(GifFileType* gif) {
-    if (gif->SWidth <= 0 || gif->SHeight <= 0 || !ImageSizeAllowed(gif->SWidth, gif->SHeight)) return nullptr;
+// The screen with the first image on it, into the sink.
+bool ReadFirstImage(GifFileType* gif, PictureSink& sink, std::string& why) {
+    if (gif->SWidth <= 0 || gif->SHeight <= 0 || !ImageSizeAllowed(gif->SWidth, gif->SHeight)) {
+        why = "its screen's size is beyond the image limits";
+        return false;
+    }
     int transparentIndex = NO_TRANSPARENT_COLOR;
-    if (!ReadToFirstImage(gif, transparentIndex)) return nullptr;
+    if (!ReadToFirstImage(gif, transparentIndex)) {
+        why = gif->Error != 0 ? GifWhy(gif->Error) : "it holds no image";
+        return false;
+    }
     // The image is decoded whole, the parts off the screen too.
     const GifImageDesc& image = gif->Image;
-    if (!ImageSizeAllowed(image.Width, image.Height)) return nullptr;
-    const ColorMapObject* table = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
-    if (table == nullptr) return nullptr;
-    auto* screen = static_cast<std::uint32_t*>(SDL_calloc(std::size_t(gif->SWidth) * std::size_t(gif->SHeight), 4));
-    static_assert(Transparent == 0, "the zeroed screen is transparent");
-    if (screen == nullptr) return nullptr;
-    if (!DrawFirstImage(gif, ColourLookup(*table, transparentIndex), screen)) {
-        SDL_free(screen);
-        return nullptr;
+    if (!ImageSizeAllowed(image.Width, image.Height)) {
+        why = "its image's size is beyond the image limits";
+        return false;
     }
-    return screen;
+    const ColorMapObject* table = image.ColorMap != nullptr ? image.ColorMap : gif->SColorMap;
+    if (table == nullptr) {
+        why = "it has no colour table";
+        return false;
+    }
+    if (!sink.Begin(gif->SWidth, gif->SHeight)) return false;
+    return DrawFirstImage(gif, ColourLookup(*table, transparentIndex), sink, why);
 }
 
 }  // namespace
@@ -142,15 +169,15 @@ bool IsGif(const std::uint8_t* data, std::size_t size) {
     return size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
 }
 
-DecodedPixels DecodeGif(const std::uint8_t* data, std::size_t size) {
+bool DecodeGif(const std::uint8_t* data, std::size_t size, PictureSink& sink, std::string& why) {
     GifSource source{data, size, 0};
     int error = 0;
     const GifFile gif(DGifOpen(&source, ReadGifBytes, &error));
-    if (!gif) return {};
-    std::uint32_t* screen = ReadFirstImage(gif.get());
-    if (screen == nullptr) return {};
-    return RowsFromSdlAllocator(reinterpret_cast<std::uint8_t*>(screen), gif->SWidth, gif->SHeight, gif->SWidth * 4,
-                                SDL_PIXELFORMAT_ARGB8888);
+    if (!gif) {
+        why = GifWhy(error);
+        return false;
+    }
+    return ReadFirstImage(gif.get(), sink, why);
 }
 
 }  // namespace qel

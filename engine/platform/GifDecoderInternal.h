@@ -12,11 +12,11 @@ namespace qel {
 // Whether the data starts with a GIF signature.
 bool IsGif(const std::uint8_t* data, std::size_t size);
 
-// The screen as 0xAARRGGBB pixels: the first image where it lies on
-// the screen, its transparent colour and the rest of the screen fully
-// transparent. Null pixels when the screen or the image is beyond the limits
+// The screen into the sink: the first image where it lies on the screen, its
+// transparent colour and the rest of the screen fully transparent. False,
+// with the reason in `why`, when the screen or the image is beyond the limits
 // (checked before any pixel is made), no colour table is given, or the data
 // is cut short or corrupt before the image's last row.
-DecodedPixels DecodeGif(const std::uint8_t* data, std::size_t size);
+bool DecodeGif(const std::uint8_t* data, std::size_t size, PictureSink& sink, std::string& why);
 
 }  // namespace qel

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
+#include "foundation/ByteReaderInternal.h"
 #include "platform/PngDecoderInternal.h"
 
 namespace qel {
@@ -18,12 +20,6 @@ constexpr std::uint32_t InfoHeaderSize = 40;
 constexpr std::int32_t MostSide = 256;
 constexpr std::uint16_t CursorType = 2;
 
-std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-std::uint32_t Be32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 // One picture of the file: a device-independent bitmap whose height counts
 // the colour rows and then the transparency mask's rows, bottom row first.
 struct Picture {
@@ -35,9 +31,10 @@ struct Picture {
     std::uint32_t colours = 0;  // palette entries
     std::size_t colourStride = 0;
     std::size_t maskStride = 0;
-    bool png = false;  // stored as a PNG file, with its own alpha
+    bool png = false;     // stored as a PNG file, with its own alpha
+    bool masked = false;  // a transparency mask follows the colour rows
 
-    const std::uint8_t* Palette() const { return header + Le32(header); }
+    const std::uint8_t* Palette() const { return header + ByteReader(header, 4).U32(); }
     const std::uint8_t* ColourRow(std::int32_t y) const {
         return Palette() + 4 * std::size_t(colours) + std::size_t(height - 1 - y) * colourStride;
     }
@@ -53,7 +50,8 @@ struct Picture {
 bool ReadPngPicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
     constexpr std::size_t SizeEnd = 24;  // signature, the header chunk's length and name, width, height
     if (size < SizeEnd || !IsPng(data, size)) return false;
-    const std::uint32_t width = Be32(data + 16), height = Be32(data + 20);
+    ByteReader in(data + 16, 8);
+    const std::uint32_t width = in.BigU32(), height = in.BigU32();
     if (width == 0 || width > MostSide || height == 0 || height > MostSide) return false;
     picture = {};
     picture.header = data;
@@ -67,14 +65,14 @@ bool ReadPngPicture(const std::uint8_t* data, std::size_t size, Picture& picture
 
 bool ReadPicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
     if (ReadPngPicture(data, size, picture)) return true;
-    if (size < InfoHeaderSize) return false;
-    const std::uint32_t headerSize = Le32(data);
-    const auto width = std::int32_t(Le32(data + 4));
-    const auto doubleHeight = std::int32_t(Le32(data + 8));
-    const std::uint32_t bits = Le16(data + 14);
-    const std::uint32_t compression = Le32(data + 16);
-    const std::uint32_t used = Le32(data + 32);
-    if (headerSize < InfoHeaderSize || headerSize > size || compression != 0) return false;
+    ByteReader in(data, size);
+    const std::uint32_t headerSize = in.U32();
+    const std::int32_t width = in.I32(), doubleHeight = in.I32();
+    in.Skip(2);
+    const std::uint32_t bits = in.U16(), compression = in.U32();
+    in.Skip(12);
+    const std::uint32_t used = in.U32();
+    if (!in.Ok() || headerSize < InfoHeaderSize || headerSize > size || compression != 0) return false;
     if (width <= 0 || width > MostSide || doubleHeight <= 0 || doubleHeight % 2 || doubleHeight / 2 > MostSide)
         return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
@@ -88,9 +86,11 @@ bool ReadPicture(const std::uint8_t* data, std::size_t size, Picture& picture) {
                colours,
                (std::size_t(width) * bits + 31) / 32 * 4,
                (std::size_t(width) + 31) / 32 * 4};
-    const std::size_t needed = headerSize + 4 * std::size_t(colours) +
-                               std::size_t(picture.height) * (picture.colourStride + picture.maskStride);
-    return needed <= size;
+    const std::size_t colourEnd =
+        headerSize + 4 * std::size_t(colours) + std::size_t(picture.height) * picture.colourStride;
+    picture.masked = colourEnd + std::size_t(picture.height) * picture.maskStride <= size;
+    // Without the mask, only a picture with alpha of its own.
+    return picture.masked || (bits == 32 && colourEnd <= size);
 }
 
 // The colour of a pixel as ARGB, fully opaque unless the picture has alpha.
@@ -113,8 +113,11 @@ std::uint32_t PixelAt(const Picture& p, const std::uint8_t* row, std::int32_t x)
 // A 32-bit picture carries its own alpha, unless every alpha is 0 (an older
 // picture that leaves transparency to the mask).
 SDL_Surface* DrawPng(const Picture& p) {
-    const DecodedPixels decoded = DecodePng(p.header, p.size);
-    if (!decoded.pixels || decoded.width != p.width || decoded.height != p.height) return nullptr;
+    ArgbCanvas canvas;
+    std::string why;
+    if (!DecodePng(p.header, p.size, canvas, why)) return nullptr;
+    const DecodedPixels decoded = canvas.Take();
+    if (decoded.width != p.width || decoded.height != p.height) return nullptr;
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (image && SDL_ConvertPixels(p.width, p.height, decoded.format, decoded.pixels, decoded.pitch,
                                    SDL_PIXELFORMAT_ARGB8888, image->pixels, image->pitch) != 0) {
@@ -137,6 +140,14 @@ SDL_Surface* Draw(const Picture& p) {
         }
     }
     if (p.bits == 32 && ownAlpha) return image;
+    // Without a mask, every pixel shows.
+    if (!p.masked) {
+        for (std::int32_t y = 0; y < p.height; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(image->pixels) + y * image->pitch);
+            for (std::int32_t x = 0; x < p.width; ++x) out[x] |= 0xFF000000u;
+        }
+        return image;
+    }
     for (std::int32_t y = 0; y < p.height; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(image->pixels) + y * image->pitch);
         for (std::int32_t x = 0; x < p.width; ++x) out[x] = p.Masked(p.MaskRow(y), x) ? 0 : out[x] | 0xFF000000u;
@@ -149,17 +160,25 @@ SDL_Surface* Draw(const Picture& p) {
 DecodedIcon DecodeIcon(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     DecodedIcon decoded;
-    if (!bytes || size < DirectorySize || Le16(bytes) != 0) return decoded;
-    const std::uint32_t type = Le16(bytes + 2);
-    const std::size_t count = Le16(bytes + 4);
-    if ((type != 1 && type != CursorType) || count > (size - DirectorySize) / EntrySize) return decoded;
+    ByteReader in(bytes, size);
+    const std::uint32_t reserved = in.U16(), type = in.U16();
+    const std::size_t count = in.U16();
+    if (!in.Ok() || reserved != 0 || (type != 1 && type != CursorType)) {
+        decoded.refusal = "its directory is not an icon's or a cursor's";
+        return decoded;
+    }
+    if (count > in.Left() / EntrySize) {
+        decoded.refusal = "its directory names more pictures than the file holds";
+        return decoded;
+    }
     // The largest picture; of two the same size, the one with more colours.
     Picture best;
     const std::uint8_t* bestEntry = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* entry = bytes + DirectorySize + i * EntrySize;
-        const std::size_t length = Le32(entry + 8);
-        const std::size_t offset = Le32(entry + 12);
+        const std::uint8_t* entry = in.Take(EntrySize);
+        ByteReader at(entry + 8, 8);
+        const std::size_t length = at.U32();
+        const std::size_t offset = at.U32();
         Picture picture;
         if (offset > size || length > size - offset || !ReadPicture(bytes + offset, length, picture)) continue;
         const auto area = [](const Picture& p) { return std::int64_t(p.width) * p.height; };
@@ -168,11 +187,21 @@ DecodedIcon DecodeIcon(const void* data, std::size_t size) {
             bestEntry = entry;
         }
     }
-    if (!bestEntry) return decoded;
+    if (!bestEntry) {
+        decoded.refusal =
+            "none of its pictures is one that is read (1 to 32 bits uncompressed, or PNG, at most 256 "
+            "a side, within the file)";
+        return decoded;
+    }
     decoded.image = Draw(best);
-    if (decoded.image && type == CursorType) {
-        decoded.hotX = std::min(std::int32_t(Le16(bestEntry + 4)), best.width - 1);
-        decoded.hotY = std::min(std::int32_t(Le16(bestEntry + 6)), best.height - 1);
+    if (decoded.image == nullptr) {
+        decoded.refusal = "its picture cannot be decoded";
+        return decoded;
+    }
+    if (type == CursorType) {
+        ByteReader hot(bestEntry + 4, 4);
+        decoded.hotX = std::min(std::int32_t(hot.U16()), best.width - 1);
+        decoded.hotY = std::min(std::int32_t(hot.U16()), best.height - 1);
     }
     return decoded;
 }

@@ -105,9 +105,11 @@ std::unique_ptr<Image> Image::Made(std::unique_ptr<Decoded> decoded) {
     return std::unique_ptr<Image>(new Image(std::move(decoded)));
 }
 
-std::unique_ptr<Image> Image::FromMemory(const void* data, std::size_t size) {
+std::unique_ptr<Image> Image::FromMemory(const void* data, std::size_t size, std::string* why) {
     auto decoded = std::make_unique<Decoded>();
-    decoded->pixels = DecodePicture(static_cast<const std::uint8_t*>(data), size);
+    PictureRefusal refusal;
+    decoded->pixels = DecodePicture(static_cast<const std::uint8_t*>(data), size, &refusal);
+    if (decoded->pixels.pixels == nullptr && why != nullptr) *why = refusal.Text();
     return Made(std::move(decoded));
 }
 
@@ -120,18 +122,37 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path) {
     return image;
 }
 
-std::unique_ptr<Image> Image::FromOpenFile(int file, std::uint64_t length) {
-    // Read into a block of the image's own, not mapped: the image keeps its
-    // pixels when the file is cut short or replaced while it lives.
-    if (length == 0 || length > std::uint64_t(MaxFileBytes)) return nullptr;
-    ByteBlock bytes(static_cast<std::size_t>(length));
-    // The file as it is now: it may have changed length since it was measured.
+namespace {
+
+// A picture file's bytes as they are now, read into a block of their own, not
+// mapped: what is made of them stays whole when the file is cut short or
+// replaced. Empty when the file is empty or larger than any picture within
+// the limits needs.
+ByteBlock ReadWhole(int file, std::uint64_t length, std::string& why) {
+    if (length == 0 || length > std::uint64_t(MaxFileBytes)) {
+        why = length == 0 ? "the file is empty" : "the file is larger than any picture within the image limits";
+        return {};
+    }
+    ByteBlock bytes(static_cast<std::size_t>(length), ByteBlock::Fill::Overwritten);
+    // The file may have changed length since it was measured.
     const std::size_t got = ReadAt(file, bytes.data(), bytes.size(), 0);
-    if (got != bytes.size()) return FromMemory(bytes.data(), got);
+    if (got == bytes.size()) return bytes;
+    ByteBlock shorter(got, ByteBlock::Fill::Overwritten);
+    if (got > 0) std::memcpy(shorter.data(), bytes.data(), got);
+    return shorter;
+}
+
+}  // namespace
+
+std::unique_ptr<Image> Image::FromOpenFile(int file, std::uint64_t length) {
+    std::string why;
+    ByteBlock bytes = ReadWhole(file, length, why);
+    if (bytes.size() == 0) return nullptr;
     const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
     auto decoded = std::make_unique<Decoded>();
-    decoded->pixels =
-        DecodePicture(data, got, {new ByteBlock(std::move(bytes)), [](void* b) { delete static_cast<ByteBlock*>(b); }});
+    decoded->pixels = DecodePicture(
+        data, size, {new ByteBlock(std::move(bytes)), [](void* b) { delete static_cast<ByteBlock*>(b); }});
     return Made(std::move(decoded));
 }
 
@@ -316,6 +337,170 @@ bool Image::DrawKeepingAlpha(Surface& target) const {
             DrawRow<false>(target, argb.data(), 0, columns, 0, y, false, 0, toRaw);
     }
     std::copy(alpha.begin(), alpha.end(), target.MakeAlpha());
+    return true;
+}
+
+namespace {
+
+// Decodes a picture straight into the surface made for it: fully transparent
+// pixels take the key's value, the others their own colour (blended over
+// nothing). Opacities are kept aside only once a pixel is not opaque, in a
+// block whose pages come only where they are not 0.
+class SurfaceSink final : public PictureSink {
+public:
+    SurfaceSink(const Image::SurfaceMaker& make, COLORREF key) : make_(make), key_(key) {}
+
+    bool Begin(std::int32_t width, std::int32_t height) override {
+        surface_ = make_(width, height);
+        if (!surface_ || surface_->Width() != width || surface_->Height() != height) return false;
+        keyRaw_ = key_ == InvalidColor ? 0xFFFFFFFFu : surface_->MapColor(key_);
+        toRaw_ = std::make_unique<OpaqueToRaw>(*surface_);
+        rowsDone_.assign(std::size_t(height), 0);
+        return true;
+    }
+
+    void Row(std::int32_t y, const std::uint32_t* argb) override {
+        const std::int32_t width = surface_->Width();
+        const int bytes = surface_->BytesPerPixel();
+        std::uint8_t* row = surface_->Row(y);
+        const bool xrgb32 = bytes == 4;
+        for (std::int32_t x = 0; x < width; ++x, row += bytes) {
+            const std::uint32_t p = argb[x], alpha = p >> 24;
+            if (alpha == 0)
+                StoreRaw(row, bytes, keyRaw_);
+            else if (xrgb32)
+                StoreRaw(row, 4, p & 0xFFFFFF);
+            else
+                StoreRaw(row, bytes, (*toRaw_)(p | 0xFF000000u));
+            if (alpha == 255) continue;
+            if (!alpha_) KeepOpacities();
+            // The block is zero where it is not written: a transparent
+            // surround costs no page.
+            if (alpha != 0) alpha_->data()[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint8_t(alpha);
+        }
+        rowsDone_[std::size_t(y)] = 1;
+        if (alpha_) {
+            // The row's opaque pixels, which the loop above passed.
+            std::uint8_t* opacity = alpha_->data() + std::size_t(y) * std::size_t(width);
+            for (std::int32_t x = 0; x < width; ++x)
+                if (argb[x] >> 24 == 255) opacity[x] = 255;
+        }
+    }
+
+    // The surface, with its opacities when a pixel was not opaque.
+    std::unique_ptr<Surface> Take(bool* opaque) {
+        if (opaque) *opaque = !alpha_;
+        if (alpha_) surface_->AdoptAlpha(std::move(*alpha_));
+        return std::move(surface_);
+    }
+
+private:
+    // The opacities from here on; the rows given so far were opaque.
+    void KeepOpacities() {
+        const std::size_t width = std::size_t(surface_->Width());
+        alpha_ = std::make_unique<ByteBlock>(width * std::size_t(surface_->Height()), ByteBlock::Fill::Sparse);
+        for (std::size_t y = 0; y < rowsDone_.size(); ++y)
+            if (rowsDone_[y]) std::memset(alpha_->data() + y * width, 255, width);
+    }
+
+    const Image::SurfaceMaker& make_;
+    const COLORREF key_;
+    std::uint32_t keyRaw_ = 0;
+    std::unique_ptr<Surface> surface_;
+    std::unique_ptr<OpaqueToRaw> toRaw_;
+    std::unique_ptr<ByteBlock> alpha_;
+    std::vector<std::uint8_t> rowsDone_;
+};
+
+// Takes the size and declines the pixels.
+class SizeSink final : public PictureSink {
+public:
+    bool Begin(std::int32_t w, std::int32_t h) override {
+        width = w;
+        height = h;
+        return false;
+    }
+    void Row(std::int32_t, const std::uint32_t*) override {}
+    std::int32_t width = 0, height = 0;
+};
+
+std::unique_ptr<Surface> DecodeIntoSurface(const std::uint8_t* data, std::size_t size, COLORREF key,
+                                           const Image::SurfaceMaker& make, bool* opaque, std::string& why) {
+    SurfaceSink sink(make, key);
+    PictureRefusal refusal;
+    if (DecodePicture(data, size, sink, &refusal)) return sink.Take(opaque);
+    why = refusal.Text();
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Surface> Image::LoadInto(const char* name, const std::string& folder, COLORREF key,
+                                         const SurfaceMaker& make, bool* opaque, std::string* why) {
+    if (!name) return nullptr;
+    std::string reason;
+    if (const ResourceEntry* entry = FindProgramResource(ResourceType, name))
+        if (auto surface = DecodeIntoSurface(entry->data, entry->size, key, make, opaque, reason)) return surface;
+    std::uint64_t length = 0;
+    const int file = OpenRegularFile(NativePath((folder + name).c_str()), length);
+    if (file < 0) {
+        if (why) *why = reason.empty() ? "the file cannot be opened" : reason;
+        return nullptr;
+    }
+    std::unique_ptr<Surface> surface;
+    auto decoded = std::make_unique<Decoded>();
+    std::uint8_t head[PlainBmpHeadBytes];
+    const std::size_t got = ReadAt(file, head, sizeof head, 0);
+    decoded->top = FindPlainBmpRows(head, got, length, decoded->pixels);
+    if (decoded->top >= 0) {
+        // A plain BMP (a level's map) is drawn from its file: its pixels are
+        // had once, in the surface.
+        decoded->file = file;
+        const Image image(std::move(decoded));
+        surface = make(image.Width(), image.Height());
+        if (surface && !image.DrawInto(*surface, 0, 0, InvalidColor)) {
+            surface.reset();
+            reason = "BMP picture: the file was cut short while it was read";
+        }
+        if (surface && opaque) *opaque = true;
+    } else {
+        ByteBlock bytes = ReadWhole(file, length, reason);
+        close(file);
+        if (bytes.size() > 0) surface = DecodeIntoSurface(bytes.data(), bytes.size(), key, make, opaque, reason);
+    }
+    if (!surface && why) *why = reason;
+    return surface;
+}
+
+bool Image::Measure(const char* name, const std::string& folder, std::int32_t& width, std::int32_t& height) {
+    if (!name) return false;
+    SizeSink size;
+    if (const ResourceEntry* entry = FindProgramResource(ResourceType, name)) {
+        DecodePicture(static_cast<const std::uint8_t*>(entry->data), entry->size, size);
+        if (size.width > 0) {
+            width = size.width;
+            height = size.height;
+            return true;
+        }
+    }
+    std::uint64_t length = 0;
+    const int file = OpenRegularFile(NativePath((folder + name).c_str()), length);
+    if (file < 0) return false;
+    DecodedPixels plain;
+    std::uint8_t head[PlainBmpHeadBytes];
+    const std::size_t got = ReadAt(file, head, sizeof head, 0);
+    if (FindPlainBmpRows(head, got, length, plain) >= 0) {
+        size.width = plain.width;
+        size.height = plain.height;
+    } else {
+        std::string why;
+        ByteBlock bytes = ReadWhole(file, length, why);
+        if (bytes.size() > 0) DecodePicture(bytes.data(), bytes.size(), size);
+    }
+    close(file);
+    if (size.width <= 0) return false;
+    width = size.width;
+    height = size.height;
     return true;
 }
 

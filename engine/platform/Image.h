@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +27,28 @@ public:
     // rows are read from the file as they are drawn, so DrawInto fails if the
     // file is cut short before then.
     static std::unique_ptr<Image> Load(const char* name, const std::string& folder);
-    static std::unique_ptr<Image> FromMemory(const void* data, std::size_t size);
+    // Null, with the reason in `why` when given, when the data is no picture
+    // that is read.
+    static std::unique_ptr<Image> FromMemory(const void* data, std::size_t size, std::string* why = nullptr);
     // The picture as the file holds it now, kept whatever becomes of the file.
     static std::unique_ptr<Image> FromFile(const std::string& path);
     ~Image();
+
+    // Makes the surface a picture is decoded into, for its size; null when
+    // there is no room.
+    using SurfaceMaker = std::function<std::unique_ptr<Surface>(std::int32_t width, std::int32_t height)>;
+    // The picture Load finds, decoded straight into the surface `make` gives,
+    // no other copy of its pixels made: its fully transparent pixels take
+    // `key`'s value (InvalidColor: all bits set), the others their own colour,
+    // and a picture with any pixel not opaque gives the surface its opacities
+    // (Surface::HasAlpha). `opaque` (when given) tells which. Null when the
+    // picture is not there or not read; `why` (when given) then says why.
+    static std::unique_ptr<Surface> LoadInto(const char* name, const std::string& folder, COLORREF key,
+                                             const SurfaceMaker& make, bool* opaque = nullptr,
+                                             std::string* why = nullptr);
+    // The size of the picture Load finds, read from its header alone; false
+    // when it is not there or not read.
+    static bool Measure(const char* name, const std::string& folder, std::int32_t& width, std::int32_t& height);
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qel {
 
@@ -22,16 +23,50 @@ struct DecodedPixels {
     PixelOwner owner{nullptr, nullptr};
 };
 
-// Pixels a decoder made with SDL's allocator, `pitch` bytes a row, taken over
-// and freed with SDL_free.
-DecodedPixels RowsFromSdlAllocator(std::uint8_t* rows, std::int32_t width, std::int32_t height, std::int32_t pitch,
-                                   std::uint32_t format);
+// Receives a picture as its decoder reads it: its size first, before any
+// pixel is made, then every row once, in the order the file stores them.
+class PictureSink {
+public:
+    // The picture's size, within the limits. False: the sink wants no pixels
+    // (it wanted the size only, or has no room), and decoding stops there.
+    virtual bool Begin(std::int32_t width, std::int32_t height) = 0;
+    // Row y (0 the top): width pixels 0xAARRGGBB, valid during the call.
+    virtual void Row(std::int32_t y, const std::uint32_t* argb) = 0;
 
-// The picture in `data`, whose end is the end of the picture's bytes: its
-// header's size is checked against the limits before any pixel is made. Null
-// pixels when the format is another, the size beyond the limits, or the data
-// no sound picture.
-DecodedPixels DecodePicture(const std::uint8_t* data, std::size_t size);
+protected:
+    ~PictureSink() = default;
+};
+
+// Why a picture was not decoded: its format ("PNG", "JPEG", "GIF", "TIFF",
+// "BMP", "icon"; "unknown" when none is recognised) and the reason.
+struct PictureRefusal {
+    std::string format = "unknown";
+    std::string reason;
+    // "<format> picture: <reason>".
+    std::string Text() const { return format + " picture: " + reason; }
+};
+
+// Decodes the picture in `data` (whose end is the end of the picture's bytes)
+// into `sink`: its header's size is checked against the limits before any
+// pixel is made. False when the format is another, the size beyond the
+// limits, the data no sound picture, or the sink declined; `refusal` (when
+// given) then says why.
+bool DecodePicture(const std::uint8_t* data, std::size_t size, PictureSink& sink, PictureRefusal* refusal = nullptr);
+
+// A sink that keeps the whole picture as 0xAARRGGBB rows (ARGB8888).
+class ArgbCanvas final : public PictureSink {
+public:
+    bool Begin(std::int32_t width, std::int32_t height) override;
+    void Row(std::int32_t y, const std::uint32_t* argb) override;
+    // The picture, taken out of the canvas (null pixels when none was begun).
+    DecodedPixels Take();
+
+private:
+    DecodedPixels pixels_;
+};
+
+// The picture in `data` whole, as DecodePicture reads it, in ARGB8888.
+DecodedPixels DecodePicture(const std::uint8_t* data, std::size_t size, PictureRefusal* refusal = nullptr);
 
 // Where the rows of a plain BMP (an information header or a later one, 24
 // bits a pixel, no compression, every row inside the file) lie in a file of
@@ -48,6 +83,7 @@ constexpr std::size_t PlainBmpHeadBytes = 54;
 // keep: the rows of a BMP stored plainly (24 bits, uncompressed, as the game's
 // maps are) are read where they lie in the file instead of being copied whole
 // first. Otherwise the bytes are freed once decoded.
-DecodedPixels DecodePicture(const std::uint8_t* data, std::size_t size, PixelOwner bytes);
+DecodedPixels DecodePicture(const std::uint8_t* data, std::size_t size, PixelOwner bytes,
+                            PictureRefusal* refusal = nullptr);
 
 }  // namespace qel

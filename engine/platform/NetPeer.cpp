@@ -18,6 +18,8 @@
 #include <set>
 #include <thread>
 
+#include "foundation/ByteReaderInternal.h"
+
 namespace qel {
 
 namespace {
@@ -111,57 +113,20 @@ std::vector<std::uint8_t> DataFrame(std::uint32_t from, std::uint32_t to, const 
 }
 
 // Reads a frame body; any read past its end marks the whole read as bad.
-class Reader {
+// Texts are a 16-bit length and that many bytes.
+class Reader : public qel::ByteReader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t U8() { return Has(1) ? data_[at_++] : 0; }
-    std::uint16_t U16() {
-        if (!Has(2)) return 0;
-        const std::uint16_t v = std::uint16_t(data_[at_] | (data_[at_ + 1] << 8));
-        at_ += 2;
-        return v;
-    }
-    std::uint32_t U32() {
-        if (!Has(4)) return 0;
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t(data_[at_ + std::size_t(i)]) << (8 * i);
-        at_ += 4;
-        return v;
-    }
-    std::uint64_t U64() {
-        const std::uint64_t low = U32();
-        return low | std::uint64_t(U32()) << 32;
-    }
+    using ByteReader::ByteReader;
     std::string Text() {
         const std::size_t n = U16();
-        if (!Has(n)) return {};
-        std::string s(reinterpret_cast<const char*>(data_ + at_), n);
-        at_ += n;
-        return s;
-    }
-    void Bytes(std::uint8_t* out, std::size_t n) {
-        if (!Has(n)) return;
-        std::memcpy(out, data_ + at_, n);
-        at_ += n;
+        const std::uint8_t* text = Take(n);
+        return text != nullptr ? std::string(reinterpret_cast<const char*>(text), n) : std::string();
     }
     std::vector<std::uint8_t> Rest() {
-        std::vector<std::uint8_t> v(data_ + at_, data_ + size_);
-        at_ = size_;
-        return v;
+        const std::size_t n = Left();
+        const std::uint8_t* rest = Take(n);
+        return std::vector<std::uint8_t>(rest, rest + n);
     }
-    bool Ok() const { return ok_; }
-    std::size_t Left() const { return size_ - at_; }
-
-private:
-    bool Has(std::size_t n) {
-        if (ok_ && size_ - at_ >= n) return true;
-        ok_ = false;
-        return false;
-    }
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
 };
 
 struct Link {

@@ -12,9 +12,10 @@ namespace qel {
 // Whether the data starts with the PNG signature.
 bool IsPng(const std::uint8_t* data, std::size_t size);
 
-// The picture as B, G, R, A bytes a pixel; null pixels when its header's size
-// is beyond the limits (checked before any row is made) or the data is cut
-// short or corrupt. Colour-space chunks (gamma, profiles) are not applied.
-DecodedPixels DecodePng(const std::uint8_t* data, std::size_t size);
+// The picture into the sink; false, with the reason in `why`, when its
+// header's size is beyond the limits (checked before any row is made) or the
+// data is cut short or corrupt. Colour-space chunks (gamma, profiles) are not
+// applied.
+bool DecodePng(const std::uint8_t* data, std::size_t size, PictureSink& sink, std::string& why);
 
 }  // namespace qel

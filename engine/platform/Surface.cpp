@@ -186,6 +186,12 @@ std::uint8_t* Surface::MakeAlpha() {
     return alpha_->data();
 }
 
+bool Surface::AdoptAlpha(ByteBlock&& alpha) {
+    if (alpha.size() != std::size_t(width_) * std::size_t(height_)) return false;
+    alpha_ = std::make_shared<ByteBlock>(std::move(alpha));
+    return true;
+}
+
 std::uint8_t Surface::AlphaAt(std::int32_t x, std::int32_t y) const {
     if (!alpha_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 255;
     return alpha_->data()[std::size_t(y) * std::size_t(width_) + std::size_t(x)];

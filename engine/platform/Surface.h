@@ -117,6 +117,9 @@ public:
     /// MakeAlpha gives the surface an opacity per pixel, all transparent, and
     /// answers where it is; its pixels are left as they are.
     std::uint8_t* MakeAlpha();
+    /// Takes `alpha` (Width() x Height() bytes, as MakeAlpha's) as the
+    /// surface's opacities; a block of another size is refused (false).
+    bool AdoptAlpha(ByteBlock&& alpha);
     /// True while the surface keeps an opacity per pixel.
     bool HasAlpha() const { return alpha_ != nullptr; }
     /// 255 for a surface without alpha, and outside the surface.

@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/ImageLimitsInternal.h"
 
@@ -60,35 +62,169 @@ int MapTiff(thandle_t handle, void** base, toff_t* size) {
 
 void UnmapTiff(thandle_t, void*, toff_t) {}
 
-// A bad file is refused, not reported.
-int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// libtiff gives colours multiplied by their alpha; the surfaces keep them
-// whole.
-void Unpremultiply(std::uint32_t* pixels, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p = pixels[i], alpha = TIFFGetA(p);
-        if (alpha == 0 || alpha == 255) continue;
-        auto whole = [alpha](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + alpha / 2) / alpha); };
-        pixels[i] = whole(TIFFGetR(p)) | whole(TIFFGetG(p)) << 8 | whole(TIFFGetB(p)) << 16 | alpha << 24;
-    }
+// A bad file is refused, not reported: the first error's text is kept for
+// the refusal.
+int KeepError(TIFF*, void* why, const char*, const char* format, va_list arguments) {
+    auto& text = *static_cast<std::string*>(why);
+    if (!text.empty()) return 1;
+    char line[256];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    text = line;
+    return 1;
 }
 
-// The first picture's pixels in one SDL block, or null; its size in `width` and `height`.
-std::uint32_t* ReadTiffPixels(TIFF* tiff, std::uint32_t& width, std::uint32_t& height) {
-    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
-        return nullptr;
-    if (width == 0 || height == 0 || !ImageSizeAllowed(width, height)) return nullptr;
-    char why[1024];
-    if (!TIFFRGBAImageOK(tiff, why)) return nullptr;
-    auto* pixels = static_cast<std::uint32_t*>(SDL_malloc(std::size_t(width) * height * 4));
-    if (pixels == nullptr) return nullptr;
-    if (!TIFFReadRGBAImageOriented(tiff, width, height, pixels, ORIENTATION_TOPLEFT, 1)) {
-        SDL_free(pixels);
-        return nullptr;
+int Silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// libtiff's pixel (R in the low byte, colours multiplied by their alpha) as
+// 0xAARRGGBB with its colours whole.
+std::uint32_t ToArgb(std::uint32_t p) {
+    const std::uint32_t alpha = TIFFGetA(p);
+    std::uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
+    if (alpha != 0 && alpha != 255) {
+        auto whole = [alpha](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + alpha / 2) / alpha); };
+        r = whole(r);
+        g = whole(g);
+        b = whole(b);
     }
-    Unpremultiply(pixels, std::size_t(width) * height);
-    return pixels;
+    return alpha << 24 | r << 16 | g << 8 | b;
+}
+
+// Where the file's row r, column c (of a picture `width` x `height` as
+// stored) lands in the picture as it is shown: orientations 5 to 8 store the
+// picture turned, its rows the shown picture's columns.
+struct Orientation {
+    std::uint16_t value;
+    std::uint32_t width, height;  // as stored
+
+    bool Turned() const { return value >= ORIENTATION_LEFTTOP && value <= ORIENTATION_LEFTBOT; }
+    std::uint32_t ShownWidth() const { return Turned() ? height : width; }
+    std::uint32_t ShownHeight() const { return Turned() ? width : height; }
+    bool MirroredX() const {
+        return value == ORIENTATION_TOPRIGHT || value == ORIENTATION_BOTRIGHT || value == ORIENTATION_RIGHTTOP ||
+               value == ORIENTATION_RIGHTBOT;
+    }
+    bool MirroredY() const {
+        return value == ORIENTATION_BOTRIGHT || value == ORIENTATION_BOTLEFT || value == ORIENTATION_RIGHTBOT ||
+               value == ORIENTATION_LEFTBOT;
+    }
+};
+
+// A picture in strips, shown unturned, of one grey or bilevel sample a pixel,
+// or of 8-bit RGB samples side by side with or without alpha: read a row at
+// a time (a fax picture's few bytes may stand for a large picture, which is
+// then never held whole), and unassociated alpha read as it is stored.
+struct RowLayout {
+    std::uint16_t samples = 0, bits = 0, photometric = 0, planar = PLANARCONFIG_CONTIG;
+    bool associated = false;  // colours stored multiplied by alpha
+};
+
+bool StreamsByRows(TIFF* tiff, const Orientation& o, RowLayout& l) {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &l.planar);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric) || TIFFIsTiled(tiff) || o.Turned()) return false;
+    if (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
+        return l.samples == 1 && (l.bits == 1 || l.bits == 8);
+    if (l.photometric != PHOTOMETRIC_RGB || l.bits != 8 || l.planar != PLANARCONFIG_CONTIG) return false;
+    if (l.samples == 3) return true;
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extra = nullptr;
+    if (l.samples != 4 || !TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) || extraCount != 1)
+        return false;
+    l.associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    return extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
+// Sample c of a stored row as 0xAARRGGBB.
+std::uint32_t RowPixel(const RowLayout& l, const std::uint8_t* line, std::uint32_t c) {
+    if (l.photometric == PHOTOMETRIC_RGB) {
+        const std::uint8_t* p = line + std::size_t(c) * l.samples;
+        const std::uint32_t abgr = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                   std::uint32_t(l.samples == 4 ? p[3] : 255) << 24;
+        if (!l.associated) return (abgr & 0xFF00FF00u) | (abgr & 0xFF) << 16 | (abgr >> 16 & 0xFF);
+        return ToArgb(abgr);
+    }
+    const std::uint8_t sample = l.bits == 8                             ? line[c]
+                                : (line[c / 8] >> (7 - c % 8) & 1) != 0 ? std::uint8_t(0xFF)
+                                                                        : std::uint8_t(0);
+    const std::uint32_t grey = std::uint8_t(sample ^ (l.photometric == PHOTOMETRIC_MINISWHITE ? 0xFF : 0));
+    return 0xFF000000u | grey << 16 | grey << 8 | grey;
+}
+
+bool ReadRows(TIFF* tiff, const Orientation& o, const RowLayout& l, PictureSink& sink) {
+    const tmsize_t lineBytes = TIFFScanlineSize(tiff);
+    if (lineBytes <= 0 || std::uint64_t(lineBytes) < (std::uint64_t(o.width) * l.bits * l.samples + 7) / 8)
+        return false;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+    std::vector<std::uint32_t> row(o.width);
+    for (std::uint32_t r = 0; r < o.height; ++r) {
+        if (TIFFReadScanline(tiff, line.data(), r, 0) < 0) return false;
+        for (std::uint32_t c = 0; c < o.width; ++c)
+            row[o.MirroredX() ? o.width - 1 - c : c] = RowPixel(l, line.data(), c);
+        sink.Row(std::int32_t(o.MirroredY() ? o.height - 1 - r : r), row.data());
+    }
+    return true;
+}
+
+// Any other layout libtiff reads as colour: the picture read whole as
+// stored, then given row by row as it is shown.
+bool ReadWholePicture(TIFF* tiff, const Orientation& o, PictureSink& sink, std::string& why) {
+    char message[1024] = "";
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageBegin(&image, tiff, 0, message)) {
+        why = message;
+        return false;
+    }
+    // Asking for the stored orientation leaves the rows and columns as stored.
+    image.req_orientation = o.value;
+    const std::size_t count = std::size_t(o.width) * o.height;
+    auto* pixels = static_cast<std::uint32_t*>(SDL_malloc(count * 4));
+    const bool read = pixels != nullptr && TIFFRGBAImageGet(&image, pixels, o.width, o.height);
+    TIFFRGBAImageEnd(&image);
+    if (!read) {
+        SDL_free(pixels);
+        if (why.empty()) why = pixels == nullptr ? "out of memory" : "its pixels cannot be read";
+        return false;
+    }
+    const std::uint32_t shownWidth = o.ShownWidth(), shownHeight = o.ShownHeight();
+    std::vector<std::uint32_t> row(shownWidth);
+    for (std::uint32_t y = 0; y < shownHeight; ++y) {
+        for (std::uint32_t x = 0; x < shownWidth; ++x) {
+            const std::uint32_t across = o.MirroredX() ? shownWidth - 1 - x : x;
+            const std::uint32_t down = o.MirroredY() ? shownHeight - 1 - y : y;
+            const std::size_t at =
+                o.Turned() ? std::size_t(across) * o.width + down : std::size_t(down) * o.width + across;
+            row[x] = ToArgb(pixels[at]);
+        }
+        sink.Row(std::int32_t(y), row.data());
+    }
+    SDL_free(pixels);
+    return true;
+}
+
+bool ReadTiffPicture(TIFF* tiff, PictureSink& sink, std::string& why) {
+    Orientation o{ORIENTATION_TOPLEFT, 0, 0};
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &o.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &o.height)) {
+        why = "it has no size";
+        return false;
+    }
+    if (o.width == 0 || o.height == 0 || !ImageSizeAllowed(o.width, o.height)) {
+        why = "its size is beyond the image limits";
+        return false;
+    }
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &o.value);
+    if (o.value < ORIENTATION_TOPLEFT || o.value > ORIENTATION_LEFTBOT) o.value = ORIENTATION_TOPLEFT;
+    char message[1024] = "";
+    if (!TIFFRGBAImageOK(tiff, message)) {
+        why = message;
+        return false;
+    }
+    if (!sink.Begin(std::int32_t(o.ShownWidth()), std::int32_t(o.ShownHeight()))) return false;
+    RowLayout layout;
+    if (!StreamsByRows(tiff, o, layout)) return ReadWholePicture(tiff, o, sink, why);
+    if (ReadRows(tiff, o, layout, sink)) return true;
+    if (why.empty()) why = "its rows cannot be read";
+    return false;
 }
 
 }  // namespace
@@ -100,24 +236,27 @@ bool IsTiff(const std::uint8_t* data, std::size_t size) {
     return little || big;
 }
 
-DecodedPixels DecodeTiff(const std::uint8_t* data, std::size_t size) {
+bool DecodeTiff(const std::uint8_t* data, std::size_t size, PictureSink& sink, std::string& why) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options == nullptr) return {};
+    if (options == nullptr) {
+        why = "out of memory";
+        return false;
+    }
     // No block of libtiff's own beyond what a picture within the limits needs.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(MaxImagePixelBytes));
-    TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &why);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
     TiffSource source{data, size, 0};
     TIFF* tiff = TIFFClientOpenExt("picture", "r", &source, ReadTiff, WriteTiff, SeekTiff, CloseTiff, SizeOfTiff,
                                    MapTiff, UnmapTiff, options);
     TIFFOpenOptionsFree(options);
-    if (tiff == nullptr) return {};
-    std::uint32_t width = 0, height = 0;
-    std::uint32_t* pixels = ReadTiffPixels(tiff, width, height);
+    if (tiff == nullptr) {
+        if (why.empty()) why = "its header cannot be read";
+        return false;
+    }
+    const bool read = ReadTiffPicture(tiff, sink, why);
     TIFFClose(tiff);
-    if (pixels == nullptr) return {};
-    return RowsFromSdlAllocator(reinterpret_cast<std::uint8_t*>(pixels), std::int32_t(width), std::int32_t(height),
-                                std::int32_t(width) * 4, SDL_PIXELFORMAT_ABGR8888);
+    return read;
 }
 
 }  // namespace qel

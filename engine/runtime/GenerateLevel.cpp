@@ -4,6 +4,7 @@
 // systems, each made with the setters a game program would call.
 #include <memory>
 
+#include "foundation/ByteReaderInternal.h"
 #include "foundation/Console.h"
 #include "foundation/File.h"
 #include "foundation/UserError.h"
@@ -67,11 +68,11 @@ void ReadHeader(Reader& r, GameNode& level) {
     _GUID guid;
     std::uint8_t raw[16] = {};
     r.Raw(raw, 16);
-    guid.Data1 =
-        std::uint32_t(raw[0]) | std::uint32_t(raw[1]) << 8 | std::uint32_t(raw[2]) << 16 | std::uint32_t(raw[3]) << 24;
-    guid.Data2 = std::uint16_t(raw[4] | raw[5] << 8);
-    guid.Data3 = std::uint16_t(raw[6] | raw[7] << 8);
-    for (int i = 0; i < 8; ++i) guid.Data4[i] = raw[8 + i];
+    qel::ByteReader fields(raw, sizeof raw);
+    guid.Data1 = fields.U32();
+    guid.Data2 = fields.U16();
+    guid.Data3 = fields.U16();
+    fields.Bytes(guid.Data4, 8);
     const std::uint32_t worldWidth = r.UInt(), worldHeight = r.UInt(), rate = r.UInt();
     const bool quitOnEscape = r.Bool(), showBox = r.Bool();
     float box[4], inflate[4];

@@ -120,14 +120,23 @@ void ResetRunState() {
     netRequest.Reopen();
 }
 
-// The number that follows the letter within its piece of the command line
-// (which ends at the next "/"), once the first decimal digit is found.
-bool NumberAfterLetter(const char* piece, std::int32_t& number) {
+// What follows a letter within its piece of the command line (which ends at
+// the next "/"): no digit at all, a number, or digits that are no number a
+// window can have (beyond 31 bits, or with other characters after them).
+enum class LetterNumber { None, Number, Bad };
+
+// The number is read from the first decimal digit.
+LetterNumber NumberAfterLetter(const char* piece, std::int32_t& number) {
     const char* p = piece + 1;
     while (*p != '\0' && *p != '/' && !std::isdigit(static_cast<unsigned char>(*p))) ++p;
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-    number = static_cast<std::int32_t>(std::strtol(p, nullptr, 10));
-    return true;
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return LetterNumber::None;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(p, &end, 10);
+    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (errno != 0 || value > 0x7FFFFFFFull || (*end != '\0' && *end != '/')) return LetterNumber::Bad;
+    number = static_cast<std::int32_t>(value);
+    return LetterNumber::Number;
 }
 
 // An X11 window id as xscreensaver writes it: decimal, or hexadecimal after
@@ -175,42 +184,53 @@ void TakeXScreenSaverWindow() {
     if (!screenSaverPreview && screenSaverParent == 0) screenSaverParent = XScreenSaverWindow();
 }
 
-// Acts on the screen saver's command letter; false: start-up stops here.
-bool HandleScreenSaverLetter(const char* commandLine) {
+// What start-up does after the screen saver's command line.
+enum class SaverStart { Run, Stop, Refuse };
+
+// Acts on the screen saver's command letter.
+SaverStart HandleScreenSaverLetter(const char* commandLine) {
     const char* piece = commandLine != nullptr ? commandLine : "";
     while (*piece == '/') ++piece;
     // xscreensaver starts a program with no letter, naming its window.
-    if (*piece == '\0') return std::getenv("XSCREENSAVER_WINDOW") != nullptr;
+    if (*piece == '\0') return std::getenv("XSCREENSAVER_WINDOW") != nullptr ? SaverStart::Run : SaverStart::Stop;
     std::int32_t number = 0;
     switch (std::tolower(static_cast<unsigned char>(*piece))) {
         case 'a':
             // The system has no screen-saver password here: nothing to change.
-            if (!NumberAfterLetter(piece, number)) return true;
+            if (NumberAfterLetter(piece, number) != LetterNumber::Number) return SaverStart::Run;
             screenSaverParent = number;
-            return false;
+            return SaverStart::Stop;
         case 'c':
-            if (NumberAfterLetter(piece, number)) {
+            if (NumberAfterLetter(piece, number) == LetterNumber::Number) {
                 screenSaverParent = number;
                 qel::ShowMessageBox(nullptr, MessageTable[MsgNoSettings], "Information",
                                     qel::MessageBoxIcon::Information);
             }
-            return false;
+            return SaverStart::Stop;
         case 'p':
-            if (NumberAfterLetter(piece, number) && number != 0) {
-                screenSaverParent = number;
-                screenSaverPreview = true;
+            switch (NumberAfterLetter(piece, number)) {
+                case LetterNumber::Bad:
+                    // A wrapped number would name another window, or none.
+                    std::fprintf(stderr, "The preview window in \"%s\" is not a window number.\n", commandLine);
+                    return SaverStart::Refuse;
+                case LetterNumber::Number:
+                    if (number == 0) break;
+                    screenSaverParent = number;
+                    screenSaverPreview = true;
+                    break;
+                case LetterNumber::None: break;
             }
-            return true;
-        default: return true;
+            return SaverStart::Run;
+        default: return SaverStart::Run;
     }
 }
 
-// Acts on the screen saver's command line; false: start-up stops here.
-bool HandleScreenSaverCommand(const char* commandLine) {
-    if (HandleXScreenSaverOptions(commandLine)) return true;
-    if (!HandleScreenSaverLetter(commandLine)) return false;
-    TakeXScreenSaverWindow();
-    return true;
+// Acts on the screen saver's command line.
+SaverStart HandleScreenSaverCommand(const char* commandLine) {
+    if (HandleXScreenSaverOptions(commandLine)) return SaverStart::Run;
+    const SaverStart start = HandleScreenSaverLetter(commandLine);
+    if (start == SaverStart::Run) TakeXScreenSaverWindow();
+    return start;
 }
 
 bool SoundDeviceAvailable() { return sound::ProbeSoundDevice(); }
@@ -302,7 +322,11 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     BuildAssetFolders();
     LoadGameFileP();
     ModeP();
-    if (_IsScreenSaver && !HandleScreenSaverCommand(commandLine)) return StopStartUp(0);
+    if (_IsScreenSaver) {
+        const SaverStart start = HandleScreenSaverCommand(commandLine);
+        if (start == SaverStart::Stop) return StopStartUp(0);
+        if (start == SaverStart::Refuse) return StopStartUp(FailedStartStatus);
+    }
 
     // A lock that cannot be taken at all cannot tell whether another copy
     // runs: that start is refused as well.

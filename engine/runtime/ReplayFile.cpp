@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/ByteReaderInternal.h"
 #include "foundation/File.h"
 #include "runtime/WholeFileInternal.h"
 
@@ -31,55 +32,28 @@ void WriteBody(File& file, const RecordedInput& input) {
     }
 }
 
-// Little-endian values from the body in memory. Reading past the end marks
-// it failed and yields zeros.
-struct BodyReader {
-    const unsigned char* at;
-    const unsigned char* end;
-    bool failed = false;
-
-    std::size_t Left() const { return std::size_t(end - at); }
-
-    std::int32_t Int32() {
-        if (Left() < 4) {
-            failed = true;
-            return 0;
-        }
-        const std::uint32_t v =
-            std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-        at += 4;
-        return std::int32_t(v);
+// A stored count of entries of at least `entryBytes` each; 0 or less is
+// none. A count the rest cannot hold fails the reader.
+std::size_t ReadCount(qel::ByteReader& reader, std::size_t entryBytes) {
+    const std::int32_t count = reader.I32();
+    if (count <= 0) return 0;
+    if (std::size_t(count) > reader.Left() / entryBytes) {
+        reader.Fail();
+        return 0;
     }
-
-    // A stored count of entries of at least `entryBytes` each; 0 or less is
-    // none. A count the rest cannot hold marks the body failed.
-    std::size_t Count(std::size_t entryBytes) {
-        const std::int32_t count = Int32();
-        if (count <= 0) return 0;
-        if (std::size_t(count) > Left() / entryBytes) {
-            failed = true;
-            return 0;
-        }
-        return std::size_t(count);
-    }
-
-    const unsigned char* Take(std::size_t n) {
-        const unsigned char* taken = at;
-        at += n;
-        return taken;
-    }
-};
+    return std::size_t(count);
+}
 
 // How many key codes `frames` frames hold in all; the body fails when a frame
 // claims more bytes than are left. Leaves the reader where it was.
-std::size_t CountCodes(BodyReader reader, std::size_t frames) {
+std::size_t CountCodes(qel::ByteReader reader, std::size_t frames) {
     std::size_t codes = 0;
-    for (std::size_t f = 0; f < frames && !reader.failed; ++f) {
-        const std::size_t n = reader.Count(1);
+    for (std::size_t f = 0; f < frames && reader.Ok(); ++f) {
+        const std::size_t n = ReadCount(reader, 1);
         reader.Take(n);
         codes += n;
     }
-    return reader.failed ? 0 : codes;
+    return reader.Ok() ? codes : 0;
 }
 
 }  // namespace
@@ -107,28 +81,28 @@ bool ReplayFile::Read(const std::vector<unsigned char>& bytes) {
 }
 
 bool ReplayFile::Parse(const unsigned char* body, std::size_t size) {
-    BodyReader reader{body, body + size};
-    const std::size_t frames = reader.Count(4);
+    qel::ByteReader reader(body, size);
+    const std::size_t frames = ReadCount(reader, 4);
     const std::size_t codes = CountCodes(reader, frames);
     keys.Reserve(frames, codes);
-    for (std::size_t f = 0; f < frames && !reader.failed; ++f) {
-        const std::size_t n = reader.Count(1);
+    for (std::size_t f = 0; f < frames && reader.Ok(); ++f) {
+        const std::size_t n = ReadCount(reader, 1);
         keys.Add(KeyboardInputKeys(reader.Take(n), n));
     }
-    const std::size_t flagCount = reader.Count(1);
+    const std::size_t flagCount = ReadCount(reader, 1);
     mouseFlags.Reserve(static_cast<unsigned int>(flagCount));
     for (const unsigned char* flag = reader.Take(flagCount); mouseFlags.Size() < flagCount; ++flag)
         mouseFlags.Add(*flag);
-    const std::size_t moveCount = reader.Count(12);
+    const std::size_t moveCount = ReadCount(reader, 12);
     mouseMoves.Reserve(static_cast<unsigned int>(moveCount));
     for (std::size_t i = 0; i < moveCount; ++i) {
         MouseRelMove move;
-        move.x = reader.Int32();
-        move.y = reader.Int32();
-        move.wheel = reader.Int32();
+        move.x = reader.I32();
+        move.y = reader.I32();
+        move.wheel = reader.I32();
         mouseMoves.Add(move);
     }
-    return !reader.failed;
+    return reader.Ok();
 }
 
 void ReplayFile::MoveInto(const RecordedInput& input) {

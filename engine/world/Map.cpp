@@ -392,18 +392,18 @@ void Map::LayOutDefaultGridIfNone() {
 
 void Map::DestroyGrid() {
     for (auto& column : grid)
-        for (auto& cell : column) DestroyShapes(*cell);
+        for (auto& cell : column)
+            if (cell) DestroyShapes(*cell);
     grid.clear();
 }
 
 void Map::InitGrid() {
     DestroyGrid();
     if (std::int64_t(gridColumns) * std::int64_t(gridRows) > MaxGridCells || gridColumns < 1 || gridRows < 1) return;
+    // A cell's list is made when a shape first lies in it: a grid of a
+    // large world is mostly empty cells, each then one null pointer.
     grid.resize(std::size_t(gridColumns));
-    for (auto& column : grid) {
-        column.resize(std::size_t(gridRows));
-        for (auto& cell : column) cell = std::make_unique<List>();
-    }
+    for (auto& column : grid) column.resize(std::size_t(gridRows));
 }
 
 List* Map::Cell(int i, int j) {
@@ -438,7 +438,10 @@ void Map::AddToCells(const CollisionData& shape) {
             const float left = float(i) * size, top = float(j) * size;
             const bool touches = segment ? SegmentIntersectsRect(x1, y1, x2, y2, left, top, left + size, top + size)
                                          : CircleIntersectsRect(x1, y1, radius, left, top, left + size, top + size);
-            if (touches) grid[std::size_t(i)][std::size_t(j)]->add(shape.Clone());
+            if (!touches) continue;
+            std::unique_ptr<List>& cell = grid[std::size_t(i)][std::size_t(j)];
+            if (!cell) cell = std::make_unique<List>();
+            cell->add(shape.Clone());
         }
     }
 }
@@ -460,12 +463,14 @@ void Map::RemoveCollisionData(unsigned int id, unsigned int kind) {
     if (shapes.Count() == 0 || kind > 2) return;
     RemoveMatching(shapes, int(id), kind);
     for (auto& column : grid)
-        for (auto& cell : column) RemoveMatching(*cell, int(id), kind);
+        for (auto& cell : column)
+            if (cell) RemoveMatching(*cell, int(id), kind);
 }
 
 void Map::InitCollision() {
     for (auto& column : grid)
-        for (auto& cell : column) DestroyShapes(*cell);
+        for (auto& cell : column)
+            if (cell) DestroyShapes(*cell);
     for (node* n = shapes.Head(); !n->EOList(); n = n->Next()) AddToCells(*static_cast<const CollisionData*>(n));
 }
 
@@ -648,7 +653,7 @@ void Map::Fields(Walk& walk, Self&... self) {
                   for (std::size_t i = 0; i < to.grid.size(); ++i) {
                       to.grid[i].resize(from.grid[i].size());
                       for (std::size_t j = 0; j < to.grid[i].size(); ++j)
-                          to.grid[i][j] = std::make_unique<List>(*from.grid[i][j]);
+                          if (from.grid[i][j]) to.grid[i][j] = std::make_unique<List>(*from.grid[i][j]);
                   }
               },
               self...);

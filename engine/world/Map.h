@@ -248,7 +248,7 @@ public:
     unsigned int CollisionHeight() const { return collisionHeight; }
     /// True once the grid is laid out.
     bool HasGrid() const { return !grid.empty(); }
-    /// The shapes of cell (i, j); null outside the grid or when there is none.
+    /// The shapes of cell (i, j); null outside the grid, when there is none, or when no shape lies in the cell.
     List* Cell(int i, int j);
 
     /// Called with every shape copy the map destroys while the level runs, so

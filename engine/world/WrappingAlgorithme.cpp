@@ -2,6 +2,7 @@
 #include "world/WrappingAlgorithmeInternal.h"
 
 #include <cstring>
+#include "foundation/ByteReaderInternal.h"
 #include "world/GeometryInternal.h"
 
 namespace {
@@ -36,27 +37,14 @@ private:
     std::uint8_t* p_;
 };
 
-class Reader {
-public:
-    explicit Reader(const std::uint8_t* p) : p_(p) {}
-    std::int32_t I32() {
-        std::uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= std::uint32_t(*p_++) << (8 * i);
-        return static_cast<std::int32_t>(u);
-    }
-    QelRect Rect() {
-        QelRect r;
-        r.left = I32();
-        r.top = I32();
-        r.right = I32();
-        r.bottom = I32();
-        return r;
-    }
-    std::uint8_t U8() { return *p_++; }
-
-private:
-    const std::uint8_t* p_;
-};
+QelRect ReadRect(qel::ByteReader& r) {
+    QelRect q;
+    q.left = r.I32();
+    q.top = r.I32();
+    q.right = r.I32();
+    q.bottom = r.I32();
+    return q;
+}
 
 }  // namespace
 
@@ -210,14 +198,14 @@ void WrappingAlgorithme::ToBytes(std::uint8_t (&out)[kRecordSize]) const {
 
 bool WrappingAlgorithme::FromBytes(const std::uint8_t (&in)[kRecordSize]) {
     WrappingAlgorithme loaded;
-    Reader r(in);
-    loaded.a_ = r.Rect();
-    loaded.b_ = r.Rect();
-    loaded.c_ = r.Rect();
-    loaded.scratch_ = r.Rect();
-    for (QelRect& q : loaded.list1_) q = r.Rect();
-    for (QelRect& q : loaded.list2_) q = r.Rect();
-    loaded.e_ = r.Rect();
+    qel::ByteReader r(in, sizeof in);
+    loaded.a_ = ReadRect(r);
+    loaded.b_ = ReadRect(r);
+    loaded.c_ = ReadRect(r);
+    loaded.scratch_ = ReadRect(r);
+    for (QelRect& q : loaded.list1_) q = ReadRect(r);
+    for (QelRect& q : loaded.list2_) q = ReadRect(r);
+    loaded.e_ = ReadRect(r);
     loaded.widthA_ = r.I32();
     loaded.widthB_ = r.I32();
     loaded.heightA_ = r.I32();

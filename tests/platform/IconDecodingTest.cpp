@@ -139,6 +139,33 @@ TEST(IconDecoding, EveryDepthGivesItsColoursWithTheMaskOrItsOwnAlpha) {
     }
 }
 
+// A 32-bit picture may leave its mask out, as favicons written by newer tools
+// do: its alpha stands alone, and a picture whose alpha is all 0 shows every
+// pixel. Any other depth needs its mask.
+TEST(IconDecoding, ThirtyTwoBitPicturesWithoutTheirMaskAreRead) {
+    const std::vector<std::uint32_t> ownAlpha = {0x80FF0000, 0xFF00FF00, 0x000000FF,
+                                                 0x40808080, 0xFFFFFFFF, 0xFF000000};
+    const std::vector<std::uint32_t> noAlpha = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00808080, 0x00FFFFFF, 0x00000000};
+    const std::size_t maskBytes = 2 * 4;  // two rows of one 32-bit word
+    for (const auto& [colours, expected] : {std::pair{ownAlpha, ownAlpha}, std::pair{noAlpha, Opaque}}) {
+        for (int type : {1, 2}) {
+            Bytes file = IconFile(type, {{3, 2, 32, colours, Mask, {}, {}}});
+            file.resize(file.size() - maskBytes);
+            Put(file, 6 + 8, std::uint32_t(40 + 3 * 2 * 4), 4);  // the picture's length without the mask
+            const qel::DecodedIcon icon = DecodeIcon(file.data(), file.size());
+            ASSERT_NE(icon.image, nullptr) << icon.refusal;
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(PixelOf(icon.image, i % 3, i / 3), expected[std::size_t(i)]) << i;
+            SDL_FreeSurface(icon.image);
+        }
+    }
+    Bytes file = IconFile(1, {{3, 2, 24, Opaque, Mask, {}, {}}});
+    file.resize(file.size() - maskBytes);
+    Put(file, 6 + 8, std::uint32_t(40 + 2 * 12), 4);
+    const qel::DecodedIcon icon = DecodeIcon(file.data(), file.size());
+    EXPECT_EQ(icon.image, nullptr) << "a 24-bit picture without its mask";
+    EXPECT_NE(std::string(icon.refusal), "");
+}
+
 TEST(IconDecoding, TheLargestPictureIsTakenWithItsCursorHotSpot) {
     const Picture small{3, 2, 32, Opaque, Mask, {}, {}};
     Picture large{5, 4, 24, std::vector<std::uint32_t>(20, 0xFF123456), std::vector<bool>(20, false), {}, {}};
@@ -243,6 +270,7 @@ TEST(IconDecoding, AnythingElseIsRefused) {
     for (const auto& c : cases) {
         const qel::DecodedIcon icon = DecodeIcon(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(icon.image, nullptr) << c.what;
+        EXPECT_STRNE(icon.refusal, "") << c.what;
         if (icon.image) SDL_FreeSurface(icon.image);
     }
 }

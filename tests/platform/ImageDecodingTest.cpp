@@ -400,6 +400,14 @@ TEST(ImageDecoding, TheCorpusSeedsOfEveryOtherFormatDecode) {
         {"ico-32-bits.ico", 16, 16},
         {"cur-32-bits.cur", 8, 8},
         {"ico-png.ico", 9, 9},
+        {"ico-32-bits-no-mask.ico", 2, 2},
+        {"jpg-cmyk-adobe.jpg", 12, 9},
+        {"jpg-arithmetic.jpg", 12, 9},
+        {"jpg-arithmetic-progressive.jpg", 12, 9},
+        {"tiff-orientation-RightTop.tif", 9, 12},
+        {"tiff-orientation-LeftBottom.tif", 9, 12},
+        {"tiff-rgba-unassociated-strips.tif", 12, 9},
+        {"tiff-bilevel-g4.tif", 12, 9},
     };
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.name);

@@ -184,6 +184,8 @@ TEST_F(EngineRunTest, ScreenSaverCommandLetters) {
         {"a", true, false, nullptr},
         {"p 0", true, false, nullptr},
         {"/p 77", true, true, nullptr},
+        {"/p:77 ", true, true, nullptr},
+        {"/p 2147483647", true, true, nullptr},
         {"/p/77", true, false, nullptr},
         {"s", true, false, nullptr},
         // xscreensaver's options; where no window can be shared, a window of its own.
@@ -211,6 +213,21 @@ TEST_F(EngineRunTest, ScreenSaverCommandLetters) {
             EXPECT_EQ(boxes[0].text, c.box);
             EXPECT_EQ(boxes[0].caption, "Information");
         }
+    }
+}
+
+TEST_F(EngineRunTest, PreviewNumberThatNoWindowHasIsRefusedWithStatusOne) {
+    // Beyond 31 bits a number would wrap to another window, or to none (full screen).
+    for (const char* commandLine :
+         {"/p 2147483648", "/p 4294967296", "/p 4294967373", "/p 77x", "/p 99999999999999999999999"}) {
+        EngineRun::calls.clear();
+        EngineRun::mode = [] { _IsScreenSaver = true; };
+        EndAtPass(1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(EngineRun::Run(commandLine), 1) << commandLine;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("is not a window number"), std::string::npos) << commandLine << ": " << said;
+        EXPECT_EQ(EngineRun::Count("OnGameStart"), 0) << commandLine;
     }
 }
 

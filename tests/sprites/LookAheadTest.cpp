@@ -76,7 +76,7 @@ TEST_F(LookAhead, ProbesChangeNeitherThePositionNorAnyShape) {
     feet->EndInside(true);
     for (int i = 0; i < room->GridColumns(); ++i)
         for (int j = 0; j < room->GridRows(); ++j)
-            for (node* n = room->Cell(i, j)->Head(); !n->EOList(); n = n->Next()) {
+            for (node* n = room->Cell(i, j) ? room->Cell(i, j)->Head() : nullptr; n && !n->EOList(); n = n->Next()) {
                 auto* seg = static_cast<CollisionSegment*>(n);
                 seg->HitTime(0.375f);
                 seg->ContactX(7);
@@ -97,7 +97,7 @@ TEST_F(LookAhead, ProbesChangeNeitherThePositionNorAnyShape) {
     EXPECT_TRUE(feet->EndInside());
     for (int i = 0; i < room->GridColumns(); ++i)
         for (int j = 0; j < room->GridRows(); ++j)
-            for (node* n = room->Cell(i, j)->Head(); !n->EOList(); n = n->Next()) {
+            for (node* n = room->Cell(i, j) ? room->Cell(i, j)->Head() : nullptr; n && !n->EOList(); n = n->Next()) {
                 auto* seg = static_cast<CollisionSegment*>(n);
                 EXPECT_EQ(seg->HitTime(), 0.375f);
                 EXPECT_EQ(seg->ContactX(), 7.0f);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@ using MapGridOverTheWorld = WorldFixture;
 std::vector<int> CellIds(Map& map, int i, int j) {
     std::vector<int> ids;
     List* cell = map.Cell(i, j);
+    if (!cell) return ids;  // no shape lies there
     for (node* n = cell->Head(); !n->EOList(); n = n->Next()) {
         const auto* s = static_cast<const CollisionData*>(n);
         ids.push_back(s->Type() == 0 ? static_cast<const CollisionSegment*>(s)->Id()
@@ -103,6 +105,32 @@ TEST_F(MapGridOverTheWorld, TheGridSpansTheLargerOfBitmapAndWorld) {
             const std::vector<int> ids = CellIds(map, i, j);
             EXPECT_EQ(std::count(ids.begin(), ids.end(), 2), 0) << i << "," << j;
         }
+}
+
+// The heap's bytes in use (0 where the allocator is not glibc's own, as under
+// a sanitizer).
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The finest grid over the largest world a level may have (1,025 x 1,025
+// cells) costs little while it is empty, and its copy (a level holding the
+// map it was given) as little: only the cells a shape lies in hold a list.
+TEST_F(MapGridOverTheWorld, AnEmptyCellCostsAPointer) {
+    LevelViewPort() = ViewPort(65536, 65536, 0, 0, 64, 48);
+    const std::size_t before = HeapInUse();
+    Map map("m", Bitmap("grid.bmp", 64, 64).c_str(), Map::StandardMap, 0, 0, 0, true, QelRect{});
+    map.SpacePartitionGridSize(64);
+    ASSERT_EQ(map.GridColumns(), 1025);
+    ASSERT_EQ(map.GridRows(), 1025);
+    map.AddCollisionData(CollisionSegment(65000, 65000, 65100, 65000, 1, 0, 0));
+    Map copy(map);
+    EXPECT_EQ(CellIds(copy, 65000 / 64, 65000 / 64), std::vector<int>{1});
+    EXPECT_EQ(copy.Cell(3, 3), nullptr);
+    if (before > 0) {
+        EXPECT_LT(HeapInUse() - before, std::size_t(32) << 20);
+    }
 }
 
 TEST_F(MapGrid, ShapesSitInTheCellsTheyTouch) {

@@ -400,7 +400,8 @@ TEST_F(MapTest, RecordSavedLoadedAndSavedAgainIsIdentical) {
         EXPECT_EQ(back->GridColumns(), m->GridColumns());
         for (int i = 0; i < m->GridColumns(); ++i)
             for (int j = 0; j < m->GridRows(); ++j)
-                EXPECT_EQ(back->Cell(i, j)->Count(), m->Cell(i, j)->Count()) << i << "," << j;
+                EXPECT_EQ(back->Cell(i, j) ? back->Cell(i, j)->Count() : 0, m->Cell(i, j) ? m->Cell(i, j)->Count() : 0)
+                    << i << "," << j;
         ASSERT_NE(back->LocalData(), nullptr);
         EXPECT_EQ(back->LocalDataIndex(), 0);
         EXPECT_EQ(back->Wrapping() != nullptr, m->Type() == Map::WrappedMap);
