@@ -79,14 +79,16 @@ LevelRecord Playing(const Playfield& p, const char* music, std::vector<SegmentRe
     return r;
 }
 
-// A short vertical line tagged as a floor (id 0) at the far edge of the
-// first pit: the lip of the ground where the player lands after the jump.
+// A short vertical line tagged as a floor (id 0) on the face of the right
+// boundary wall, above the head of a player standing at its foot. Only a wall
+// beside it keeps such a line harmless: the player logic takes it for a
+// ceiling whenever it lies beside the player, and a player pressing into it in
+// the air would be held there; against the wall its push is taken away first.
 void AddLip(std::vector<SegmentRecord>& s, float groundY) {
-    float edge = -1;
+    float wall = -1;
     for (const SegmentRecord& line : s)
-        if (line.id == 0 && line.y1 == groundY && line.y2 == groundY && line.x2 > 0 && (edge < 0 || line.x2 < edge))
-            edge = line.x2;
-    s.push_back({edge, groundY, edge, groundY + 40, 0});
+        if (line.id == 1 && line.x1 == line.x2 && std::max(line.y1, line.y2) >= groundY) wall = std::max(wall, line.x1);
+    s.push_back({wall, groundY - 72, wall, groundY - 32, 0});
 }
 
 // The first floor below the point (x, y).

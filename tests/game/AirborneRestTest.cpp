@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: Zlib
+// A player never hangs in the air: on every playing level, walked from its
+// start with Right or Left held (and with jumps now and then), then left
+// alone, the player is never held still for long without a floor (or a
+// sprite) under its feet, nor while neither standing nor falling.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "BuiltLevelFixture.h"
+#include "LevelMasks.h"
+#include "logic/GameKeys.h"
+
+namespace {
+
+constexpr int Platform = 1;      // PlyrOnWhatSM's standing state
+constexpr int MostStill = 20;    // frames the player may stay put in the air
+constexpr float FloorReach = 8;  // a floor this close to the feet holds them
+
+// A floor line (id 0, not upright) under the box's feet, within reach.
+bool FloorUnder(const nolt::LevelRecord& level, float x, float y) {
+    const float left = x + gametest::BoxLeft, right = x + gametest::BoxRight, feet = y + gametest::BoxBottom;
+    for (const nolt::SegmentRecord& s : level.segments) {
+        if (s.id != 0 || s.x1 == s.x2) continue;
+        const float x0 = std::min(s.x1, s.x2), x1 = std::max(s.x1, s.x2);
+        const float at = std::clamp((left + right) / 2, x0, x1);
+        if (at < left - 1 || at > right + 1) continue;
+        const float lineY = s.y1 + (s.y2 - s.y1) * (at - s.x1) / (s.x2 - s.x1);
+        if (std::fabs(lineY - feet) <= FloorReach) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+class AirborneRestTest : public gametest::BuiltLevelTest {
+protected:
+    struct Walk {
+        unsigned char key;
+        int held, jumpEvery;  // jumpEvery 0: no jump
+    };
+
+    // Plays the walk and answers the longest stretch of frames the player
+    // stood still in the air, and where.
+    struct Hang {
+        int frames = 0;
+        float x = 0, y = 0;
+    };
+    Hang LongestHang(int k, const Walk& walk, int after) {
+        Hang worst;
+        if (Build(k) == nullptr) return worst;
+        Sprite* p = FindQuietly(built, "protag");
+        Sprite* goal = FindQuietly(built, "goal");
+        int still = 0;
+        for (int n = 0; n < walk.held + after && p != nullptr; ++n) {
+            const float x = p->MapPositionX(), y = p->MapPositionY();
+            if (n >= walk.held)
+                Frame();
+            else if (walk.jumpEvery > 0 && n % walk.jumpEvery == 0)
+                Frame({walk.key, key::Up});
+            else
+                Frame({walk.key});
+            // Touching the goal ends the level: the game moves on.
+            if (goal != nullptr && (goal->CollisionWithSprite("protag") || p->CollisionWithSprite("goal"))) break;
+            const bool standing = p->behavior.GetCurrentState(StateMachineNo::PlyrOnWhatSM) == Platform ||
+                                  p->LookAheadCollisionWithMap(2, 7, 0) ||
+                                  p->LookAheadCollisionWithSprite(2, 7, nullptr) != nullptr;
+            const bool stayed = x == p->MapPositionX() && y == p->MapPositionY();
+            still = stayed && !standing ? still + 1 : 0;
+            if (still > worst.frames) worst = {still, x, y};
+        }
+        Leave();
+        ClearReports();
+        return worst;
+    }
+};
+
+TEST_F(AirborneRestTest, NoLevelHoldsThePlayerInTheAir) {
+    const Walk walks[] = {{key::Right, 150, 0},  {key::Left, 150, 0},   {key::Right, 400, 0},
+                          {key::Right, 400, 17}, {key::Right, 400, 31}, {key::Right, 400, 45}};
+    int levels = 0;
+    for (int k = 0; k < nolt::LevelCount; ++k) {
+        const std::string name = nolt::LevelRecordOf(k).name;
+        if (name.rfind("Level_", 0) != 0 || name == "Level_40") continue;
+        ++levels;
+        for (const Walk& walk : walks) {
+            const Hang hang = LongestHang(k, walk, 100);
+            EXPECT_LE(hang.frames, MostStill)
+                << name << ": held in the air at (" << hang.x << ", " << hang.y << ") with key " << int(walk.key)
+                << " for " << walk.held << " frames, a jump every " << walk.jumpEvery;
+        }
+    }
+    EXPECT_EQ(levels, 34);
+}
+
+// Level_32 as a player met it: Right held from the start runs off the long
+// plank into the first pit; let go, the player comes down onto the pit's
+// floor instead of hanging beside the ground's edge.
+TEST_F(AirborneRestTest, Level32sFirstPitLetsThePlayerDownToItsFloor) {
+    const nolt::LevelRecord& level = *gametest::LevelNamed("Level_32");
+    int k = 0;
+    while (nolt::LevelRecordOf(k).name != level.name) ++k;
+    ASSERT_NE(Build(k), nullptr);
+    Sprite* p = FindQuietly(built, "protag");
+    ASSERT_NE(p, nullptr);
+    for (int n = 0; n < 150; ++n) Frame({key::Right});
+    for (int n = 0; n < 100; ++n) Frame();
+    EXPECT_EQ(p->behavior.GetCurrentState(StateMachineNo::PlyrOnWhatSM), Platform);
+    EXPECT_TRUE(FloorUnder(level, p->MapPositionX(), p->MapPositionY()))
+        << "at (" << p->MapPositionX() << ", " << p->MapPositionY() << ")";
+    EXPECT_GT(p->MapPositionY(), 395.0f) << "not down in the pit";
+}
