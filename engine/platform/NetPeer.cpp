@@ -18,6 +18,9 @@
 #include <set>
 #include <thread>
 
+#include "platform/LockOrderInternal.h"
+#include "platform/Sync.h"
+
 namespace qel {
 
 namespace {
@@ -241,7 +244,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<bool> resetLinks{false};
     std::atomic<std::uint32_t> listeningPort{0};
 
-    mutable std::mutex mutex;  // guards what follows
+    mutable RankedMutex mutex{lockrank::PeerState, "NetPeer::mutex"};  // guards what follows
     std::map<std::uint32_t, Player> players;
     std::uint32_t self = 0;
     bool hosting = false;
@@ -475,7 +478,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         std::vector<std::uint8_t> joined = StartFrame(FrameJoined);
         std::uint32_t id;
         {
-            std::lock_guard<std::mutex> hold(mutex);
+            std::lock_guard<RankedMutex> hold(mutex);
             id = nextId++;
             players[id] = Player{name, false};
             PutU32(welcome, id);
@@ -738,7 +741,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 const std::string name = in.Text();
                 if (!in.Ok() || id == AllPlayers) return Report("a malformed player announcement was dropped");
                 {
-                    std::lock_guard<std::mutex> hold(mutex);
+                    std::lock_guard<RankedMutex> hold(mutex);
                     players[id] = Player{name, isHost};
                 }
                 return Created(id);
@@ -748,7 +751,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 if (!in.Ok()) return Report("a malformed player departure was dropped");
                 bool known;
                 {
-                    std::lock_guard<std::mutex> hold(mutex);
+                    std::lock_guard<RankedMutex> hold(mutex);
                     known = players.erase(id) > 0;
                 }
                 if (known) Destroyed(id);
@@ -859,7 +862,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             failure = "the host's answer is malformed";
             return false;
         }
-        std::lock_guard<std::mutex> hold(mutex);
+        std::lock_guard<RankedMutex> hold(mutex);
         self = id;
         session = std::move(name);
         players = std::move(listed);
@@ -867,7 +870,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     }
 
     NetResult Fail(const std::string& why) {
-        std::lock_guard<std::mutex> hold(mutex);
+        std::lock_guard<RankedMutex> hold(mutex);
         lastError = why;
         return NetResult::Failed;
     }
@@ -884,7 +887,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         if (!hosting) {
             bool first;
             {
-                std::lock_guard<std::mutex> hold(mutex);
+                std::lock_guard<RankedMutex> hold(mutex);
                 first = open && !terminated;
                 terminated = true;
                 open = false;
@@ -905,7 +908,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     void Depart(std::uint32_t id) {
         joiners.erase(id);
         {
-            std::lock_guard<std::mutex> hold(mutex);
+            std::lock_guard<RankedMutex> hold(mutex);
             players.erase(id);
         }
         std::vector<std::uint8_t> left = StartFrame(FrameLeft);
@@ -988,7 +991,7 @@ NetResult NetPeer::Host(const AppId& app, std::uint32_t port, const std::string&
     m.acceptor = std::move(acceptor);
     std::uint32_t id;
     {
-        std::lock_guard<std::mutex> hold(m.mutex);
+        std::lock_guard<RankedMutex> hold(m.mutex);
         m.app = app;
         m.session = session;
         m.hosting = true;
@@ -1012,7 +1015,7 @@ NetResult NetPeer::Connect(const AppId& app, const std::string& host, std::uint3
     if (result != NetResult::Ok) return result;
     std::vector<std::uint32_t> ids;
     {
-        std::lock_guard<std::mutex> hold(m.mutex);
+        std::lock_guard<RankedMutex> hold(m.mutex);
         m.open = true;
         for (const auto& [pid, p] : m.players) ids.push_back(pid);
     }
@@ -1033,7 +1036,7 @@ void NetPeer::Close(bool connectionLost) {
     if (connectionLost) m.resetLinks = true;
     m.quiet = true;
     {
-        std::lock_guard<std::mutex> hold(m.mutex);
+        std::lock_guard<RankedMutex> hold(m.mutex);
         m.open = false;
         m.players.clear();
     }
@@ -1050,13 +1053,13 @@ void NetPeer::Close(bool connectionLost) {
 }
 
 void NetPeer::Dismiss(std::uint32_t player) {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     if (!impl_->open) return;
     asio::post(impl_->io, [self = impl_, player] { self->DismissPlayer(player); });
 }
 
 void NetPeer::Seat(std::uint32_t player) {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     if (!impl_->open) return;
     asio::post(impl_->io, [self = impl_, player] { self->SeatPlayer(player); });
 }
@@ -1066,7 +1069,7 @@ bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t siz
     if (data == nullptr || size == 0 || size > MaxPacket) return false;
     if (yield && m.posted + m.waitingForHost > m.limits.yieldingBytes) return false;
     std::vector<std::uint8_t> packet(data, data + size);
-    std::lock_guard<std::mutex> hold(m.mutex);
+    std::lock_guard<RankedMutex> hold(m.mutex);
     if (!m.open || (to != AllPlayers && m.players.count(to) == 0)) return false;
     const std::uint32_t self = m.self;
     const bool hosting = m.hosting;
@@ -1088,7 +1091,7 @@ bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t siz
 }
 
 bool NetPeer::PlayerInfo(std::uint32_t id, std::string& name, bool& isHost) const {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     auto it = impl_->players.find(id);
     if (it == impl_->players.end()) return false;
     name = it->second.name;
@@ -1097,19 +1100,19 @@ bool NetPeer::PlayerInfo(std::uint32_t id, std::string& name, bool& isHost) cons
 }
 
 std::uint32_t NetPeer::LocalPlayer() const {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     return impl_->open ? impl_->self : 0;
 }
 
 bool NetPeer::IsOpen() const {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     return impl_->open;
 }
 
 std::uint32_t NetPeer::ListeningPort() const { return impl_->listeningPort; }
 
 std::string NetPeer::LastError() const {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     return impl_->lastError;
 }
 
