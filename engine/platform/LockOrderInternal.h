@@ -18,8 +18,8 @@ enum : int {
     SessionEnding,        // NetworkComponent's waitLock: the session's end against the end of a wait for players
     PlayerList,           // PlayerListLock (recursive): the network player data
     PeerHandle,           // NetworkComponent's peerMutex: which NetPeer is the session's
-    NetQueue,             // NetQueueLock (recursive): the current level, its sprites and their network input
     Frames,               // NetworkComponent's frameMutex: the lockstep's frame packets and relay counts
+    NetQueue,             // NetQueueLock (recursive): the current level, its sprites and their network input
     PacketQueue,          // NetworkComponent's queueMutex: the packet queue's work
     SessionLog,           // NetworkComponent's logMutex: the log's lines per second
     PeerState,            // NetPeer's mutex: its players, its own id, whether it is open
