@@ -11,6 +11,7 @@
 #include <set>
 #include "input/MouseEvent.h"
 #include "network/NetEnvironment.h"
+#include "platform/LockOrderInternal.h"
 #include "platform/NetPeer.h"
 #include "testing/TestHooks.h"
 
@@ -72,7 +73,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
     // it and the game's waiting flag change together under waitLock, so the
     // end of a wait for players never lets a game run that is ending.
     std::atomic<bool> ending{false};
-    std::mutex waitLock;
+    qel::RankedMutex waitLock{qel::lockrank::SessionEnding, "waitLock"};
     // The frame exchange timed out: the links are reset when the session ends.
     std::atomic<bool> lost{false};
     std::string bindAddress;
@@ -80,8 +81,8 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
 
     // The lockstep: every playing sprite's frame packets in the order its
     // player sent them; a frame is admitted once each has one.
-    std::mutex frameMutex;
-    std::condition_variable frameArrived;
+    qel::RankedMutex frameMutex{qel::lockrank::Frames, "frameMutex"};
+    std::condition_variable_any frameArrived;
     std::map<std::uint32_t, std::deque<std::vector<netwire::FrameRecord>>> frames;
     std::set<std::uint32_t> playing;
     // Joining side: the player whose frames a sprite takes (the host checks
@@ -102,8 +103,8 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
     // Session packets other than frames, worked off in arrival order by one
     // worker; what waits for the user runs on a worker of its own, at most
     // one of each kind at a time.
-    std::mutex queueMutex;
-    std::condition_variable queued;
+    qel::RankedMutex queueMutex{qel::lockrank::PacketQueue, "queueMutex"};
+    std::condition_variable_any queued;
     struct QueuedWork {
         std::uint32_t sender;
         std::function<void()> work;
@@ -116,16 +117,16 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
     std::atomic<bool> choosing{false};
     std::atomic<bool> releasePending{false};
 
-    std::mutex logMutex;
+    qel::RankedMutex logMutex{qel::lockrank::SessionLog, "logMutex"};
     std::chrono::steady_clock::time_point logSecond{};
     int logLines = 0;
     std::uint64_t logLeftOut = 0;
 
-    mutable std::mutex peerMutex;
+    mutable qel::RankedMutex peerMutex{qel::lockrank::PeerHandle, "peerMutex"};
     std::shared_ptr<qel::NetPeer> peer;
 
     std::shared_ptr<qel::NetPeer> Peer() const {
-        std::lock_guard<std::mutex> hold(peerMutex);
+        std::lock_guard<qel::RankedMutex> hold(peerMutex);
         return peer;
     }
     bool SessionExists() const {
@@ -147,7 +148,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
     void Log(const std::string& text) {
         std::string line = "Network: " + text;
         {
-            std::lock_guard<std::mutex> hold(logMutex);
+            std::lock_guard<qel::RankedMutex> hold(logMutex);
             const auto now = std::chrono::steady_clock::now();
             if (now - logSecond >= std::chrono::seconds(1)) {
                 logSecond = now;
@@ -214,7 +215,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
     // Session events that need no user go to the packet queue.
     void Enqueue(std::uint32_t sender, std::function<void()> work) {
         {
-            std::lock_guard<std::mutex> hold(queueMutex);
+            std::lock_guard<qel::RankedMutex> hold(queueMutex);
             if (!takingPackets) return;
             if (packetQueue.size() >= MaxQueuedPackets) {
                 Log("too many session packets wait; one was dropped");
@@ -236,7 +237,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         while (generation == g) {
             std::function<void()> work;
             {
-                std::unique_lock<std::mutex> hold(queueMutex);
+                std::unique_lock<qel::RankedMutex> hold(queueMutex);
                 if (!queued.wait_for(hold, std::chrono::milliseconds(AdmissionSliceMs),
                                      [&] { return !packetQueue.empty() || generation != g; }))
                     continue;
@@ -348,7 +349,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
     qel::NetRelay RelayAnnouncement(std::uint32_t from, std::uint32_t to, const std::vector<std::uint8_t>& packet) {
         const std::pair<std::uint32_t, std::uint32_t> pair{from, to};
         {
-            std::lock_guard<std::mutex> hold(frameMutex);
+            std::lock_guard<qel::RankedMutex> hold(frameMutex);
             if (announced.count(pair) > 0) return qel::NetRelay::Drop;
         }
         if (!OwnSprite(from, packet)) return qel::NetRelay::Drop;
@@ -357,13 +358,13 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
             Dropped(from, NetPlayerActive, "the addressee is not in the session");
             return qel::NetRelay::Drop;
         }
-        std::lock_guard<std::mutex> hold(frameMutex);
+        std::lock_guard<qel::RankedMutex> hold(frameMutex);
         announced.insert(pair);
         return qel::NetRelay::All;
     }
 
     void ForgetAnnouncements(std::uint32_t player) {
-        std::lock_guard<std::mutex> hold(frameMutex);
+        std::lock_guard<qel::RankedMutex> hold(frameMutex);
         for (auto it = announced.begin(); it != announced.end();)
             it = it->first == player || it->second == player ? announced.erase(it) : std::next(it);
     }
@@ -399,7 +400,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
             Dropped(from, NetFrameInput, why.c_str());
             return false;
         }
-        std::lock_guard<std::mutex> hold(frameMutex);
+        std::lock_guard<qel::RankedMutex> hold(frameMutex);
         auto it = relayed.find(sprite);
         if (it == relayed.end()) it = relayed.emplace(sprite, LeastRelayed()).first;
         if (it->second > LeastRelayed()) {
@@ -453,7 +454,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         std::uint32_t sprite = 0;
         if (!netwire::ReadId(packet.data(), packet.size(), sprite)) return;
         {
-            std::lock_guard<std::mutex> hold(frameMutex);
+            std::lock_guard<qel::RankedMutex> hold(frameMutex);
             relayed.erase(sprite);
             leaving.insert(sprite);
             LetLeaversGo();
@@ -497,7 +498,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         auto session = Peer();
         const std::uint32_t self = session ? session->LocalPlayer() : 0;
         {
-            std::lock_guard<std::mutex> hold(frameMutex);
+            std::lock_guard<qel::RankedMutex> hold(frameMutex);
             if (!OwnsSprite(from, sprite, hostsAnswer, self))
                 return Dropped(from, NetFrameInput, "the sprite is not the sender's");
             auto& waiting = frames[sprite];
@@ -554,7 +555,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
     // The first ending of the session freezes the game (and lets a frame step
     // that waits for input go on when asked); false for every later one.
     bool BeginEnding(bool releaseFrame) {
-        std::lock_guard<std::mutex> hold(waitLock);
+        std::lock_guard<qel::RankedMutex> hold(waitLock);
         if (ending) return false;
         ending = true;
         if (releaseFrame) env.ReceivedFromPlayers();
@@ -648,7 +649,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
     }
 
     bool GameRuns() {
-        std::lock_guard<std::mutex> hold(frameMutex);
+        std::lock_guard<qel::RankedMutex> hold(frameMutex);
         return gameRuns;
     }
 
@@ -672,7 +673,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         if (!valid) return OfferSprites(from);
         {
             // The sprite's frames count from here, level with the others'.
-            std::lock_guard<std::mutex> hold(frameMutex);
+            std::lock_guard<qel::RankedMutex> hold(frameMutex);
             relayed[id] = LeastRelayed();
         }
         if (auto session = Peer()) session->Seat(from);
@@ -698,7 +699,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         env.RequestDialog(DialogWaitForPlayers);
         // A wait of a session that has ended meanwhile must not let the game
         // of the next one run.
-        std::lock_guard<std::mutex> hold(waitLock);
+        std::lock_guard<qel::RankedMutex> hold(waitLock);
         if (generation == g && !ending) env.WaitingForPlayers(false);
     }
 
@@ -714,7 +715,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
                 if (std::uint32_t(env.ActiveIds()[i]) == id) return;
             if (env.TakeSprite(id)) {
                 env.ActiveIds().Add(std::int32_t(id));
-                std::lock_guard<std::mutex> frameHold(frameMutex);
+                std::lock_guard<qel::RankedMutex> frameHold(frameMutex);
                 playing.insert(id);
             }
             if (session) ++playerCount;
@@ -755,7 +756,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
             }
             std::vector<std::pair<std::uint32_t, std::vector<netwire::FrameRecord>>> frame;
             {
-                std::unique_lock<std::mutex> hold(frameMutex);
+                std::unique_lock<qel::RankedMutex> hold(frameMutex);
                 while (generation == g && !FrameComplete())
                     frameArrived.wait_for(hold, std::chrono::milliseconds(AdmissionSliceMs));
                 if (generation != g) return;
@@ -795,14 +796,14 @@ NetworkComponent::NetworkComponent(NetEnvironment& environment) : core(std::make
 NetworkComponent::~NetworkComponent() { Kill(); }
 
 int NetworkComponent::Init() {
-    std::lock_guard<std::mutex> hold(core->peerMutex);
+    std::lock_guard<qel::RankedMutex> hold(core->peerMutex);
     if (core->peer) return -1;
     const std::uint64_t g = ++core->generation;
     core->peer = std::make_shared<qel::NetPeer>(core->Events());
     core->ending = false;
     core->lost = false;
     {
-        std::lock_guard<std::mutex> frameHold(core->frameMutex);
+        std::lock_guard<qel::RankedMutex> frameHold(core->frameMutex);
         core->frames.clear();
         core->playing.clear();
         core->frameOwners.clear();
@@ -812,7 +813,7 @@ int NetworkComponent::Init() {
         core->gameRuns = false;
     }
     {
-        std::lock_guard<std::mutex> queueHold(core->queueMutex);
+        std::lock_guard<qel::RankedMutex> queueHold(core->queueMutex);
         core->packetQueue.clear();
         core->queuedFrom.clear();
         core->takingPackets = true;
@@ -873,13 +874,13 @@ void NetworkComponent::Kill() {
     {
         std::lock_guard<qel::CriticalSection> hold(env.PlayerLock());
         env.PlayerMap().clear();
-        std::lock_guard<std::mutex> peerHold(core->peerMutex);
+        std::lock_guard<qel::RankedMutex> peerHold(core->peerMutex);
         closing = std::move(core->peer);
         ++core->generation;
     }
     std::deque<Core::QueuedWork> dropped;
     {
-        std::lock_guard<std::mutex> queueHold(core->queueMutex);
+        std::lock_guard<qel::RankedMutex> queueHold(core->queueMutex);
         core->takingPackets = false;
         dropped.swap(core->packetQueue);
         core->queuedFrom.clear();

@@ -2,10 +2,14 @@
 #include "network/NetworkRequest.h"
 
 #include "network/NetDialogsInternal.h"
+#include "platform/LockOrderInternal.h"
 
 NetworkRequest netRequest;
 
-NetworkRequest::NetworkRequest() = default;
+NetworkRequest::NetworkRequest()
+    : slot(qel::lockrank::NetRequestSlot, "NetworkRequest::slot"),
+      releaseLock(qel::lockrank::NetRequestRelease, "NetworkRequest::releaseLock"),
+      presenterLock(qel::lockrank::NetRequestPresenter, "NetworkRequest::presenterLock") {}
 
 NetworkRequest::~NetworkRequest() = default;
 
@@ -14,7 +18,7 @@ NetworkRequest::~NetworkRequest() = default;
 // wait for a main thread that never serves it again.
 void NetworkRequest::Post() {
     {
-        std::lock_guard<std::mutex> hold(releaseLock);
+        std::lock_guard<qel::RankedMutex> hold(releaseLock);
         if (released) {
             result = 2;
             return;
@@ -25,7 +29,7 @@ void NetworkRequest::Post() {
 }
 
 void NetworkRequest::ReleaseAll() {
-    std::lock_guard<std::mutex> hold(releaseLock);
+    std::lock_guard<qel::RankedMutex> hold(releaseLock);
     released = true;
     if (pending.exchange(false)) {
         result = 2;
@@ -34,19 +38,19 @@ void NetworkRequest::ReleaseAll() {
 }
 
 void NetworkRequest::Reopen() {
-    std::lock_guard<std::mutex> hold(releaseLock);
+    std::lock_guard<qel::RankedMutex> hold(releaseLock);
     released = false;
 }
 
 int NetworkRequest::RequestDialog(int requested) {
-    std::lock_guard<std::mutex> hold(slot);
+    std::lock_guard<qel::RankedMutex> hold(slot);
     kind = requested;
     Post();
     return result;
 }
 
 void NetworkRequest::RequestMessageBox(const char* message, const char* title, unsigned int boxFlags) {
-    std::lock_guard<std::mutex> hold(slot);
+    std::lock_guard<qel::RankedMutex> hold(slot);
     kind = MessageBoxKind;
     text = message;
     caption = title;
@@ -55,7 +59,7 @@ void NetworkRequest::RequestMessageBox(const char* message, const char* title, u
 }
 
 void NetworkRequest::RunOnMainThread(std::function<void()> mainWork) {
-    std::lock_guard<std::mutex> hold(slot);
+    std::lock_guard<qel::RankedMutex> hold(slot);
     kind = WorkKind;
     work = std::move(mainWork);
     Post();
@@ -70,7 +74,7 @@ bool NetworkRequest::Service() {
     }
     Presenter shown;
     {
-        std::lock_guard<std::mutex> hold(presenterLock);
+        std::lock_guard<qel::RankedMutex> hold(presenterLock);
         shown = presenter.dialog ? presenter : EngineRequestPresenter();
     }
     if (shown.begin) shown.begin();
@@ -90,6 +94,6 @@ bool NetworkRequest::Served() {
 }
 
 void NetworkRequest::SetPresenter(Presenter replacement) {
-    std::lock_guard<std::mutex> hold(presenterLock);
+    std::lock_guard<qel::RankedMutex> hold(presenterLock);
     presenter = std::move(replacement);
 }

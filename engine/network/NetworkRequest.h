@@ -78,9 +78,9 @@ private:
     String caption;
     std::uint32_t flags = 0;
     std::function<void()> work;
-    std::mutex slot;         ///< one request at a time
-    std::mutex releaseLock;  ///< posting against the release at shut-down
-    std::mutex presenterLock;
+    qel::RankedMutex slot;         ///< one request at a time
+    qel::RankedMutex releaseLock;  ///< posting against the release at shut-down
+    qel::RankedMutex presenterLock;
     Presenter presenter;
 };
 

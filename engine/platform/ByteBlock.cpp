@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/AssertInternal.h"
+
 namespace qel {
 
 namespace {
@@ -74,6 +76,7 @@ public:
             runs_.pop_back();
         }
         bytes_ -= length;
+        CheckRuns();
         return at;
     }
 
@@ -84,6 +87,7 @@ public:
             if (bytes_ + length <= ByteBlock::KeptAtMost) {
                 bytes_ += length;
                 Join({at, length});
+                CheckRuns();
                 return;
             }
         }
@@ -114,6 +118,7 @@ public:
                 runs_.push_back(kept);
                 bytes_ = kept.length;
             }
+            CheckRuns();
         }
         for (const Run& r : runs) munmap(r.at, r.length);
     }
@@ -123,6 +128,25 @@ private:
         std::uint8_t* at;
         std::size_t length;
     };
+
+    // The runs are whole huge pages that neither overlap nor meet (Join makes
+    // one of runs that meet), and bytes_ is what they hold, within the most
+    // kept. The caller holds the lock.
+    void CheckRuns() const {
+#if QEL_ASSERT_ENABLED
+        std::size_t held = 0;
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const auto at = reinterpret_cast<std::uintptr_t>(runs_[i].at), length = runs_[i].length;
+            QEL_ASSERT(length > 0 && length % HugePage == 0 && at % HugePage == 0);
+            held += length;
+            for (std::size_t j = i + 1; j < runs_.size(); ++j) {
+                const auto other = reinterpret_cast<std::uintptr_t>(runs_[j].at);
+                QEL_ASSERT(at + length < other || other + runs_[j].length < at);
+            }
+        }
+        QEL_ASSERT(held == bytes_ && bytes_ <= ByteBlock::KeptAtMost);
+#endif
+    }
 
     void Join(Run run) {
         for (auto it = runs_.begin(); it != runs_.end();) {

@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "foundation/ByteReaderInternal.h"
+#include "platform/LockOrderInternal.h"
+#include "platform/Sync.h"
 
 namespace qel {
 
@@ -206,7 +208,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<bool> resetLinks{false};
     std::atomic<std::uint32_t> listeningPort{0};
 
-    mutable std::mutex mutex;  // guards what follows
+    mutable RankedMutex mutex{lockrank::PeerState, "NetPeer::mutex"};  // guards what follows
     std::map<std::uint32_t, Player> players;
     std::uint32_t self = 0;
     bool hosting = false;
@@ -440,7 +442,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         std::vector<std::uint8_t> joined = StartFrame(FrameJoined);
         std::uint32_t id;
         {
-            std::lock_guard<std::mutex> hold(mutex);
+            std::lock_guard<RankedMutex> hold(mutex);
             id = nextId++;
             players[id] = Player{name, false};
             PutU32(welcome, id);
@@ -703,7 +705,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 const std::string name = in.Text();
                 if (!in.Ok() || id == AllPlayers) return Report("a malformed player announcement was dropped");
                 {
-                    std::lock_guard<std::mutex> hold(mutex);
+                    std::lock_guard<RankedMutex> hold(mutex);
                     players[id] = Player{name, isHost};
                 }
                 return Created(id);
@@ -713,7 +715,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 if (!in.Ok()) return Report("a malformed player departure was dropped");
                 bool known;
                 {
-                    std::lock_guard<std::mutex> hold(mutex);
+                    std::lock_guard<RankedMutex> hold(mutex);
                     known = players.erase(id) > 0;
                 }
                 if (known) Destroyed(id);
@@ -824,7 +826,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             failure = "the host's answer is malformed";
             return false;
         }
-        std::lock_guard<std::mutex> hold(mutex);
+        std::lock_guard<RankedMutex> hold(mutex);
         self = id;
         session = std::move(name);
         players = std::move(listed);
@@ -832,7 +834,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     }
 
     NetResult Fail(const std::string& why) {
-        std::lock_guard<std::mutex> hold(mutex);
+        std::lock_guard<RankedMutex> hold(mutex);
         lastError = why;
         return NetResult::Failed;
     }
@@ -849,7 +851,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         if (!hosting) {
             bool first;
             {
-                std::lock_guard<std::mutex> hold(mutex);
+                std::lock_guard<RankedMutex> hold(mutex);
                 first = open && !terminated;
                 terminated = true;
                 open = false;
@@ -870,7 +872,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     void Depart(std::uint32_t id) {
         joiners.erase(id);
         {
-            std::lock_guard<std::mutex> hold(mutex);
+            std::lock_guard<RankedMutex> hold(mutex);
             players.erase(id);
         }
         std::vector<std::uint8_t> left = StartFrame(FrameLeft);
@@ -953,7 +955,7 @@ NetResult NetPeer::Host(const AppId& app, std::uint32_t port, const std::string&
     m.acceptor = std::move(acceptor);
     std::uint32_t id;
     {
-        std::lock_guard<std::mutex> hold(m.mutex);
+        std::lock_guard<RankedMutex> hold(m.mutex);
         m.app = app;
         m.session = session;
         m.hosting = true;
@@ -977,7 +979,7 @@ NetResult NetPeer::Connect(const AppId& app, const std::string& host, std::uint3
     if (result != NetResult::Ok) return result;
     std::vector<std::uint32_t> ids;
     {
-        std::lock_guard<std::mutex> hold(m.mutex);
+        std::lock_guard<RankedMutex> hold(m.mutex);
         m.open = true;
         for (const auto& [pid, p] : m.players) ids.push_back(pid);
     }
@@ -998,7 +1000,7 @@ void NetPeer::Close(bool connectionLost) {
     if (connectionLost) m.resetLinks = true;
     m.quiet = true;
     {
-        std::lock_guard<std::mutex> hold(m.mutex);
+        std::lock_guard<RankedMutex> hold(m.mutex);
         m.open = false;
         m.players.clear();
     }
@@ -1015,13 +1017,13 @@ void NetPeer::Close(bool connectionLost) {
 }
 
 void NetPeer::Dismiss(std::uint32_t player) {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     if (!impl_->open) return;
     asio::post(impl_->io, [self = impl_, player] { self->DismissPlayer(player); });
 }
 
 void NetPeer::Seat(std::uint32_t player) {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     if (!impl_->open) return;
     asio::post(impl_->io, [self = impl_, player] { self->SeatPlayer(player); });
 }
@@ -1031,7 +1033,7 @@ bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t siz
     if (data == nullptr || size == 0 || size > MaxPacket) return false;
     if (yield && m.posted + m.waitingForHost > m.limits.yieldingBytes) return false;
     std::vector<std::uint8_t> packet(data, data + size);
-    std::lock_guard<std::mutex> hold(m.mutex);
+    std::lock_guard<RankedMutex> hold(m.mutex);
     if (!m.open || (to != AllPlayers && m.players.count(to) == 0)) return false;
     const std::uint32_t self = m.self;
     const bool hosting = m.hosting;
@@ -1053,7 +1055,7 @@ bool NetPeer::SendTo(std::uint32_t to, const std::uint8_t* data, std::size_t siz
 }
 
 bool NetPeer::PlayerInfo(std::uint32_t id, std::string& name, bool& isHost) const {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     auto it = impl_->players.find(id);
     if (it == impl_->players.end()) return false;
     name = it->second.name;
@@ -1062,19 +1064,19 @@ bool NetPeer::PlayerInfo(std::uint32_t id, std::string& name, bool& isHost) cons
 }
 
 std::uint32_t NetPeer::LocalPlayer() const {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     return impl_->open ? impl_->self : 0;
 }
 
 bool NetPeer::IsOpen() const {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     return impl_->open;
 }
 
 std::uint32_t NetPeer::ListeningPort() const { return impl_->listeningPort; }
 
 std::string NetPeer::LastError() const {
-    std::lock_guard<std::mutex> hold(impl_->mutex);
+    std::lock_guard<RankedMutex> hold(impl_->mutex);
     return impl_->lastError;
 }
 

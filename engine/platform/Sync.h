@@ -13,8 +13,51 @@
 
 namespace qel {
 
-/// A critical section: one thread at a time, re-entrant for its owner.
-using CriticalSection = std::recursive_mutex;
+/// A critical section: one thread at a time, re-entrant for its owner. The
+/// engine gives its own a rank in its lock order (0: none); Debug and
+/// sanitizer builds of the engine stop when a thread takes one out of order.
+class QEL_API CriticalSection {
+public:
+    CriticalSection() = default;
+    /// One with a rank in the engine's lock order, and the name a broken order reports.
+    CriticalSection(int rank, const char* name) : rank_(rank), name_(name) {}
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+
+    /// Waits for the section; the owner may enter it again.
+    void lock();
+    /// Leaves it once (as often as it was entered).
+    void unlock();
+    /// Enters it if no other thread is inside; false otherwise.
+    bool try_lock();
+
+private:
+    std::recursive_mutex mutex_;
+    int rank_ = 0;
+    const char* name_ = "";
+};
+
+/// A plain mutex with a rank in the engine's lock order, checked as a
+/// CriticalSection's is. Not re-entrant.
+class QEL_API RankedMutex {
+public:
+    /// The rank and the name a broken order reports.
+    RankedMutex(int rank, const char* name) : rank_(rank), name_(name) {}
+    RankedMutex(const RankedMutex&) = delete;
+    RankedMutex& operator=(const RankedMutex&) = delete;
+
+    /// Waits for the mutex.
+    void lock();
+    /// Releases it.
+    void unlock();
+    /// Takes it if it is free; false otherwise.
+    bool try_lock();
+
+private:
+    std::mutex mutex_;
+    int rank_;
+    const char* name_;
+};
 
 /// Signalled by Set(); one Wait() consumes the signal (created unsignalled).
 class QEL_API AutoResetEvent {

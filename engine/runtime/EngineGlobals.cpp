@@ -12,6 +12,7 @@
 #include "logic/PathTablesInternal.h"
 #include "logic/StateMachine.h"
 #include "logic/Timer.h"
+#include "platform/LockOrderInternal.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
@@ -59,8 +60,8 @@ QelRect zrect = {0, 0, 0, 0};
 
 qel::AutoResetEvent gameLoopEvent;
 Array<std::int32_t> netActiveIds;
-qel::CriticalSection NetQueueLock;
-qel::CriticalSection PlayerListLock;
+qel::CriticalSection NetQueueLock{qel::lockrank::NetQueue, "NetQueueLock"};
+qel::CriticalSection PlayerListLock{qel::lockrank::PlayerList, "PlayerListLock"};
 
 bool _IsSuspended = false;
 bool _IsQuitting = false;

@@ -16,6 +16,7 @@
 #include "logic/PathStateMachineTraverser.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "sprites/SpriteBroadPhaseInternal.h"
+#include "sprites/SpriteCollisionSharedInternal.h"
 #include "sprites/SpriteLevelInternal.h"
 #include "sprites/SpriteLinksInternal.h"
 #include "world/CollisionData.h"
@@ -432,7 +433,8 @@ void Sprite::Fields(Walk& walk, Self&... self) {
             for (std::int32_t i = 0; i < count && !f.HasError(); ++i) {
                 String hitName;
                 hitName.Load(f);
-                s.spriteNamesHit.Add(hitName);
+                // A list holds no more than a frame records, whatever the file says.
+                if (s.spriteNamesHit.Size() < sprites::collide::kSpriteListCap) s.spriteNamesHit.Add(hitName);
             }
             return true;
         },
@@ -475,15 +477,17 @@ void Sprite::Fields(Walk& walk, Self&... self) {
                 node* p = nullptr;
                 f.Read(p);
                 if (p && !IsClass(p, "Sprite")) return false;
-                s.spritesHit.Add(static_cast<Sprite*>(p));
+                if (s.spritesHit.Size() < sprites::collide::kSpriteListCap) s.spritesHit.Add(static_cast<Sprite*>(p));
             }
             return true;
         },
         [](Sprite& to, const Sprite& from) {
-            // Hits stay two-way: whoever hit the source has hit the copy too.
+            // Hits stay two-way: whoever hit the source has hit the copy too,
+            // as far as its list has room.
             to.spritesHit = from.spritesHit;
             for (unsigned int i = 0; i < to.spritesHit.Size(); ++i)
-                if (to.spritesHit[i]) to.spritesHit[i]->spritesHit.Add(&to);
+                if (Sprite* hit = to.spritesHit[i]; hit && hit->spritesHit.Size() < sprites::collide::kSpriteListCap)
+                    hit->spritesHit.Add(&to);
         },
         self...);
     walk(self.collisionType...);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/AssertInternal.h"
 #include "sprites/AnimationElem.h"
 #include "sprites/FrameVariant.h"
 #include "sprites/Sprite.h"
@@ -108,6 +109,7 @@ private:
     std::int32_t Row(double y) const;
     void Place(std::int32_t slot);
     void Unplace(std::int32_t slot);
+    void CheckPlaced(std::int32_t slot);
     static void Drop(std::vector<std::int32_t>& cell, std::int32_t slot);
     static bool Covers(const Cells& c, std::int32_t col, std::int32_t r) {
         return col >= c.c0 && col <= c.c1 && r >= c.r0 && r <= c.r1;
@@ -168,6 +170,8 @@ void Grid::Refresh() {
     if (frame_ != LevelFrameNumber()) {
         if (!ExtentsUnchanged()) return Rebuild();
         frame_ = LevelFrameNumber();
+        if (QEL_ASSERT_ENABLED)
+            for (std::size_t slot = 0; slot < entries_.size(); ++slot) CheckPlaced(std::int32_t(slot));
     }
     TakeUpMarked();
 }
@@ -290,6 +294,7 @@ void Grid::Rebuild() {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         entries_[i].cells = CellsOf(boxes[i]);
         Place(std::int32_t(i));
+        CheckPlaced(std::int32_t(i));
     }
     seen_.assign(entries_.size(), 0);
     question_ = 0;
@@ -319,10 +324,40 @@ void Grid::Replace(std::int32_t slot) {
     e.cells = now;
 }
 
+// The grid's record of a sprite agrees with its cells and with the sprite:
+// the entry is the sprite's own, every cell it records lists it once, and
+// unless it is marked to be placed again it stands in cells exactly when it
+// can be met (a sprite that became meetable unmarked would never be found).
+void Grid::CheckPlaced([[maybe_unused]] std::int32_t slot) {
+#if QEL_ASSERT_ENABLED
+    const Entry& e = entries_[std::size_t(slot)];
+    QEL_ASSERT(e.sprite->broadPhaseSlot == slot);
+    const auto listsOnce = [slot](const std::vector<std::int32_t>& in) {
+        return std::count(in.begin(), in.end(), slot) == 1;
+    };
+    const Cells& c = e.cells;
+    const bool placed = c.everywhere || c.c1 >= c.c0;
+    if (c.everywhere) QEL_ASSERT(listsOnce(everywhere_));
+    if (!c.everywhere && placed) QEL_ASSERT(c.c0 >= 0 && c.r0 >= 0 && c.c1 < columns_ && c.r1 < rows_);
+    for (std::int32_t r = c.r0; !c.everywhere && r <= c.r1; ++r)
+        for (std::int32_t col = c.c0; col <= c.c1; ++col) QEL_ASSERT(listsOnce(Cell(col, r)));
+    if (e.marked) return;
+    // BoxOf records the position it places at: kept as it was, so that the
+    // check changes nothing the sprite's next move compares against.
+    Sprite& s = *e.sprite;
+    const float x = s.broadPhaseX, y = s.broadPhaseY;
+    const Box box = BoxOf(s);
+    s.broadPhaseX = x;
+    s.broadPhaseY = y;
+    QEL_ASSERT(placed == !(box.right < box.left));
+#endif
+}
+
 void Grid::TakeUpMarked() {
     for (const std::int32_t slot : marked_) {
         entries_[std::size_t(slot)].marked = false;
         Replace(slot);
+        CheckPlaced(slot);
     }
     marked_.clear();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/AssertInternal.h"
 #include "foundation/UserError.h"
 #include "sprites/SpriteBroadPhaseInternal.h"
 #include "sprites/SpriteCollision.h"
@@ -63,6 +64,9 @@ void RecordPair(Sprite& s, Sprite& other) {
     if (other.spriteNamesHit.Size() < kSpriteListCap) other.spriteNamesHit.Add(s.Name());
     if (s.spritesHit.Size() < kSpriteListCap) s.spritesHit.Add(&other);
     if (other.spritesHit.Size() < kSpriteListCap) other.spritesHit.Add(&s);
+    // Within their caps whatever else filled them (a load, a copy).
+    QEL_ASSERT(s.spriteNamesHit.Size() <= kSpriteListCap && other.spriteNamesHit.Size() <= kSpriteListCap);
+    QEL_ASSERT(s.spritesHit.Size() <= kSpriteListCap && other.spritesHit.Size() <= kSpriteListCap);
 }
 
 float WorldX(const Sprite& s) { return IsCursor(s) ? s.mapX : s.mapX + MapWorldX(s.BelongToMapPtr()); }

@@ -14,6 +14,7 @@
 #include <vector>
 #include "network/NetEnvironment.h"
 #include "network/NetworkComponent.h"
+#include "platform/LockOrderInternal.h"
 #include "Patience.h"
 
 struct FakeSprite {
@@ -166,7 +167,8 @@ public:
         all.clear();  // joins
     }
 
-    qel::CriticalSection lock;
+    // Ranked as the engine's player lock, so the lock order is checked here too.
+    qel::CriticalSection lock{qel::lockrank::PlayerList, "PlayerListLock"};
     std::map<std::uint32_t, std::uint32_t> playerMap;
     std::vector<std::uint32_t> offered;
     Array<std::int32_t> activeIds;

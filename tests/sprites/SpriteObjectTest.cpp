@@ -312,6 +312,36 @@ TEST_F(SpriteTest, CopyResetsFlipsAndKeepsHitsTwoWay) {
     EXPECT_DOUBLE_EQ(copy->localVariables[0].operator double(), 9.0);
 }
 
+// A hit list holds at most what one frame records, whatever a copy or a file
+// would add: a full list stays full, a save with more keeps the first ten.
+TEST_F(SpriteTest, HitListsStayWithinTheirCapThroughCopiesAndLoads) {
+    constexpr unsigned Cap = 10;
+    Sprite* full = Add("full");
+    Sprite* source = Add("source");
+    for (unsigned i = 0; i < Cap; ++i) full->spritesHit.Add(source);
+    source->spritesHit.Add(full);
+    ASSERT_NE(source->CreateSprite(), nullptr);
+    EXPECT_EQ(full->spritesHit.Size(), Cap);
+
+    // A file another build wrote, with more than a frame records.
+    full->spritesHit.Clear();
+    for (unsigned i = 0; i < Cap + 2; ++i) {
+        full->spriteNamesHit.Add(String("source"));
+        full->spritesHit.Add(nullptr);
+    }
+    SaveTo(TempFile("overfull.sav"), full);
+    File in(TempFile("overfull.sav").c_str(), File::Reading);
+    node* loaded = nullptr;
+    in.Read(loaded);
+    in.Claim(loaded);
+    ASSERT_FALSE(in.HasError());
+    ASSERT_NE(loaded, nullptr);
+    const Sprite* back = static_cast<Sprite*>(loaded);
+    EXPECT_EQ(back->spriteNamesHit.Size(), Cap);
+    EXPECT_EQ(back->spritesHit.Size(), Cap);
+    delete loaded;
+}
+
 // A copy takes every saved field but those it starts afresh (the flips and the
 // collision factor): with those as a copy starts them, both records match.
 TEST_F(SpriteTest, CopySavesTheOriginalsRecordButForTheFieldsItResets) {
