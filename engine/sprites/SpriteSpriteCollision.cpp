@@ -324,7 +324,9 @@ void MeetIfNear(Mover& mover, const BroadPhase& near, Sprite* other, int n, Map*
 
 }  // namespace
 
-void CheckSpriteCollisions(Sprite& sprite, Map* m) {
+namespace {
+
+void WalkSprites(Sprite& sprite, Map* m, bool fromStep) {
     if (!sprite.CheckCollisionWithSprite() || !sprite.ActivateCollisionWithSprite()) return;
     Mover mover(sprite);
     // Without a frame of its own the sprite meets nobody.
@@ -333,7 +335,7 @@ void CheckSpriteCollisions(Sprite& sprite, Map* m) {
     // The cursor stands in world coordinates, the others on their map: it
     // walks them all.
     static std::vector<ListedSprite> found;
-    if (!IsCursor(sprite) && SpriteBroadPhase::Near(near.Reach(), found)) {
+    if (!IsCursor(sprite) && SpriteBroadPhase::Near(near.Reach(), found, fromStep)) {
         // A pair test moves nobody: what the grid found holds for the whole walk.
         for (const ListedSprite& f : found) MeetIfNear(mover, near, f.sprite, f.list, m);
         return;
@@ -345,6 +347,12 @@ void CheckSpriteCollisions(Sprite& sprite, Map* m) {
             MeetIfNear(mover, near, static_cast<Sprite*>(p), n, m);
     }
 }
+
+}  // namespace
+
+void CheckSpriteCollisions(Sprite& sprite, Map* m) { WalkSprites(sprite, m, false); }
+
+void CheckSpriteCollisionsInStep(Sprite& sprite, Map* m) { WalkSprites(sprite, m, true); }
 
 void CheckSpriteCollisions(Sprite& sprite, Sprite* const* others, std::size_t count) {
     Mover mover(sprite);
