@@ -10,6 +10,13 @@
 #include "sprites/Sprite.h"
 #include "sprites/SpriteLevelInternal.h"
 #include "sprites/SpriteList.h"
+#include "testing/TestHooks.h"
+
+namespace {
+bool walkEveryPair = false;
+}  // namespace
+
+void qel::WalkEveryPairForTests(bool on) { walkEveryPair = on; }
 
 namespace sprites {
 
@@ -380,7 +387,7 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
     const bool trust = MayTrustMarks(fromStep);
     const Box r{double(reach.left) - kSlack, double(reach.top) - kSlack, double(reach.right) + kSlack,
                 double(reach.bottom) + kSlack};
-    if (!LevelDisplayList(0) || !(r.right >= r.left) || !(r.bottom >= r.top) || !Finite(r)) {
+    if (walkEveryPair || !LevelDisplayList(0) || !(r.right >= r.left) || !(r.bottom >= r.top) || !Finite(r)) {
         // Unrefreshed: the next question looks at every sprite.
         stepBegan_ = true;
         return false;

@@ -61,8 +61,14 @@ FRECT AsFRect(const FloatBox& b) {
 void RecordPair(Sprite& s, Sprite& other) {
     if (s.spriteNamesHit.Size() < kSpriteListCap) s.spriteNamesHit.Add(other.Name());
     if (other.spriteNamesHit.Size() < kSpriteListCap) other.spriteNamesHit.Add(s.Name());
-    if (s.spritesHit.Size() < kSpriteListCap) s.spritesHit.Add(&other);
-    if (other.spritesHit.Size() < kSpriteListCap) other.spritesHit.Add(&s);
+    if (s.spritesHit.Size() < kSpriteListCap) {
+        s.spritesHit.Add(&other);
+        HoldsHits(s);
+    }
+    if (other.spritesHit.Size() < kSpriteListCap) {
+        other.spritesHit.Add(&s);
+        HoldsHits(other);
+    }
 }
 
 float WorldX(const Sprite& s) { return IsCursor(s) ? s.mapX : s.mapX + MapWorldX(s.BelongToMapPtr()); }
