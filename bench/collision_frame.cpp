@@ -9,7 +9,8 @@
 // Three walks choose whom each sprite is tested against, all ending in the
 // engine's own pair test, and all giving the same hit lists (checked before
 // timing):
-// - the engine: its grid, kept up to date as sprites move;
+// - the engine: its grid, kept up to date as sprites move, asked as the
+//   frame step asks it (no game function runs between two sprites);
 // - a uniform grid of 64-pixel cells written here, rebuilt every frame and
 //   updated after each move (what a game knowing where its sprites move
 //   would write);
@@ -36,6 +37,7 @@
 #include "sprites/FrameElem.h"
 #include "sprites/FrameVariant.h"
 #include "sprites/Sprite.h"
+#include "sprites/SpriteBroadPhaseInternal.h"
 #include "sprites/SpriteCollision.h"
 #include "sprites/SpriteList.h"
 #include "world/CollisionSegment.h"
@@ -246,6 +248,7 @@ struct Scene {
         ++gameLoopCounter;
         const bool turn = ++frames % 30 == 0;
         if (how == Walk::Grid) grid.Build(walk);
+        if (how == Walk::Engine) sprites::SpriteBroadPhase::StepBegins();
         for (std::size_t i = 0; i < walk.size(); ++i) {
             Sprite& s = *walk[i];
             if (turn) s.VectorDirection(-s.DirectionX(), -s.DirectionY(), 0);
@@ -254,7 +257,7 @@ struct Scene {
             s.ResetCollisionState(true);
             if (s.CheckCollisionWithMap()) sprites::CheckMapCollision(s, map.get());
             switch (how) {
-                case Walk::Engine: sprites::CheckSpriteCollisions(s, map.get()); break;
+                case Walk::Engine: sprites::CheckSpriteCollisionsInStep(s, map.get()); break;
                 case Walk::Grid: grid.Walk(s, walk, map.get()); break;
                 case Walk::AllPairs: AllPairs(s); break;
             }

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Zlib
 #include "logic/CallbackOwner.h"
 
+#include <atomic>
+
+#include "logic/CallbackOwnerInternal.h"
+
 namespace qel {
 
 namespace {
@@ -11,10 +15,12 @@ struct Running {
     node* asNode = nullptr;
 };
 thread_local Running running;
+std::atomic<std::uint32_t> scopesOpened{0};
 }  // namespace
 
 CallbackOwnerScope::CallbackOwnerScope(const void* owner, node* asNode)
     : previousOwner_(running.owner), previousNode_(running.asNode) {
+    scopesOpened.fetch_add(1, std::memory_order_relaxed);
     Running& r = running;
     r.owner = owner;
     r.asNode = asNode;
@@ -29,5 +35,7 @@ CallbackOwnerScope::~CallbackOwnerScope() {
 const void* CallbackOwnerAddress() { return running.owner; }
 
 node* CallbackOwnerNode() { return running.asNode; }
+
+std::uint32_t GameFunctionRuns() { return scopesOpened.load(std::memory_order_relaxed); }
 
 }  // namespace qel

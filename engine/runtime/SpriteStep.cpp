@@ -12,6 +12,7 @@
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/GameNode.h"
 #include "sprites/Sprite.h"
+#include "sprites/SpriteBroadPhaseInternal.h"
 #include "sprites/SpriteCollision.h"
 #include "world/Map.h"
 
@@ -48,7 +49,7 @@ void Move(Sprite& s, Map* map, bool firstPass) {
     if (s.CheckCollisionWithMap()) sprites::CheckMapCollision(s, map);
     s.UpdatePSM();
     if (s.ZOrder() != s.SortedZOrder()) gNode->ZOrders().Push(&s, s.ZOrder());
-    sprites::CheckSpriteCollisions(s, map);
+    sprites::CheckSpriteCollisionsInStep(s, map);
     if (firstPass) {
         s.UpdateTranslation();
         s.UpdateSprite();
@@ -73,6 +74,7 @@ node* RemoveSprite(Sprite* sprite, List& displayList) {
 }
 
 void RunSpriteStep(Map* map, bool& cursorSeen) {
+    sprites::SpriteBroadPhase::StepBegins();
     for (int n = 0; n < GameNode::DisplayListCount; ++n) {
         List& list = gNode->DisplayList(n);
         node* p = list.Head();

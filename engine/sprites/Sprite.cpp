@@ -5,12 +5,15 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/ClassPool.h"
 #include "foundation/FieldWalk.h"
 #include "foundation/File.h"
 #include "foundation/UserError.h"
+#include "logic/Alarm.h"
 #include "logic/LogicTables.h"
 #include "logic/MovementPattern.h"
 #include "logic/PathStateMachineTraverser.h"
@@ -40,6 +43,11 @@ void ReleaseLoadedShape(node* shape) {
     }
 }
 
+std::vector<Sprite*>& Holders() {
+    static auto* holders = new std::vector<Sprite*>();
+    return *holders;
+}
+
 bool IsClass(node* p, const char* name) { return p && std::strcmp(p->ClassName(), name) == 0; }
 
 // Every stored entry of a counted run takes at least four bytes.
@@ -55,6 +63,32 @@ bool VariableCountFits(File& file, std::int32_t count) {
 }
 
 }  // namespace
+
+namespace sprites::collide {
+
+void HoldsHits(Sprite& holder) {
+    if (holder.hitHolderSlot >= 0) return;
+    holder.hitHolderSlot = std::int32_t(Holders().size());
+    Holders().push_back(&holder);
+}
+
+void HoldsNoHits(Sprite& holder) {
+    const std::int32_t slot = holder.hitHolderSlot;
+    if (slot < 0) return;
+    std::vector<Sprite*>& holders = Holders();
+    holders[std::size_t(slot)] = holders.back();
+    holders[std::size_t(slot)]->hitHolderSlot = slot;
+    holders.pop_back();
+    holder.hitHolderSlot = -1;
+}
+
+void ForgetHitsOn(const Sprite* gone) {
+    for (Sprite* holder : Holders())
+        for (unsigned int i = 0; i < holder->spritesHit.Size(); ++i)
+            if (holder->spritesHit[i] == gone) holder->spritesHit[i] = nullptr;
+}
+
+}  // namespace sprites::collide
 
 CREATE Sprite::cr("Sprite", &Sprite::CreateObject);
 
@@ -83,6 +117,10 @@ void Sprite::DefaultFields() {
 
 Sprite::~Sprite() {
     sprites::SpriteBroadPhase::Forget(*this);
+    // A copy went into the lists of those its source hit; a list filled by a
+    // hit or a load may hold any sprite.
+    sprites::collide::HoldsNoHits(*this);
+    sprites::collide::ForgetHitsOn(this);
     PathStateMachineTraverser::Release(traverser);
     traverser = nullptr;
     delete localVariable;
@@ -216,6 +254,7 @@ void Sprite::ForgetReferences() {
             if (s->spritesHit[i] == this) s->spritesHit[i] = nullptr;
         return false;
     });
+    sprites::collide::ForgetHitsOn(this);
     ForgetMainCharacter(this);
 }
 
@@ -244,6 +283,7 @@ void Sprite::ResetCollisionState(bool hitLists) {
         if (mapShapesHit.Size()) mapShapesHit.Clear();
         if (otherShapesHit.Size()) otherShapesHit.Clear();
         if (spritesHit.Size()) spritesHit.Clear();
+        sprites::collide::HoldsNoHits(*this);
     }
     collisionWithMap = false;
     collisionFactor = 1.5f;
@@ -477,17 +517,30 @@ void Sprite::Fields(Walk& walk, Self&... self) {
                 node* p = nullptr;
                 f.Read(p);
                 if (p && !IsClass(p, "Sprite")) return false;
-                if (s.spritesHit.Size() < sprites::collide::kSpriteListCap) s.spritesHit.Add(static_cast<Sprite*>(p));
+                // A sprite the file alone made goes when the file closes, and
+                // takes itself out of this list then.
+                if (s.spritesHit.Size() < sprites::collide::kSpriteListCap)
+                    s.spritesHit.Add(p == &s ? nullptr : static_cast<Sprite*>(p));
+                sprites::collide::HoldsHits(s);
             }
             return true;
         },
         [](Sprite& to, const Sprite& from) {
             // Hits stay two-way: whoever hit the source has hit the copy too,
-            // as far as its list has room.
-            to.spritesHit = from.spritesHit;
-            for (unsigned int i = 0; i < to.spritesHit.Size(); ++i)
-                if (Sprite* hit = to.spritesHit[i]; hit && hit->spritesHit.Size() < sprites::collide::kSpriteListCap)
-                    hit->spritesHit.Add(&to);
+            // as far as its list has room. A sprite never lists itself (the
+            // source may have hit the sprite copied onto).
+            to.spritesHit.Clear();
+            for (unsigned int i = 0; i < from.spritesHit.Size(); ++i) {
+                Sprite* hit = from.spritesHit[i];
+                to.spritesHit.Add(hit == &to ? nullptr : hit);
+            }
+            sprites::collide::HoldsHits(to);
+            for (unsigned int i = 0; i < to.spritesHit.Size(); ++i) {
+                Sprite* hit = to.spritesHit[i];
+                if (!hit || hit->spritesHit.Size() >= sprites::collide::kSpriteListCap) continue;
+                hit->spritesHit.Add(&to);
+                sprites::collide::HoldsHits(*hit);
+            }
         },
         self...);
     walk(self.collisionType...);
@@ -608,7 +661,19 @@ bool Sprite::LoadShapes(File& file, Array<CollisionData*>& shapes) {
 }
 
 void Sprite::Load(File& file) {
-    if (!LoadChecked(file)) file.SetError();
+    // A record read by a caller, not as part of a saved object: whatever it
+    // points at was written in full beside it (a file writes an object the
+    // first time it meets it), so this file made it, and frees it when it
+    // goes unless someone claimed it. Hit sprites then take themselves out of
+    // the lists; the map and the alarms become the level's of the same names.
+    const bool single = !file.IsLoading(this);
+    Map* const mapBefore = map;
+    {
+        std::optional<File::InPlace> parts;
+        if (single) parts.emplace(file, *this);
+        if (!LoadChecked(file)) file.SetError();
+    }
+    if (single) TakeTheLevelsObjects(mapBefore);
     sprites::SpriteBroadPhase::Moved(*this);
     // Whatever the file held, nothing read may point outside the tables.
     if (file.HasError()) {
@@ -623,6 +688,17 @@ void Sprite::Load(File& file) {
             (!pattern || patternStep < 0 || static_cast<unsigned int>(patternStep) >= pattern->NumberOfVectors()))
             patternStep = -1;
     }
+}
+
+void Sprite::TakeTheLevelsObjects(Map* mapBefore) {
+    Map* const named = map ? sprites::FindMap(sprites::MapName(map)) : nullptr;
+    map = named ? named : mapBefore;
+    Array<Alarm*> kept;
+    for (unsigned int i = 0; i < alarms.Size(); ++i)
+        if (Alarm* alarm = alarms[i] ? sprites::MapAlarmNamed(map, alarms[i]->Name()) : nullptr) kept.Add(alarm);
+    alarms = kept;
+    alarmCount = static_cast<std::int32_t>(alarms.Size());
+    followedSegment = nullptr;
 }
 
 bool Sprite::LoadChecked(File& file) {

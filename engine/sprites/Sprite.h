@@ -815,6 +815,9 @@ public:
     ///@{
     float broadPhaseX = 0, broadPhaseY = 0;
     ///@}
+    /// The sprite's entry among those whose sprites-hit list the engine
+    /// filled (sprites::HitHolders), -1 outside; the engine's own.
+    std::int32_t hitHolderSlot = -1;
 
 private:
     friend class SpritePTR;
@@ -856,6 +859,9 @@ private:
     void SaveShapes(File& file, Array<CollisionData*>& shapes);
     bool LoadShapes(File& file, Array<CollisionData*>& shapes);
     bool LoadChecked(File& file);
+    // After a record read on its own: the level's map and alarms of the
+    // record's names, no followed segment (see Load).
+    void TakeTheLevelsObjects(Map* mapBefore);
     /// The shared body of the four path followers.
     struct Follower;
     void FollowPath(const Follower& how, unsigned int id, unsigned int ray, unsigned int hotPoint, bool show,

@@ -5,11 +5,19 @@
 #include <cmath>
 
 #include "foundation/AssertInternal.h"
+#include "logic/CallbackOwnerInternal.h"
 #include "sprites/AnimationElem.h"
 #include "sprites/FrameVariant.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpriteLevelInternal.h"
 #include "sprites/SpriteList.h"
+#include "testing/TestHooks.h"
+
+namespace {
+bool walkEveryPair = false;
+}  // namespace
+
+void qel::WalkEveryPairForTests(bool on) { walkEveryPair = on; }
 
 namespace sprites {
 
@@ -79,6 +87,11 @@ struct Entry {
     std::int32_t list = 0;
     Cells cells;
     bool marked = false;  // moved since it was placed
+    // What the cells were worked out from: a sprite that no longer matches
+    // it is placed again when the grid looks at every sprite.
+    bool meetable = false;
+    std::int32_t actor = -1;
+    float x = 0, y = 0;
 };
 
 // What a display list looked like at the last rebuild: any sprite added,
@@ -92,18 +105,21 @@ struct ListShape {
 
 class Grid {
 public:
-    bool Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>& near);
+    bool Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>& near, bool fromStep);
     void Mark(std::int32_t slot, const Sprite& sprite);
     void Invalidate() { valid_ = false; }
+    void StepBegins() { stepBegan_ = true; }
 
 private:
     bool ListsUnchanged() const;
     bool ExtentsUnchanged();
-    void Refresh();
+    bool MayTrustMarks(bool fromStep);
+    void Refresh(bool trust);
     void Rebuild();
     void Replace(std::int32_t slot);
     void TakeUpMarked();
-    Box BoxOf(Sprite& sprite);
+    void LookAtEverySprite();
+    Box BoxOf(Entry& entry);
     Cells CellsOf(const Box& box) const;
     std::int32_t Column(double x) const;
     std::int32_t Row(double y) const;
@@ -117,7 +133,8 @@ private:
     std::vector<std::int32_t>& Cell(std::int32_t c, std::int32_t r) { return cells_[std::size_t(r) * columns_ + c]; }
 
     bool valid_ = false;
-    std::uint32_t frame_ = 0;
+    bool stepBegan_ = true;
+    std::uint32_t gameFunctionRuns_ = 0;
     ListShape lists_[Sprite::DisplayListCount];
     std::vector<Entry> entries_;
     std::vector<std::int32_t> marked_;
@@ -160,36 +177,66 @@ bool Grid::ExtentsUnchanged() {
     return true;
 }
 
-// Answers with the sprites where they stand now: only the marked ones moved
-// (a sprite loaded from a saved game or copied onto is marked too). A list
-// changed or re-sorted, or an actor given new frames (looked at once a
-// frame), would leave the grid's numbering or cells behind: then it is built
-// again.
-void Grid::Refresh() {
-    if (!valid_ || !ListsUnchanged()) return Rebuild();
-    if (frame_ != LevelFrameNumber()) {
-        if (!ExtentsUnchanged()) return Rebuild();
-        frame_ = LevelFrameNumber();
-        if (QEL_ASSERT_ENABLED)
-            for (std::size_t slot = 0; slot < entries_.size(); ++slot) CheckPlaced(std::int32_t(slot));
-    }
-    TakeUpMarked();
+// Between two questions of the frame step within one step, nothing but the
+// engine's own code ran, which marks every sprite it moves, unless game
+// functions ran meanwhile. Any other question comes after game code.
+bool Grid::MayTrustMarks(bool fromStep) {
+    const std::uint32_t runs = qel::GameFunctionRuns();
+    const bool trust = fromStep && !stepBegan_ && runs == gameFunctionRuns_;
+    stepBegan_ = !fromStep;
+    gameFunctionRuns_ = runs;
+    return trust;
 }
 
-// Remembers on the sprite where it was placed (see Sprite::UpdateSprite).
-Box Grid::BoxOf(Sprite& sprite) {
-    sprite.broadPhaseX = sprite.mapX;
-    sprite.broadPhaseY = sprite.mapY;
-    // A sprite that others cannot meet stands in no cell; it is placed again
-    // when it can be met once more (Sprite::ActivateCollisionWithSprite, Unused).
-    if (!sprite.ActivateCollisionWithSprite() || sprite.Unused()) return {0, 0, -1, -1};
-    const int actor = sprite.ActorIndex();
+// Answers with the sprites where they stand now. Game code may write a
+// sprite's position through its fields, or an actor's frames, at any time:
+// unless the marks can be trusted, every sprite and actor is compared with
+// what it was placed from. A list changed or re-sorted, or an actor given
+// new frames, would leave the grid's numbering or cells behind: then it is
+// built again.
+void Grid::Refresh(bool trust) {
+    if (!valid_ || !ListsUnchanged()) return Rebuild();
+    if (!trust) {
+        if (!ExtentsUnchanged()) return Rebuild();
+        LookAtEverySprite();
+    }
+    TakeUpMarked();
+    // Every sprite was compared: each now stands where the grid says.
+    if (QEL_ASSERT_ENABLED && !trust)
+        for (std::size_t slot = 0; slot < entries_.size(); ++slot) CheckPlaced(std::int32_t(slot));
+}
+
+// Remembers on the entry, and on the sprite (see Sprite::UpdateSprite), what
+// the placement was made from.
+Box Grid::BoxOf(Entry& entry) {
+    Sprite& sprite = *entry.sprite;
+    entry.x = sprite.broadPhaseX = sprite.mapX;
+    entry.y = sprite.broadPhaseY = sprite.mapY;
+    entry.actor = sprite.ActorIndex();
+    // A sprite that others cannot meet stands in no cell.
+    entry.meetable = sprite.ActivateCollisionWithSprite() && !sprite.Unused();
+    if (!entry.meetable) return {0, 0, -1, -1};
+    const int actor = entry.actor;
     if (actor < 0 || actor >= ActorTableSize) return {0, 0, -1, -1};
     ActorExtent& e = extents_[std::size_t(actor)];
     if (!e.known) e = FindExtent(actor);
     if (!e.any) return {0, 0, -1, -1};
     const double x = sprite.mapX, y = sprite.mapY;
     return {x + e.box.left - kSlack, y + e.box.top - kSlack, x + e.box.right + kSlack, y + e.box.bottom + kSlack};
+}
+
+// Two compares of floats and two of flags a sprite; NaN positions never
+// match and are placed again (everywhere) each time.
+void Grid::LookAtEverySprite() {
+    for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
+        Entry& e = entries_[slot];
+        const Sprite& s = *e.sprite;
+        if (e.marked || (s.mapX == e.x && s.mapY == e.y && s.ActorIndex() == e.actor &&
+                         (s.ActivateCollisionWithSprite() && !s.Unused()) == e.meetable))
+            continue;
+        e.marked = true;
+        marked_.push_back(std::int32_t(slot));
+    }
 }
 
 std::int32_t Grid::Column(double x) const {
@@ -260,7 +307,7 @@ void Grid::Rebuild() {
         for (node* p = list->Head(); !p->EOList(); p = p->Next()) {
             Sprite* s = static_cast<Sprite*>(p);
             s->broadPhaseSlot = std::int32_t(entries_.size());
-            entries_.push_back({s, n, {}, false});
+            entries_.push_back({s, n, {}, false, false, -1, 0, 0});
         }
     }
     // The cell: about the common size of a sprite, and no more cells than
@@ -269,8 +316,8 @@ void Grid::Rebuild() {
     boxes.reserve(entries_.size());
     std::vector<double> sizes;
     Box area{0, 0, 0, 0};
-    for (const Entry& e : entries_) {
-        boxes.push_back(BoxOf(*e.sprite));
+    for (Entry& e : entries_) {
+        boxes.push_back(BoxOf(e));
         const Box& b = boxes.back();
         if (!(b.right >= b.left) || !(b.bottom >= b.top) || !Finite(b)) continue;
         area = sizes.empty() ? b
@@ -298,7 +345,6 @@ void Grid::Rebuild() {
     }
     seen_.assign(entries_.size(), 0);
     question_ = 0;
-    frame_ = LevelFrameNumber();
     valid_ = true;
 }
 
@@ -306,7 +352,7 @@ void Grid::Rebuild() {
 // and those it entered change.
 void Grid::Replace(std::int32_t slot) {
     Entry& e = entries_[std::size_t(slot)];
-    const Cells now = CellsOf(BoxOf(*e.sprite));
+    const Cells now = CellsOf(BoxOf(e));
     const Cells was = e.cells;
     if (now == was) return;
     if (was.everywhere || now.everywhere) {
@@ -372,13 +418,17 @@ void Grid::TakeUpMarked() {
     marked_.push_back(slot);
 }
 
-bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>& near) {
+bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>& near, bool fromStep) {
     near.clear();
-    if (!LevelDisplayList(0)) return false;
+    const bool trust = MayTrustMarks(fromStep);
     const Box r{double(reach.left) - kSlack, double(reach.top) - kSlack, double(reach.right) + kSlack,
                 double(reach.bottom) + kSlack};
-    if (!(r.right >= r.left) || !(r.bottom >= r.top) || !Finite(r)) return false;
-    Refresh();
+    if (walkEveryPair || !LevelDisplayList(0) || !(r.right >= r.left) || !(r.bottom >= r.top) || !Finite(r)) {
+        // Unrefreshed: the next question looks at every sprite.
+        stepBegan_ = true;
+        return false;
+    }
+    Refresh(trust);
     if (++question_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0);
         question_ = 1;
@@ -414,7 +464,9 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
 
 }  // namespace
 
-bool SpriteBroadPhase::Near(const Reach& reach, std::vector<ListedSprite>& near) { return TheGrid().Near(reach, near); }
+bool SpriteBroadPhase::Near(const Reach& reach, std::vector<ListedSprite>& near, bool fromStep) {
+    return TheGrid().Near(reach, near, fromStep);
+}
 
 void SpriteBroadPhase::Moved(Sprite& sprite) {
     const std::int32_t slot = sprite.broadPhaseSlot;
@@ -424,5 +476,7 @@ void SpriteBroadPhase::Moved(Sprite& sprite) {
 void SpriteBroadPhase::Forget(Sprite& sprite) {
     if (sprite.broadPhaseSlot >= 0) TheGrid().Invalidate();
 }
+
+void SpriteBroadPhase::StepBegins() { TheGrid().StepBegins(); }
 
 }  // namespace sprites

@@ -2,13 +2,16 @@
 // Where the sprites of the current level stand, in a grid of square cells,
 // so that a sprite's walk over the others meets only those that any frame of
 // theirs could bring near it. The grid answers from the sprites' positions
-// at the moment it is asked: every move made through a sprite's own methods
-// marks the sprite, as does a change of whether others can meet it (its
-// activation for sprite collisions, its use); the grid takes the marked ones
-// up before it answers, so a frame's work on it grows with the sprites that
-// moved. It is rebuilt from the display lists whenever a list changed (a
-// sprite added, removed or destroyed) and at a frame that found them
-// re-sorted or an actor's frames changed.
+// at the moment it is asked. Every move made through a sprite's own methods
+// marks the sprite, as does a change of whether others can meet it; game
+// code may also write a sprite's position fields or an actor's frames, which
+// mark nothing. So, before answering, the grid compares every sprite with
+// where it placed it and every actor's frames with the extent it used, except
+// between two questions of one frame step where no game function ran: there
+// it takes up only the marked sprites, so a frame's work on it grows with the
+// sprites that moved. It is rebuilt from the display lists whenever a list
+// changed (a sprite added, removed or destroyed, or the lists re-sorted) or
+// an actor's frames changed.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "QelExport.h"
 
 class List;
+class Map;
 class Sprite;
 
 namespace sprites {
@@ -40,12 +44,21 @@ public:
     // with `near` empty, when the grid cannot tell (no level, or a reach too
     // far out for float sums to be trusted to the pixel): the caller then
     // walks every sprite.
-    static bool Near(const Reach& reach, std::vector<ListedSprite>& near);
+    // fromStep: the frame step asks, on behalf of one of its sprites (see
+    // StepBegins).
+    static bool Near(const Reach& reach, std::vector<ListedSprite>& near, bool fromStep);
 
     // The sprite's position or actor changed.
     static void Moved(Sprite& sprite);
     // The sprite is being destroyed.
     static void Forget(Sprite& sprite);
+    // The frame step begins its walk over the display lists: its first
+    // question comes after game code.
+    static void StepBegins();
 };
+
+// The sprite's tests against the other sprites of map m, as the frame step
+// makes them (sprites::CheckSpriteCollisions otherwise).
+void CheckSpriteCollisionsInStep(Sprite& sprite, Map* m);
 
 }  // namespace sprites

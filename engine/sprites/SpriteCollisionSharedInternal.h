@@ -21,6 +21,15 @@ constexpr unsigned int kSpriteListCap = 10;
 constexpr float kNoHit = 1.5f;
 constexpr float kUnset = 200.0f;
 
+// The sprites whose sprites-hit list the engine filled (hits, copies,
+// loads), so that a sprite that goes can take itself out of every list that
+// holds it, in the level or not. A sprite leaves when its list is emptied or
+// it is destroyed.
+void HoldsHits(Sprite& holder);
+void HoldsNoHits(Sprite& holder);
+// Nulls every entry pointing at gone in those lists.
+void ForgetHitsOn(const Sprite* gone);
+
 inline bool IsSegment(const CollisionData* s) { return s->Type() == CollisionData::SegmentKind; }
 inline CollisionSegment* AsSegment(node* n) { return static_cast<CollisionSegment*>(n); }
 inline CollisionCircle* AsCircle(node* n) { return static_cast<CollisionCircle*>(n); }

@@ -148,6 +148,10 @@ void Sprite::WorldPositionXDec(float dx, float limit, bool d) { ClampedX(dx, lim
 void Sprite::WorldPositionYInc(float dy, float limit, bool d) { ClampedY(dy, limit, d, true, MapWorldY()); }
 void Sprite::WorldPositionYDec(float dy, float limit, bool d) { ClampedY(dy, limit, d, false, MapWorldY()); }
 
+// The view follows the sprite as far as the world lets it: it scrolls as
+// little as brings the sprite's box into the scrolling box, which keeps its
+// place. Moving the box instead would leave it away from where the main
+// character's motion expects it, and its edge would hold the sprite in mid-air.
 void Sprite::MainCharWorldPosition(float x, float y) {
     if (!mainCharacter || unused) return;
     const FrameElem* frame = RequestedFrame();
@@ -166,30 +170,19 @@ void Sprite::MainCharWorldPosition(float x, float y) {
         dy = -mapY - box.top;
     else if (mapY + box.bottom + dy >= worldHeight)
         dy = worldHeight - mapY - box.bottom;
-    const float px = mapX + dx;
-    const float py = mapY + dy;
-    float screenDx = px - view->WorldXPos() - viewportX;
-    float screenDy = py - view->WorldYPos() - viewportY;
-    const QelRect visible = view->IntWorldRect();
-    const bool inside = px + box.left >= visible.left && py + box.top >= visible.top &&
-                        px + box.right < visible.right && py + box.bottom < visible.bottom;
-    mapX = px;
-    mapY = py;
+    mapX += dx;
+    mapY += dy;
     sprites::SpriteBroadPhase::Moved(*this);
-    if (!inside) {
-        const ScrollDelta moved = view->Offset(screenDx, screenDy, false);
-        // When the view moved the whole way the sprite keeps its place on the
-        // screen; otherwise the box takes the rest.
-        if (moved.x != screenDx || moved.y != screenDy) {
-            screenDx = px - view->WorldXPos() - viewportX;
-            screenDy = py - view->WorldYPos() - viewportY;
-            UpdateViewportPosition();
-            view->OffsetVPSBB(screenDx, screenDy);
-        }
-    } else {
-        UpdateViewportPosition();
-        view->OffsetVPSBB(screenDx, screenDy);
-    }
+    // Outside the box by how much, on the screen.
+    auto outside = [](float low, float high, float boxLow, float boxHigh) {
+        return low < boxLow ? low - boxLow : high > boxHigh ? high - boxHigh : 0.0f;
+    };
+    const float left = mapX + box.left - view->WorldXPos(), top = mapY + box.top - view->WorldYPos();
+    const float scrollX =
+        outside(left, left + box.right - box.left, view->BBViewPortXPos(), view->BBViewPortRightPos());
+    const float scrollY = outside(top, top + box.bottom - box.top, view->BBViewPortYPos(), view->BBViewPortBottomPos());
+    if (scrollX != 0 || scrollY != 0) view->Offset(scrollX, scrollY, false);
+    UpdateViewportPosition();
 }
 
 const char* Sprite::BelongToMap() const { return map ? sprites::MapName(map) : nullptr; }

@@ -62,8 +62,14 @@ FRECT AsFRect(const FloatBox& b) {
 void RecordPair(Sprite& s, Sprite& other) {
     if (s.spriteNamesHit.Size() < kSpriteListCap) s.spriteNamesHit.Add(other.Name());
     if (other.spriteNamesHit.Size() < kSpriteListCap) other.spriteNamesHit.Add(s.Name());
-    if (s.spritesHit.Size() < kSpriteListCap) s.spritesHit.Add(&other);
-    if (other.spritesHit.Size() < kSpriteListCap) other.spritesHit.Add(&s);
+    if (s.spritesHit.Size() < kSpriteListCap) {
+        s.spritesHit.Add(&other);
+        HoldsHits(s);
+    }
+    if (other.spritesHit.Size() < kSpriteListCap) {
+        other.spritesHit.Add(&s);
+        HoldsHits(other);
+    }
     // Within their caps whatever else filled them (a load, a copy).
     QEL_ASSERT(s.spriteNamesHit.Size() <= kSpriteListCap && other.spriteNamesHit.Size() <= kSpriteListCap);
     QEL_ASSERT(s.spritesHit.Size() <= kSpriteListCap && other.spritesHit.Size() <= kSpriteListCap);
@@ -328,7 +334,9 @@ void MeetIfNear(Mover& mover, const BroadPhase& near, Sprite* other, int n, Map*
 
 }  // namespace
 
-void CheckSpriteCollisions(Sprite& sprite, Map* m) {
+namespace {
+
+void WalkSprites(Sprite& sprite, Map* m, bool fromStep) {
     if (!sprite.CheckCollisionWithSprite() || !sprite.ActivateCollisionWithSprite()) return;
     Mover mover(sprite);
     // Without a frame of its own the sprite meets nobody.
@@ -337,7 +345,7 @@ void CheckSpriteCollisions(Sprite& sprite, Map* m) {
     // The cursor stands in world coordinates, the others on their map: it
     // walks them all.
     static std::vector<ListedSprite> found;
-    if (!IsCursor(sprite) && SpriteBroadPhase::Near(near.Reach(), found)) {
+    if (!IsCursor(sprite) && SpriteBroadPhase::Near(near.Reach(), found, fromStep)) {
         // A pair test moves nobody: what the grid found holds for the whole walk.
         for (const ListedSprite& f : found) MeetIfNear(mover, near, f.sprite, f.list, m);
         return;
@@ -349,6 +357,12 @@ void CheckSpriteCollisions(Sprite& sprite, Map* m) {
             MeetIfNear(mover, near, static_cast<Sprite*>(p), n, m);
     }
 }
+
+}  // namespace
+
+void CheckSpriteCollisions(Sprite& sprite, Map* m) { WalkSprites(sprite, m, false); }
+
+void CheckSpriteCollisionsInStep(Sprite& sprite, Map* m) { WalkSprites(sprite, m, true); }
 
 void CheckSpriteCollisions(Sprite& sprite, Sprite* const* others, std::size_t count) {
     Mover mover(sprite);

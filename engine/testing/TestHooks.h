@@ -42,6 +42,10 @@ void SetQuestionObserver(QuestionObserver observer);
 // engine's own.
 void SetConsoleLogLimitForTests(std::size_t bytes);
 
+// While on, the collision grid answers no question, so that every sprite walk
+// tests every pair, as the reference the grid must agree with.
+void WalkEveryPairForTests(bool on);
+
 }  // namespace qel
 
 // Where a session listens, for tests that share a machine.

@@ -364,6 +364,39 @@ TEST_F(SpriteTest, MainCharacterScrollsTheViewAndPushesTheBox) {
     EXPECT_FLOAT_EQ(view.BBViewPortRightPos(), view.InitialBBClone().right);
 }
 
+TEST_F(SpriteTest, MainCharacterPutElsewhereFallsAsAfterMapPosition) {
+    ViewPort& view = LevelViewPort();
+    // The world is as high as the view: only the box can stop a fall.
+    view.ViewPortScrollingBB(200, 100, 240, 280);
+    struct Result {
+        float y, boxTop, boxBottom;
+    };
+    auto fallAfter = [&](bool teleport) {
+        view.ViewPortScrollingBB(200, 100, 240, 280);
+        Sprite* hero = Add("hero");
+        hero->MainCharacter(true);
+        hero->MapPosition(300, 300, false);
+        hero->Gravity(true, 50);
+        if (teleport)
+            hero->MainCharWorldPosition(300, 150);
+        else
+            hero->MapPosition(300, 150, false);
+        for (int i = 0; i < 120; ++i) {
+            Frame(*hero);
+            view.Commit();
+        }
+        const Result r{hero->TopPosition(), view.BBViewPortYPos(), view.BBViewPortBottomPos()};
+        hero->MainCharacter(false);
+        level.DisplayList(0).del();
+        return r;
+    };
+    const Result placed = fallAfter(false), teleported = fallAfter(true);
+    EXPECT_GT(placed.y, 300);
+    EXPECT_FLOAT_EQ(teleported.y, placed.y);
+    EXPECT_FLOAT_EQ(teleported.boxTop, placed.boxTop);
+    EXPECT_FLOAT_EQ(teleported.boxBottom, placed.boxBottom);
+}
+
 // In a networked level each peer has its own main character, so every
 // network player's sprite is kept in the world as the main character is:
 // all peers then move it alike. Elsewhere only the main character is kept in.

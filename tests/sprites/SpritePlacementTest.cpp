@@ -136,20 +136,25 @@ TEST_F(SpriteTest, PropertyMisuseReportsExactly) {
     pMainCharacter = nullptr;
 }
 
-TEST_F(SpriteTest, MainCharacterTeleportMovesViewOrBox) {
+TEST_F(SpriteTest, MainCharacterTeleportTakesTheViewAlongAndLeavesTheBox) {
     ViewPort& view = LevelViewPort();
     view.ViewPortScrollingBB(200, 100, 240, 280);
     Sprite* hero = Add("hero");
     hero->MainCharacter(true);
     hero->MapPosition(300, 200, false);
-    // Inside the view: the box follows the sprite.
+    // Inside the box: nothing scrolls.
     hero->MainCharWorldPosition(350, 200);
     EXPECT_FLOAT_EQ(view.WorldXPos(), 0);
-    EXPECT_FLOAT_EQ(view.BBViewPortXPos(), 250);
-    // Far right, beyond the world: clamped to the world, the view moves.
+    EXPECT_FLOAT_EQ(view.BBViewPortXPos(), 200);
+    // Beyond the box: the view scrolls until the box's right edge meets the sprite's.
+    hero->MainCharWorldPosition(1000, 200);
+    EXPECT_FLOAT_EQ(view.WorldXPos(), 1000 + 31 - 440);
+    EXPECT_FLOAT_EQ(view.BBViewPortXPos(), 200);
+    // Far right, beyond the world: clamped to the world, the view moves to its end.
     hero->MainCharWorldPosition(5000, 200);
     EXPECT_FLOAT_EQ(hero->LeftPosition() + 31, 2000);
     EXPECT_FLOAT_EQ(view.WorldXPos(), 1360);
+    EXPECT_FLOAT_EQ(view.BBViewPortXPos(), 200);
     EXPECT_EQ(hero->ViewportX(), static_cast<int>(hero->LeftPosition() - 1360));
 }
 
