@@ -3,7 +3,7 @@
 /// Where a game keeps what it writes: the per-user folders of the XDG base
 /// directory conventions, named after the game.
 #pragma once
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include "../QelExport.h"
 
 namespace qel {
