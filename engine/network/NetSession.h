@@ -9,6 +9,7 @@
 #include "../foundation/Function.h"
 #include "../input/MouseEvent.h"
 #include "../runtime/GameNode.h"
+#include "NetMessageType.h"
 
 class NetworkComponent;
 

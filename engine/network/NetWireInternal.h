@@ -9,21 +9,7 @@
 #include <string>
 #include <vector>
 #include "../QelExport.h"
-
-/// The first byte of every packet, and the record types inside a frame packet.
-enum NetMessageType : std::uint8_t {
-    NetPlayerList = 0,
-    NetPlayerChoice = 1,
-    NetPlayerAccepted = 2,
-    NetPlayerActive = 4,
-    NetSessionFull = 5,
-    NetPlayerResigned = 6,
-    NetFrameInput = 7,
-    /// Records inside a NetFrameInput packet.
-    NetFrameMarker = 8,
-    NetKeyEvents = 9,
-    NetMouseEvents = 10,
-};
+#include "NetMessageType.h"
 
 namespace netwire {
 
