@@ -27,7 +27,7 @@
 #include "foundation/File.h"
 #include "foundation/Variable.h"
 #include "input/RecordedInput.h"
-#include "network/NetWire.h"
+#include "network/NetWireInternal.h"
 #include "platform/ImageEncoder.h"
 #include "platform/NetPeer.h"
 #include "platform/Surface.h"

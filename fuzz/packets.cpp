@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "network/NetWire.h"
+#include "network/NetWireInternal.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -140,10 +139,23 @@ private:
         count = 0;
     }
 
-    static T* Allocate(unsigned int n) { return n ? std::allocator<T>().allocate(n) : nullptr; }
+    // What std::allocator does, without <memory>'s smart pointers in every header that holds an Array.
+    static constexpr bool OverAligned = alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+    static T* Allocate(unsigned int n) {
+        if (!n) return nullptr;
+        if constexpr (OverAligned)
+            return static_cast<T*>(::operator new(std::size_t(n) * sizeof(T), std::align_val_t(alignof(T))));
+        else
+            return static_cast<T*>(::operator new(std::size_t(n) * sizeof(T)));
+    }
 
     static void Deallocate(T* p, unsigned int n) {
-        if (p) std::allocator<T>().deallocate(p, n);
+        if (!p) return;
+        if constexpr (OverAligned)
+            ::operator delete(p, std::size_t(n) * sizeof(T), std::align_val_t(alignof(T)));
+        else
+            ::operator delete(p, std::size_t(n) * sizeof(T));
     }
 
     void MoveAll(T* to) {

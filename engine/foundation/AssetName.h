@@ -5,7 +5,7 @@
 /// and only regular files of a bounded size are read.
 #pragma once
 #include <cstddef>
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include <vector>
 #include "../QelExport.h"
 

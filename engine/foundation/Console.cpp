@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: Zlib
 #include "foundation/Console.h"
+#include "foundation/ConsoleInternal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -17,9 +20,12 @@ Console* pConsole = nullptr;
 ConsoleLinks Console::links;
 std::int32_t Console::lastPrintedFrame = 0;
 bool Console::scrollPending = false;
-std::atomic<bool> Console::logFailing{false};
+
+struct Console::Unwritten : std::string {};
 
 namespace {
+// The last write to the log failed (said once until one succeeds).
+std::atomic<bool> logFailing{false};
 constexpr int PrintSize = 512;
 // What a log that keeps failing may hold back; beyond it the oldest goes.
 constexpr std::size_t MaxUnwritten = std::size_t(1) << 20;
@@ -82,12 +88,12 @@ void qel::SetConsoleLogLimitForTests(std::size_t bytes) {
     logLimit = bytes > 0 ? bytes : Console::LogLimit;
 }
 
-std::recursive_mutex& Console::OutputLock() {
-    static std::recursive_mutex lock;
+Console::OutputMutex& Console::OutputLock() {
+    static OutputMutex lock;
     return lock;
 }
 
-Console::Console() {
+Console::Console() : unwritten(new Unwritten) {
     Frame(QelRect{5, 5, 400, 200});
     Name("DebugText");
     Variable::operator=("");
@@ -135,7 +141,7 @@ void Console::Print(const char* format, ...) {
 void Console::WriteToLog(const char* text) {
     {
         std::lock_guard<std::recursive_mutex> lock(OutputLock());
-        unwritten += text ? text : "";
+        *unwritten += text ? text : "";
     }
     AppendToLog();
 }
@@ -151,7 +157,7 @@ void Console::Append(const char* text) {
 // The caller holds OutputLock.
 void Console::AppendToText(const char* text) {
     Variable::operator+=(text);
-    unwritten += text;
+    *unwritten += text;
     keptLines += std::size_t(std::count(text, text + std::strlen(text), '\n'));
     KeepLastLines();
     ScrollToEnd();
@@ -210,7 +216,7 @@ void Console::AppendToLog() {
             WriteUnwritten();
         }
         std::lock_guard<std::recursive_mutex> lock(OutputLock());
-        if (unwritten.empty() || logFailing) return;
+        if (unwritten->empty() || logFailing) return;
     }
 }
 
@@ -218,7 +224,7 @@ void Console::WriteUnwritten() {
     std::string text;
     {
         std::lock_guard<std::recursive_mutex> lock(OutputLock());
-        text.swap(unwritten);
+        text.swap(*unwritten);
     }
     if (text.empty()) return;
     errno = 0;
@@ -232,6 +238,6 @@ void Console::WriteUnwritten() {
     if (!logFailing) ReportLogFailure(errno);
     logFailing = true;
     std::lock_guard<std::recursive_mutex> lock(OutputLock());
-    unwritten.insert(0, text);
-    if (unwritten.size() > MaxUnwritten) unwritten.erase(0, unwritten.size() - MaxUnwritten);
+    unwritten->insert(0, text);
+    if (unwritten->size() > MaxUnwritten) unwritten->erase(0, unwritten->size() - MaxUnwritten);
 }

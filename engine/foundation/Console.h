@@ -5,22 +5,15 @@
 /// the log "Qel.log" too, which is complete up to a size and then begins anew,
 /// the full one kept as "Qel.log.1".
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include "../QelExport.h"
+#include "Owned.h"
 #include "Types.h"
 #include "Variable.h"
 
-/// What the console reads from the runtime; set at start-up, unset means
-/// "frame 0" and "no cursor to show".
-struct ConsoleLinks {
-    /// The frame counter printed in each frame's header; printing threads read it while the main thread counts.
-    const std::atomic<std::uint32_t>* frameCounter = nullptr;
-    void (*showCursor)(bool show) = nullptr;  ///< the game's mouse cursor
-};
+struct ConsoleLinks;
 
 /// The debug console: a scrolling text box to which every print is appended, and the log "Qel.log".
 class QEL_API Console : public Variable {
@@ -63,11 +56,13 @@ public:
     /// The text's colour.
     void Color(COLORREF colour);
 
+    /// A std::recursive_mutex (foundation/ConsoleInternal.h).
+    struct OutputMutex;
     /// Held while the console text or the report histories change, so network
     /// threads may print too. The log file is written outside it.
-    static std::recursive_mutex& OutputLock();
+    static OutputMutex& OutputLock();
 
-    /// What the console reads from the runtime.
+    /// What the console reads from the runtime (foundation/ConsoleInternal.h).
     static ConsoleLinks links;
 
 private:
@@ -77,12 +72,12 @@ private:
     void AppendToLog();
     void WriteUnwritten();
 
-    /// Printed but not yet in the log (under OutputLock).
-    std::string unwritten;
+    /// Printed but not yet in the log (under OutputLock): a std::string.
+    struct Unwritten;
+    qel::Owned<Unwritten> unwritten;
     std::size_t keptLines = 0;  // line ends in the text (under OutputLock)
     static std::int32_t lastPrintedFrame;
     static bool scrollPending;
-    static std::atomic<bool> logFailing;  ///< the last write failed (said once until one succeeds)
 };
 
 /// The one console, made at start-up.

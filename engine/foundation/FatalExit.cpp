@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include "foundation/Console.h"
+#include "foundation/ConsoleInternal.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+
 #include "foundation/ByteReaderInternal.h"
 #include "foundation/CreateInternal.h"
 #include "foundation/FatalExit.h"
@@ -27,7 +29,23 @@ std::int32_t ClampToInt32(long long v) { return static_cast<std::int32_t>(std::c
 
 }  // namespace
 
-File::File(const char* name, Mode mode) : writing(mode != Reading) {
+namespace {
+// An object a File made: whether an owner has taken it, and how often the file referred to it.
+struct Made {
+    bool claimed = false;
+    // Handed out by a top-level read: its caller owns it.
+    bool callers = false;
+    int references = 0;
+};
+}  // namespace
+
+struct File::Graph {
+    std::unordered_map<const node*, std::int32_t> writtenIds;
+    std::unordered_map<std::int32_t, node*> readObjects;
+    std::unordered_map<const node*, Made> made;
+};
+
+File::File(const char* name, Mode mode) : writing(mode != Reading), graph(new Graph) {
     const char* shown = name ? name : "";
     if (const qel::ResourceEntry* resource = qel::FindProgramResource("RCDATA", shown)) {
         inMemory = true;
@@ -46,7 +64,8 @@ File::File(const char* name, Mode mode) : writing(mode != Reading) {
 File::File(const unsigned char* bytes, std::size_t byteCount)
     : inMemory(true),
       base(bytes),
-      size(ClampToInt32(static_cast<long long>(std::min<std::size_t>(byteCount, INT32_MAX)))) {}
+      size(ClampToInt32(static_cast<long long>(std::min<std::size_t>(byteCount, INT32_MAX)))),
+      graph(new Graph) {}
 
 File::~File() {
     Close();
@@ -56,10 +75,10 @@ File::~File() {
     // its place: each entry is looked at once.
     std::vector<node*> unowned;
     for (node* p : madeOrder) {
-        auto entry = made.find(p);
-        if (entry == made.end()) continue;
+        auto entry = graph->made.find(p);
+        if (entry == graph->made.end()) continue;
         if (!entry->second.claimed && !entry->second.callers) unowned.push_back(p);
-        made.erase(entry);
+        graph->made.erase(entry);
     }
     for (node* p : unowned) delete p;
 }
@@ -278,8 +297,8 @@ void File::Write(node* p) {
     }
     char name[nameBytes] = {};
     std::strncpy(name, p->ClassName(), nameBytes - 1);
-    auto known = writtenIds.find(p);
-    if (known != writtenIds.end()) {
+    auto known = graph->writtenIds.find(p);
+    if (known != graph->writtenIds.end()) {
         WriteRaw(name, nameBytes);
         WriteU32(static_cast<std::uint32_t>(known->second));
         return;
@@ -290,7 +309,7 @@ void File::Write(node* p) {
         return;
     }
     std::int32_t id = ++lastId;
-    writtenIds.emplace(p, id);
+    graph->writtenIds.emplace(p, id);
     WriteRaw(name, nameBytes);
     WriteU32(static_cast<std::uint32_t>(id));
     ++nested;
@@ -312,8 +331,8 @@ void File::Read(node*& p) {
         failed = true;
         return;
     }
-    auto known = readObjects.find(id);
-    if (known != readObjects.end()) {
+    auto known = graph->readObjects.find(id);
+    if (known != graph->readObjects.end()) {
         // The same id under another class name would hand the caller an
         // object of the wrong type.
         // A forgotten id has no object any more.
@@ -321,7 +340,7 @@ void File::Read(node*& p) {
             failed = true;
             return;
         }
-        ++made[known->second].references;
+        ++graph->made[known->second].references;
         p = known->second;
         HandToCaller(p);
         return;
@@ -337,8 +356,8 @@ void File::Read(node*& p) {
         failed = true;
         return;
     }
-    readObjects.emplace(id, object);
-    made[object] = Made{false, false, 1};
+    graph->readObjects.emplace(id, object);
+    graph->made[object] = Made{false, false, 1};
     madeOrder.push_back(object);
     loading.push_back(object);
     ++nested;
@@ -353,8 +372,8 @@ void File::Read(node*& p) {
 // the caller. Objects read inside it stay the File's until claimed.
 void File::HandToCaller(node* p) {
     if (!loading.empty()) return;
-    auto entry = made.find(p);
-    if (entry != made.end()) entry->second.callers = true;
+    auto entry = graph->made.find(p);
+    if (entry != graph->made.end()) entry->second.callers = true;
 }
 
 File::InPlace::InPlace(File& file, const node& object) : file(file) { file.loading.push_back(&object); }
@@ -365,8 +384,8 @@ bool File::IsLoading(const node* p) const { return std::find(loading.begin(), lo
 
 bool File::Claim(node* p) {
     if (p == nullptr) return true;
-    auto entry = made.find(p);
-    if (entry == made.end() || entry->second.claimed || IsLoading(p)) {
+    auto entry = graph->made.find(p);
+    if (entry == graph->made.end() || entry->second.claimed || IsLoading(p)) {
         failed = true;
         return false;
     }
@@ -375,17 +394,17 @@ bool File::Claim(node* p) {
 }
 
 void File::Forget(const node* p) {
-    auto entry = made.find(p);
-    if (entry == made.end()) return;
+    auto entry = graph->made.find(p);
+    if (entry == graph->made.end()) return;
     if (entry->second.references > 1) failed = true;
-    made.erase(entry);
-    for (auto& [id, object] : readObjects)
+    graph->made.erase(entry);
+    for (auto& [id, object] : graph->readObjects)
         if (object == p) object = nullptr;
 }
 
 int File::Unclaimed() const {
     int count = 0;
-    for (const auto& [p, entry] : made)
+    for (const auto& [p, entry] : graph->made)
         if (!entry.claimed && !entry.callers) ++count;
     return count;
 }

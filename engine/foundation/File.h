@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 #include "../QelExport.h"
+#include "Owned.h"
 #include "Types.h"
 
 class node;
@@ -165,18 +165,13 @@ private:
     std::int64_t cursor = 0;
     std::int32_t size = 0;
     std::int32_t lastId = 0;
-    std::unordered_map<const node*, std::int32_t> writtenIds;
-    std::unordered_map<std::int32_t, node*> readObjects;
-    struct Made {
-        bool claimed = false;
-        /// Handed out by a top-level read: its caller owns it.
-        bool callers = false;
-        int references = 0;
-    };
     void HandToCaller(node* p);
-    /// Every object this File made: whether an owner has taken it, and how
-    /// often the file referred to it. Made order is kept for deleting.
-    std::unordered_map<const node*, Made> made;
+    /// The object graph's bookkeeping: ids written and read, and every object
+    /// this File made, whether an owner has taken it and how often the file
+    /// referred to it (File.cpp).
+    struct Graph;
+    qel::Owned<Graph> graph;
+    /// Made order is kept for deleting.
     std::vector<node*> madeOrder;
     std::vector<const node*> loading;
     /// Objects whose own Save or Load is running, one inside another: the

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include "foundation/Console.h"
+#include "foundation/ConsoleInternal.h"
 #include "foundation/FatalExit.h"
 
 // Created at library load in this order, destroyed in the reverse one.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include "foundation/Variable.h"
+#include "foundation/VariableInternal.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +19,27 @@
 #include "foundation/UserError.h"
 #include "logic/Behavior.h"
 #include "platform/Paths.h"
+
+Variable::CharSizes::CharSizes(const CharSizes& other)
+    : table(other.table), share(other.share ? new Share(*other.share) : nullptr) {}
+
+Variable::CharSizes& Variable::CharSizes::operator=(const CharSizes& other) {
+    if (this == &other) return *this;
+    Share* copy = other.share ? new Share(*other.share) : nullptr;
+    delete share;
+    share = copy;
+    table = other.table;
+    return *this;
+}
+
+Variable::CharSizes::~CharSizes() { delete share; }
+
+void ShareCharSizes(Variable::CharSizes& sizes, std::shared_ptr<Variable::CharSizeTable> table) {
+    Variable::CharSizes shared;
+    shared.table = table.get();
+    shared.share = new Variable::CharSizes::Share{std::move(table)};
+    sizes = shared;
+}
 
 CREATE Variable::cr("Variable", &Variable::CreateObject);
 VariableLinks Variable::links;

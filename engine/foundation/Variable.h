@@ -4,7 +4,6 @@
 /// operators the game's behaviour code uses, and a text that can be displayed.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include "../QelExport.h"
 #include "Create.h"
 #include "Node.h"
@@ -723,8 +722,17 @@ public:
     struct CharSizes {
         /// The size of a byte's cell; zeros before the first font.
         CharSize operator[](unsigned char c) const { return table ? table->Of(c) : CharSize{0, 0}; }
+        CharSizes() = default;
+        /// Shares the other's table.
+        CharSizes(const CharSizes& other);
+        /// Shares the other's table.
+        CharSizes& operator=(const CharSizes& other);
+        ~CharSizes();
         /// The font's table, shared by every text with that font.
-        std::shared_ptr<CharSizeTable> table;
+        CharSizeTable* table = nullptr;
+        /// The text's share of it, a std::shared_ptr (foundation/VariableInternal.h).
+        struct Share;
+        Share* share = nullptr;
     } m_CharSizes;  ///< the cell sizes of the text's font
 
     /// The variable's local-data object (owned).

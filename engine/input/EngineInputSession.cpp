@@ -4,7 +4,7 @@
 #include "input/EngineInputSessionInternal.h"
 
 #include "foundation/Console.h"
-#include "input/InputSession.h"
+#include "input/InputSessionInternal.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/Game.h"
 #include "runtime/GameFilesInternal.h"

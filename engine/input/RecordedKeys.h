@@ -5,7 +5,6 @@
 /// frame's codes end. A frame costs its codes and four bytes, with no heap
 /// block of its own, and a whole file's frames load into two blocks.
 #pragma once
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -59,7 +58,8 @@ private:
     /// Grows by half rather than doubling: an hour's recording leaves less room unused.
     template <class V>
     static void MakeRoom(V& v, std::size_t more) {
-        if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
+        const std::size_t needed = v.size() + more, grown = v.capacity() + v.capacity() / 2;
+        if (needed > v.capacity()) v.reserve(needed > grown ? needed : grown);
     }
 
     std::vector<unsigned char> codes;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "logic/Behavior.h"
 
+#include <memory>
 #include <utility>
 
 #include "foundation/Create.h"
@@ -69,7 +70,7 @@ Behavior& Behavior::operator=(const Behavior& other) {
         return *this;
     }
     if (this == &other) return *this;
-    std::vector<std::unique_ptr<Bnode>> copies;
+    std::vector<qel::Owned<Bnode>> copies;
     copies.reserve(other.entries.size());
     for (const auto& entry : other.entries) copies.push_back(std::make_unique<Bnode>(*entry));
     entries = std::move(copies);
@@ -115,7 +116,7 @@ Bnode* Behavior::AddedEntry(int kind, unsigned int n, const char* target) {
     return nullptr;
 }
 
-void Behavior::Append(std::unique_ptr<Bnode> entry, unsigned int n) {
+void Behavior::Append(qel::Owned<Bnode> entry, unsigned int n) {
     MapOf(entry->kind)[n] = static_cast<std::int32_t>(entries.size());
     entries.push_back(std::move(entry));
 }

@@ -7,11 +7,11 @@
 #pragma once
 #include <concepts>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "../QelExport.h"
 #include "../foundation/Node.h"
+#include "../foundation/Owned.h"
 #include "CallbackOwner.h"
 #include "LogicTypes.h"
 
@@ -100,13 +100,13 @@ private:
     /// Both checks of the other operations: the entry of number n, or null after
     /// a report.
     Bnode* AddedEntry(int kind, unsigned int n, const char* target);
-    void Append(std::unique_ptr<Bnode> entry, unsigned int n);
+    void Append(qel::Owned<Bnode> entry, unsigned int n);
     /// No entries; maps sized from the current tables, every slot -1.
     void ResetToEmpty();
     /// Slots that do not lead to an entry of their own number and kind become -1.
     bool DropInconsistentSlots();
 
-    std::vector<std::unique_ptr<Bnode>> entries;
+    std::vector<qel::Owned<Bnode>> entries;
     std::vector<std::int32_t> functionMap;
     std::vector<std::int32_t> stateMachineMap;
     std::vector<std::int32_t> timerMap;

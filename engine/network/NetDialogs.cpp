@@ -3,7 +3,7 @@
 
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
-#include "network/NetEnvironment.h"
+#include "network/NetEnvironmentInternal.h"
 #include "network/NetSession.h"
 #include "network/NetworkComponent.h"
 #include "network/SessionAnswersInternal.h"

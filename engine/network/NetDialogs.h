@@ -4,10 +4,10 @@
 /// (dialog 109) and the wait for the other players (dialog 110).
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include <vector>
 #include "../QelExport.h"
+#include "../foundation/Function.h"
 #include "NetworkRequest.h"
 
 namespace net {

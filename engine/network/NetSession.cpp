@@ -5,7 +5,7 @@
 #include <vector>
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
-#include "network/NetEnvironment.h"
+#include "network/NetEnvironmentInternal.h"
 #include "network/NetWireInternal.h"
 #include "network/NetworkRequest.h"
 #include "network/NetworkComponent.h"

@@ -5,10 +5,11 @@
 /// lockstep exchange of input, and the wait for the other players.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include "../QelExport.h"
+#include "../foundation/Function.h"
 #include "../input/MouseEvent.h"
 #include "../runtime/GameNode.h"
+#include "NetMessageType.h"
 
 class NetworkComponent;
 

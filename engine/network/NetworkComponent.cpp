@@ -7,10 +7,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include "input/MouseEvent.h"
-#include "network/NetEnvironment.h"
+#include "network/NetEnvironmentInternal.h"
 #include "platform/LockOrderInternal.h"
 #include "platform/NetPeer.h"
 #include "testing/TestHooks.h"
@@ -791,7 +792,13 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
 
 NetworkComponent::NetworkComponent() : NetworkComponent(EngineNetEnvironment()) {}
 
-NetworkComponent::NetworkComponent(NetEnvironment& environment) : core(std::make_shared<Core>(environment)) {}
+struct NetworkComponent::Held {
+    std::shared_ptr<Core> core;
+    std::vector<netwire::FrameRecord> outQueue;
+};
+
+NetworkComponent::NetworkComponent(NetEnvironment& environment)
+    : held(new Held{std::make_shared<Core>(environment), {}}), core(held->core.get()) {}
 
 NetworkComponent::~NetworkComponent() { Kill(); }
 
@@ -821,7 +828,7 @@ int NetworkComponent::Init() {
     core->choosing = false;
     while (core->env.FrameEvent().WaitFor(0)) {
     }
-    auto c = core;
+    auto c = held->core;
     core->Start(g, [c, g] { c->AdmitFrames(g); });
     core->Start(g, [c, g] { c->WorkOffPackets(g); });
     return 0;
@@ -898,7 +905,7 @@ void NetworkComponent::Kill() {
         env.ActiveIds().Clear();
     }
     env.WaitingForPlayers(false);
-    outQueue.clear();
+    held->outQueue.clear();
 }
 
 int NetworkComponent::Send(unsigned char* data, unsigned long size, int loopback, unsigned long to) {
@@ -910,13 +917,13 @@ void NetworkComponent::AddToQOut(unsigned char type, unsigned char* data, unsign
     netwire::FrameRecord record;
     record.type = type;
     if (size > 0 && data != nullptr) record.data.assign(data, data + size);
-    outQueue.push_back(std::move(record));
+    held->outQueue.push_back(std::move(record));
 }
 
 void NetworkComponent::SendQOut() {
-    if (outQueue.empty()) return;
+    if (held->outQueue.empty()) return;
     if (core->releasePending.exchange(false)) AddReleases();
-    core->Send(netwire::FrameInput(core->ownSpriteId, outQueue), 0, true);
+    core->Send(netwire::FrameInput(core->ownSpriteId, held->outQueue), 0, true);
 }
 
 void NetworkComponent::ReleaseHeldInput() { core->releasePending = true; }
@@ -938,22 +945,24 @@ void NetworkComponent::AddReleases() {
 
 void NetworkComponent::PrependRecord(std::uint8_t type, const std::vector<std::uint8_t>& data) {
     if (data.empty()) return;
-    for (netwire::FrameRecord& r : outQueue)
+    for (netwire::FrameRecord& r : held->outQueue)
         if (r.type == type) {
             r.data.insert(r.data.begin(), data.begin(), data.end());
             return;
         }
     netwire::FrameRecord record{type, data};
-    auto at = outQueue.begin();
+    auto at = held->outQueue.begin();
     if (type == NetMouseEvents) {
-        while (at != outQueue.end() && at->type == NetFrameMarker) ++at;
+        while (at != held->outQueue.end() && at->type == NetFrameMarker) ++at;
     } else {
-        at = outQueue.end();
+        at = held->outQueue.end();
     }
-    outQueue.insert(at, std::move(record));
+    held->outQueue.insert(at, std::move(record));
 }
 
-void NetworkComponent::ClearQOut() { outQueue.clear(); }
+void NetworkComponent::ClearQOut() { held->outQueue.clear(); }
+
+std::size_t NetworkComponent::QOutCount() const { return held->outQueue.size(); }
 
 int NetworkComponent::GetPlayerInfo(unsigned long id, int& isHost, char*& name) {
     if (id > 0xFFFFFFFFul) return 0;

@@ -6,12 +6,11 @@
 /// worked off on short worker threads; what needs the user goes to the main
 /// thread through the environment.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 #include <vector>
 #include "../QelExport.h"
-#include "NetWire.h"
+#include "../foundation/Owned.h"
 #include "../runtime/GameNode.h"
 
 class NetEnvironment;
@@ -63,7 +62,7 @@ public:
     /// that every peer resets that sprite in the same frame.
     void ReleaseHeldInput();
     /// Records in the out-queue.
-    std::size_t QOutCount() const { return outQueue.size(); }
+    std::size_t QOutCount() const;
 
     /// 1 with the player's host flag and a new name block (the caller's; a
     /// previous block is freed), else 0.
@@ -94,6 +93,9 @@ private:
     void PrependRecord(std::uint8_t type, const std::vector<std::uint8_t>& data);
 
     struct Core;
-    std::shared_ptr<Core> core;
-    std::vector<netwire::FrameRecord> outQueue;
+    /// The component's share of the core, and the out-queue (NetworkComponent.cpp).
+    struct Held;
+    qel::Owned<Held> held;
+    /// The session's state, which its workers share.
+    Core* core;
 };

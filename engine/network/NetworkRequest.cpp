@@ -1,15 +1,36 @@
 // SPDX-License-Identifier: Zlib
 #include "network/NetworkRequest.h"
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "foundation/String.h"
 #include "network/NetDialogsInternal.h"
 #include "platform/LockOrderInternal.h"
+#include "platform/Sync.h"
+
+// The request in hand and the locks that pass it between the threads.
+struct NetworkRequest::State {
+    qel::AutoResetEvent event;
+    std::atomic<bool> pending{false};
+    std::atomic<bool> released{false};
+    std::atomic<int> result{0};
+    int kind = 0;
+    String text;
+    String caption;
+    std::uint32_t flags = 0;
+    std::function<void()> work;
+    qel::RankedMutex slot{qel::lockrank::NetRequestSlot, "NetworkRequest::slot"};  // one request at a time
+    // Posting against the release at shut-down.
+    qel::RankedMutex releaseLock{qel::lockrank::NetRequestRelease, "NetworkRequest::releaseLock"};
+    qel::RankedMutex presenterLock{qel::lockrank::NetRequestPresenter, "NetworkRequest::presenterLock"};
+    Presenter presenter;
+};
 
 NetworkRequest netRequest;
 
-NetworkRequest::NetworkRequest()
-    : slot(qel::lockrank::NetRequestSlot, "NetworkRequest::slot"),
-      releaseLock(qel::lockrank::NetRequestRelease, "NetworkRequest::releaseLock"),
-      presenterLock(qel::lockrank::NetRequestPresenter, "NetworkRequest::presenterLock") {}
+NetworkRequest::NetworkRequest() : state(new State) {}
 
 NetworkRequest::~NetworkRequest() = default;
 
@@ -18,82 +39,86 @@ NetworkRequest::~NetworkRequest() = default;
 // wait for a main thread that never serves it again.
 void NetworkRequest::Post() {
     {
-        std::lock_guard<qel::RankedMutex> hold(releaseLock);
-        if (released) {
-            result = 2;
+        std::lock_guard<qel::RankedMutex> hold(state->releaseLock);
+        if (state->released) {
+            state->result = 2;
             return;
         }
-        pending = true;
+        state->pending = true;
     }
-    event.Wait();
+    state->event.Wait();
 }
 
 void NetworkRequest::ReleaseAll() {
-    std::lock_guard<qel::RankedMutex> hold(releaseLock);
-    released = true;
-    if (pending.exchange(false)) {
-        result = 2;
-        event.Set();
+    std::lock_guard<qel::RankedMutex> hold(state->releaseLock);
+    state->released = true;
+    if (state->pending.exchange(false)) {
+        state->result = 2;
+        state->event.Set();
     }
 }
 
 void NetworkRequest::Reopen() {
-    std::lock_guard<qel::RankedMutex> hold(releaseLock);
-    released = false;
+    std::lock_guard<qel::RankedMutex> hold(state->releaseLock);
+    state->released = false;
 }
 
 int NetworkRequest::RequestDialog(int requested) {
-    std::lock_guard<qel::RankedMutex> hold(slot);
-    kind = requested;
+    std::lock_guard<qel::RankedMutex> hold(state->slot);
+    state->kind = requested;
     Post();
-    return result;
+    return state->result;
 }
 
 void NetworkRequest::RequestMessageBox(const char* message, const char* title, unsigned int boxFlags) {
-    std::lock_guard<qel::RankedMutex> hold(slot);
-    kind = MessageBoxKind;
-    text = message;
-    caption = title;
-    flags = boxFlags;
+    std::lock_guard<qel::RankedMutex> hold(state->slot);
+    state->kind = MessageBoxKind;
+    state->text = message;
+    state->caption = title;
+    state->flags = boxFlags;
     Post();
 }
 
 void NetworkRequest::RunOnMainThread(std::function<void()> mainWork) {
-    std::lock_guard<qel::RankedMutex> hold(slot);
-    kind = WorkKind;
-    work = std::move(mainWork);
+    std::lock_guard<qel::RankedMutex> hold(state->slot);
+    state->kind = WorkKind;
+    state->work = std::move(mainWork);
     Post();
-    work = nullptr;
+    state->work = nullptr;
 }
 
+int NetworkRequest::Result() const { return state->result; }
+
+bool NetworkRequest::Pending() const { return state->pending; }
+
 bool NetworkRequest::Service() {
-    if (!pending) return false;
-    if (kind == WorkKind) {
-        work();
+    if (!state->pending) return false;
+    if (state->kind == WorkKind) {
+        state->work();
         return Served();
     }
     Presenter shown;
     {
-        std::lock_guard<qel::RankedMutex> hold(presenterLock);
-        shown = presenter.dialog ? presenter : EngineRequestPresenter();
+        std::lock_guard<qel::RankedMutex> hold(state->presenterLock);
+        shown = state->presenter.dialog ? state->presenter : EngineRequestPresenter();
     }
     if (shown.begin) shown.begin();
-    if (kind == SelectPlayer || kind == WaitForPlayers) {
-        result = shown.dialog(kind);
-    } else if (kind == MessageBoxKind) {
-        if (shown.messageBox) shown.messageBox(text, caption, flags);
+    if (state->kind == SelectPlayer || state->kind == WaitForPlayers) {
+        state->result = shown.dialog(state->kind);
+    } else if (state->kind == MessageBoxKind) {
+        if (shown.messageBox) shown.messageBox(state->text, state->caption, state->flags);
     }
     if (shown.end) shown.end();
     return Served();
 }
 
 bool NetworkRequest::Served() {
-    pending = false;
-    event.Set();
+    state->pending = false;
+    state->event.Set();
     return true;
 }
 
 void NetworkRequest::SetPresenter(Presenter replacement) {
-    std::lock_guard<qel::RankedMutex> hold(presenterLock);
-    presenter = std::move(replacement);
+    std::lock_guard<qel::RankedMutex> hold(state->presenterLock);
+    state->presenter = std::move(replacement);
 }

@@ -4,13 +4,10 @@
 /// thread: the worker posts its request and blocks; the frame step serves it
 /// first thing in the next frame and releases the worker with the result.
 #pragma once
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 #include "../QelExport.h"
-#include "../foundation/String.h"
-#include "../platform/Sync.h"
+#include "../foundation/Function.h"
+#include "../foundation/Owned.h"
 
 /// The hand-over of a network worker's dialog or message box to the main thread: the worker posts its request and
 /// blocks; the frame step serves it at the start of the next frame. The engine's one is netRequest.
@@ -49,12 +46,12 @@ public:
     /// shown; after the release at shut-down it is not run at all.
     void RunOnMainThread(std::function<void()> work);
     /// The last request's result.
-    int Result() const { return result; }
+    int Result() const;
 
     /// Main thread: serves a pending request; false at once when none is.
     bool Service();
     /// True while a request waits to be served.
-    bool Pending() const { return pending; }
+    bool Pending() const;
     /// At shut-down: the waiting worker and every later request return at
     /// once with 2 (cancel), so no worker is left blocked.
     void ReleaseAll();
@@ -69,19 +66,9 @@ private:
     /// Main thread: lets the waiting worker go.
     bool Served();
 
-    qel::AutoResetEvent event;
-    std::atomic<bool> pending{false};
-    std::atomic<bool> released{false};
-    std::atomic<int> result{0};
-    int kind = 0;
-    String text;
-    String caption;
-    std::uint32_t flags = 0;
-    std::function<void()> work;
-    qel::RankedMutex slot;         ///< one request at a time
-    qel::RankedMutex releaseLock;  ///< posting against the release at shut-down
-    qel::RankedMutex presenterLock;
-    Presenter presenter;
+    /// The request in hand, its result, and the locks that pass it between the threads (NetworkRequest.cpp).
+    struct State;
+    qel::Owned<State> state;
 };
 
 /// The engine's hand-over, served by the frame step.

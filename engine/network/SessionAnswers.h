@@ -6,7 +6,7 @@
 /// plays unattended, or a second copy that the game starts itself.
 #pragma once
 #include <cstdint>
-#include <functional>
+#include "../foundation/Function.h"
 #include <string>
 #include "../QelExport.h"
 

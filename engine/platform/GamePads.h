@@ -6,7 +6,7 @@
 /// Pads may come and go at any time; a pad pulled out releases its keys.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include <vector>
 #include "../QelExport.h"
 

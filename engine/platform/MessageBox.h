@@ -5,9 +5,6 @@
 /// box. Without a display (or when the system cannot show one) the message goes
 /// to standard error and the call returns at once.
 #pragma once
-#include <functional>
-#include <string>
-#include <string_view>
 #include "../QelExport.h"
 #include "Handles.h"
 
@@ -26,10 +23,5 @@ QEL_API void ShowMessageBox(HWND owner, const char* text, const char* caption, M
 /// one chosen (No at first), Escape for No. Without a display the question goes
 /// to standard error and the answer is No, which changes nothing.
 QEL_API bool AskYesNo(HWND owner, const char* text, const char* caption);
-
-/// The UTF-8 text a box is given. The X11 box draws with core fonts that
-/// have no typographic quotes, dashes or ellipsis: with `plainPunctuation` those
-/// code-page-1252 signs become their ASCII look-alikes ("\x91Qel\x92" -> "'Qel'").
-QEL_API std::string MessageBoxText(std::string_view cp1252, bool plainPunctuation);
 
 }  // namespace qel

@@ -5,8 +5,8 @@
 /// removed one per call as the main loop does. Input events bypass the queue.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include "../QelExport.h"
+#include "../foundation/Function.h"
 #include "Handles.h"
 
 namespace qel {

@@ -2,7 +2,7 @@
 /// \file
 /// Turns the engine's Windows-style paths ("\Art Assets\Maps\") into this system's.
 #pragma once
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include "../QelExport.h"
 
 namespace qel {

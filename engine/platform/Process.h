@@ -3,7 +3,7 @@
 /// Process-wide services: the current directory, the program's own folder and
 /// ending the process.
 #pragma once
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include "../QelExport.h"
 
 namespace qel {

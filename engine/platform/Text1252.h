@@ -19,4 +19,9 @@ QEL_API std::string Cp1252ToUtf8(std::string_view text);
 // Wide text of a one-byte string, one code unit per byte.
 QEL_API std::u16string Cp1252ToUtf16(std::string_view text);
 
+// The UTF-8 text a message box is given (MessageBox.cpp). The X11 box draws
+// with core fonts that have no typographic quotes, dashes or ellipsis: with
+// `plainPunctuation` those signs become their ASCII look-alikes ("\x91Qel\x92" -> "'Qel'").
+QEL_API std::string MessageBoxText(std::string_view cp1252, bool plainPunctuation);
+
 }  // namespace qel

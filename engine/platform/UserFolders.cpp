@@ -79,6 +79,10 @@ std::optional<std::string> UserDirFromFile(const std::string& variable) {
 
 }  // namespace
 
+bool SetGameIdentity(const char* name, const char* desktopId) {
+    return SetGameIdentity(std::string(name ? name : ""), std::string(desktopId ? desktopId : ""));
+}
+
 bool SetGameIdentity(const std::string& name, const std::string& desktopId) {
     if (!CanNameAFolder(name)) return false;
     TheIdentity() = {name, desktopId};

@@ -3,7 +3,7 @@
 /// Where a game keeps what it writes: the per-user folders of the XDG base
 /// directory conventions, named after the game.
 #pragma once
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include "../QelExport.h"
 
 namespace qel {
@@ -23,6 +23,8 @@ enum class UserFolder {
 /// class and its desktop entry's name. "" names none again. False, changing
 /// nothing, when name cannot be a folder's name (".", "..", or with a "/").
 QEL_API bool SetGameIdentity(const std::string& name, const std::string& desktopId);
+/// The same, for names a game writes as literals.
+QEL_API bool SetGameIdentity(const char* name, const char* desktopId);
 /// The game's name as set by SetGameIdentity ("" when none).
 QEL_API const std::string& GameName();
 /// The game's desktop id as set by SetGameIdentity ("" when none).

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <system_error>
 
 #include "foundation/FloatToInt.h"
@@ -24,6 +26,11 @@
 
 List Game::gameNodeList;
 
+struct Game::Workers {
+    std::mutex lock;
+    std::vector<std::unique_ptr<qel::WorkerThread>> threads;
+};
+
 namespace {
 
 constexpr int MsgLevelNumber = 21;
@@ -36,7 +43,7 @@ void RemoveStateFile(const String& path) {
 
 }  // namespace
 
-Game::Game() { UseEngineInputSession(); }
+Game::Game() : workers(new Workers) { UseEngineInputSession(); }
 
 Game::~Game() {
     delete localVariable;
@@ -49,8 +56,8 @@ Game::~Game() {
     // outside the lock, which a finishing worker may still want.
     std::vector<std::unique_ptr<qel::WorkerThread>> remaining;
     {
-        std::lock_guard<std::mutex> hold(threadsLock);
-        remaining.swap(threads);
+        std::lock_guard<std::mutex> hold(workers->lock);
+        remaining.swap(workers->threads);
     }
     remaining.clear();
 }
@@ -236,18 +243,18 @@ bool Game::ReceivedFromPlayers() {
     return receivedFromPlayers;
 }
 
-void Game::AddThread(std::unique_ptr<qel::WorkerThread> thread) {
+void Game::AddThread(qel::Owned<qel::WorkerThread> thread) {
     if (!thread) return;
-    std::lock_guard<std::mutex> hold(threadsLock);
-    threads.push_back(std::move(thread));
+    std::lock_guard<std::mutex> hold(workers->lock);
+    workers->threads.emplace_back(thread.release());
 }
 
 void Game::ReapFinishedThreads() {
-    std::lock_guard<std::mutex> hold(threadsLock);
-    std::erase_if(threads, [](const std::unique_ptr<qel::WorkerThread>& t) { return t->CloseIfFinished(); });
+    std::lock_guard<std::mutex> hold(workers->lock);
+    std::erase_if(workers->threads, [](const std::unique_ptr<qel::WorkerThread>& t) { return t->CloseIfFinished(); });
 }
 
 std::size_t Game::ThreadCount() const {
-    std::lock_guard<std::mutex> hold(threadsLock);
-    return threads.size();
+    std::lock_guard<std::mutex> hold(workers->lock);
+    return workers->threads.size();
 }

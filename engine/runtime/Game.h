@@ -6,13 +6,12 @@
 /// Requests are only recorded here; the main loop carries the switch out.
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <vector>
 #include "../QelExport.h"
 #include "../foundation/Array.h"
 #include "../foundation/List.h"
 #include "../foundation/Node.h"
+#include "../foundation/Owned.h"
 #include "../foundation/String.h"
 #include "../logic/Behavior.h"
 
@@ -131,7 +130,7 @@ public:
     bool ReceivedFromPlayers();
     ///@}
     /// Worker threads started for network play; finished ones are reaped each frame.
-    void AddThread(std::unique_ptr<qel::WorkerThread> thread);
+    void AddThread(qel::Owned<qel::WorkerThread> thread);
     /// Joins and drops the worker threads that have finished.
     void ReapFinishedThreads();
     /// Number of worker threads still kept.
@@ -275,7 +274,7 @@ private:
     String name;
     Behavior behavior;
     bool receivedFromPlayers = false;
-    /// Network workers add threads from the session's own thread.
-    mutable std::mutex threadsLock;
-    std::vector<std::unique_ptr<qel::WorkerThread>> threads;
+    /// The worker threads and their lock: network workers add threads from the session's own thread.
+    struct Workers;
+    qel::Owned<Workers> workers;
 };

@@ -4,7 +4,7 @@
 /// the game's config folder (`$XDG_CONFIG_HOME/<game>`), one `key = value` a line,
 /// which a person can edit. A game that names no folder keeps them for the run only.
 #pragma once
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include <vector>
 #include "../QelExport.h"
 

@@ -16,6 +16,7 @@
 #include "display/OpenClose.h"
 #include "display/RandomDissolve.h"
 #include "foundation/Console.h"
+#include "foundation/ConsoleInternal.h"
 #include "foundation/FatalExit.h"
 #include "foundation/File.h"
 #include "foundation/MessageTable.h"

@@ -37,11 +37,12 @@ void Resort(List& list, Sprite* sprite, std::uint32_t zOrder) {
 void ZOrderQueue::Push(Sprite* sprite, std::uint32_t zOrder) { entries.push_back({sprite, zOrder}); }
 
 void ZOrderQueue::Drain(GameNode& level) {
-    while (!entries.empty()) {
-        const Entry entry = entries.front();
-        entries.pop_front();
+    // In the order pushed; a resort pushes and forgets nothing.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry entry = entries[i];
         if (List* list = ListHolding(level, entry.sprite)) Resort(*list, entry.sprite, entry.zOrder);
     }
+    entries.clear();
 }
 
 void ZOrderQueue::Forget(const Sprite* sprite) {

@@ -4,7 +4,7 @@
 /// at the end of the frame, when each goes back to its place in its display list.
 #pragma once
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include "../QelExport.h"
 
 class GameNode;
@@ -32,5 +32,5 @@ private:
         Sprite* sprite;
         std::uint32_t zOrder;
     };
-    std::deque<Entry> entries;
+    std::vector<Entry> entries;  ///< in the order pushed
 };

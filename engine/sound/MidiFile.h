@@ -5,10 +5,10 @@
 /// the music folder. Looping music repeats the whole file 100000 times.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include "../QelExport.h"
 #include "../foundation/Create.h"
 #include "../foundation/Node.h"
+#include "../foundation/Owned.h"
 #include "../foundation/String.h"
 
 namespace qel {
@@ -110,7 +110,7 @@ private:
     bool Build(const char** why = nullptr);
     void SetRepeats();
 
-    std::unique_ptr<qel::MidiPlayer> performance;
+    qel::Owned<qel::MidiPlayer> performance;
     bool loop = false;
     bool pausedByCard = false;
     bool playing = false;

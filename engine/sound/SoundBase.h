@@ -5,11 +5,11 @@
 /// receives its samples. Sound and StreamedSound play it.
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include "../QelExport.h"
 #include "../foundation/Create.h"
 #include "../foundation/Node.h"
+#include "../foundation/Owned.h"
 #include "../foundation/String.h"
 #include "WaveSource.h"
 
@@ -166,7 +166,7 @@ protected:
     /// See FileName().
     String file;
     /// See Buffer().
-    std::unique_ptr<qel::AudioBuffer> buffer;
+    qel::Owned<qel::AudioBuffer> buffer;
     /// See SavedPlayPosition().
     std::uint32_t savedPlayPosition = 0;
     /// See Loop().

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <iosfwd>  // std::string, declared
 #include <vector>
 #include "../QelExport.h"
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include "sprites/RemoteKeys.h"
 
+#include <memory>
+
 namespace {
 
 const KeyState released{};

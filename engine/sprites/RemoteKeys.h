@@ -6,8 +6,8 @@
 /// them (4 KB a sprite).
 #pragma once
 #include <array>
-#include <memory>
 #include "../QelExport.h"
+#include "../foundation/Owned.h"
 #include "../input/KeyState.h"
 
 /// A remote player's key states by scan code, held only once one changes.
@@ -44,5 +44,5 @@ public:
 
 private:
     std::array<KeyState, Count>& States();
-    std::unique_ptr<std::array<KeyState, Count>> states_;
+    qel::Owned<std::array<KeyState, Count>> states_;
 };

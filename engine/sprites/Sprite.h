@@ -6,7 +6,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include "../QelExport.h"
 #include "../foundation/Array.h"
 #include "../foundation/Create.h"
@@ -1004,7 +1003,7 @@ public:
     /// Frames handled for the remote player.
     std::uint32_t remoteFrameCounter = 0;
     std::uint32_t lastClick[3] = {0, 0, 0};  ///< frame of a first click, 0 = none
-    /// The queued remote input records (owned); a list, which takes no memory
+    /// The queued remote input records (owned), oldest first; it takes no memory
     /// while empty, as it is on every sprite no remote player drives.
-    std::list<_NETMSGQ> inputQueue;
+    std::vector<_NETMSGQ> inputQueue;
 };

@@ -49,7 +49,7 @@ void Sprite::AddToQ(_NETMSGQ& message) {
     // input without bound: its oldest records go.
     while (inputQueue.size() > MaxQueuedRecords) {
         FreeRecord(inputQueue.front());
-        inputQueue.pop_front();
+        inputQueue.erase(inputQueue.begin());
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include "display/DisplayInternal.h"
 #include "foundation/Variable.h"
+#include "foundation/VariableInternal.h"
 #include "platform/Font.h"
 
 namespace {
@@ -133,6 +134,6 @@ void TextDisplay::BuildFont(Variable& v) {
         found = cache.fonts.emplace(key, SharedFont{std::make_shared<FontSizes>(std::move(font)), 0}).first;
     }
     ++found->second.users;
-    v.m_CharSizes.table = found->second.sizes;
+    ShareCharSizes(v.m_CharSizes, found->second.sizes);
     v.m_FontHandle = found->second.sizes->font.get();
 }

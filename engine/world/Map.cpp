@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include "display/DisplayInternal.h"
 #include "display/GeometricsDrawn.h"
 #include "display/SurfaceLoading.h"

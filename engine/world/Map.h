@@ -6,13 +6,13 @@
 /// on it.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <vector>
 #include "../QelExport.h"
 #include "../foundation/Array.h"
 #include "../foundation/Create.h"
 #include "../foundation/List.h"
 #include "../foundation/Node.h"
+#include "../foundation/Owned.h"
 #include "../foundation/String.h"
 #include "../foundation/Types.h"
 #include "../logic/Behavior.h"
@@ -298,7 +298,7 @@ private:
     void Blit(const QelRect& destination, const QelRect& source);
 
     qel::Surface* surface = nullptr;
-    std::unique_ptr<WrappingAlgorithme> wrapping;
+    qel::Owned<WrappingAlgorithme> wrapping;
     std::int32_t id = 0;
     String name;
     String fileName;
@@ -330,7 +330,7 @@ private:
     List alarms;
     List shapes;
     /// grid[i][j]: column i, row j.
-    std::vector<std::vector<std::unique_ptr<List>>> grid;
+    std::vector<std::vector<qel::Owned<List>>> grid;
     bool gridLaidOut = false;  // by the game, a load, or the default
     Array<Variable*> textVariables;
     Behavior behavior;

@@ -7,6 +7,7 @@
 // The game answers the network dialogs itself (net::SessionAnswers).
 #include <QelEngine/QelEngine.h>
 #include <QelEngine/input/Keys.h>
+#include <QelEngine/network/SessionAnswers.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>

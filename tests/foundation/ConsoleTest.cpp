@@ -9,6 +9,7 @@
 #include <string>
 #include "../support/ScopedEnvironment.h"
 #include "foundation/Console.h"
+#include "foundation/ConsoleInternal.h"
 #include "platform/UserFolders.h"
 #include "testing/TestHooks.h"
 #include "WorkDirectory.h"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 #include "foundation/Console.h"
+#include "foundation/ConsoleInternal.h"
 #include "foundation/FatalExit.h"
 #include "foundation/MessageTable.h"
 #include "foundation/UserError.h"

@@ -22,7 +22,7 @@
 #include "common/BmpWriter.h"
 #include "display/DisplayInternal.h"
 #include "foundation/UserError.h"
-#include "input/InputSession.h"
+#include "input/InputSessionInternal.h"
 #include "input/Keyboard.h"
 #include "logic/FrameRateInternal.h"
 #include "logic/GameDeclarations.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "input/InputSession.h"
+#include "input/InputSessionInternal.h"
 #include "platform/InputDevices.h"
 #include "platform/MessageQueue.h"
 

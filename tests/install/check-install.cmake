@@ -46,7 +46,7 @@ run(${WORK_DIR}/build/prefixed)
 file(GLOB installed_platform RELATIVE ${WORK_DIR}/prefix/include/QelEngine/platform
   ${WORK_DIR}/prefix/include/QelEngine/platform/*.h)
 set(platform_for_games GamePads.h GammaRampTable.h Handles.h MessageBox.h MessageQueue.h Palette.h Paths.h
-  Presentation.h Process.h Resources.h Sync.h UserFolders.h)
+  Presentation.h Process.h Resources.h UserFolders.h)
 if(NOT installed_platform STREQUAL platform_for_games)
   message(FATAL_ERROR "installed platform headers: ${installed_platform}\nexpected: ${platform_for_games}")
 endif()

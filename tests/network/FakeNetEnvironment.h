@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "network/NetEnvironment.h"
+#include "network/NetEnvironmentInternal.h"
 #include "network/NetworkComponent.h"
 #include "platform/LockOrderInternal.h"
 #include "Patience.h"

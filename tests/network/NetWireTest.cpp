@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "network/NetWire.h"
+#include "network/NetWireInternal.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -10,7 +10,7 @@
 #include "SpriteFixture.h"
 #include "input/Mouse.h"
 #include "input/MouseEvent.h"
-#include "network/NetEnvironment.h"
+#include "network/NetEnvironmentInternal.h"
 #include "runtime/EngineGlobals.h"
 #include "sprites/Sprite.h"
 

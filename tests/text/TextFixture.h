@@ -23,6 +23,7 @@
 #include "display/GeometricsDrawn.h"
 #include "foundation/UserError.h"
 #include "foundation/Variable.h"
+#include "foundation/VariableInternal.h"
 #include "platform/Surface.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/GameNode.h"
@@ -111,7 +112,7 @@ protected:
             Variable::CharSize Measure(unsigned char) const override { return size_; }
             Variable::CharSize size_;
         };
-        v.m_CharSizes.table = std::make_shared<Fixed>(Variable::CharSize{width, height});
+        ShareCharSizes(v.m_CharSizes, std::make_shared<Fixed>(Variable::CharSize{width, height}));
     }
 
     // A text of display type `type` in frame (0, 0, 101, 100): nine 10-pixel

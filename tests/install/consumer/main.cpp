@@ -4,6 +4,7 @@
 #include <QelEngine.h>
 
 #include <cstring>
+#include <string>
 
 extern const qel::ResourceTable consumerResources;
 
