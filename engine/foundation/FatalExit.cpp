@@ -32,10 +32,13 @@ void ShutdownEngine() {
 
 void FatalExit(const char* format, ...) {
     char text[TextSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
+    text[0] = '\0';
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
 
     if (fatalExitLinks.prepareForMessageBox) fatalExitLinks.prepareForMessageBox();
     ShowExitBox(text);
