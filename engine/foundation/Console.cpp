@@ -113,14 +113,11 @@ Console::Console() {
 Console::~Console() { AppendToLog(); }
 
 void Console::Print(const char* format, ...) {
-    char text[PrintSize];
-    text[0] = '\0';
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
+    char text[PrintSize] = {};
+    va_list args;
+    va_start(args, format);
+    if (format) std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
     {
         std::lock_guard<std::recursive_mutex> lock(OutputLock());
         const std::int32_t frame = links.frameCounter ? static_cast<std::int32_t>(links.frameCounter->load()) : 0;

@@ -31,14 +31,11 @@ void ShutdownEngine() {
 }
 
 void FatalExit(const char* format, ...) {
-    char text[TextSize];
-    text[0] = '\0';
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
+    char text[TextSize] = {};
+    va_list args;
+    va_start(args, format);
+    if (format) std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
 
     if (fatalExitLinks.prepareForMessageBox) fatalExitLinks.prepareForMessageBox();
     ShowExitBox(text);
