@@ -119,10 +119,10 @@ Console::Console() : unwritten(new Unwritten) {
 Console::~Console() { AppendToLog(); }
 
 void Console::Print(const char* format, ...) {
-    char text[PrintSize];
+    char text[PrintSize] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format) std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     {
         std::lock_guard<std::recursive_mutex> lock(OutputLock());

@@ -32,10 +32,10 @@ void ShutdownEngine() {
 }
 
 void FatalExit(const char* format, ...) {
-    char text[TextSize];
+    char text[TextSize] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format) std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
 
     if (fatalExitLinks.prepareForMessageBox) fatalExitLinks.prepareForMessageBox();

@@ -234,7 +234,8 @@ TEST(VariableValue, AssignmentCopiesValueAndDisplayTextOnly) {
     EXPECT_STREQ(b.Name(), "b");
     EXPECT_NE(b.m_Color, 1u);
     EXPECT_NE(static_cast<const char*>(a), static_cast<const char*>(b));  // its own copy
-    b = b;
+    const auto& self = b;  // a self-assignment the compiler does not flag
+    b = self;
     EXPECT_TRUE(b == "hello");
 }
 

@@ -280,7 +280,7 @@ private:
         std::map<Place, std::pair<Place, Move>> cameFrom;
         std::queue<Place> open;
         open.push(*start);
-        cameFrom[*start] = {*start, Move{}};
+        cameFrom.insert_or_assign(*start, std::pair{*start, Move{}});
         while (!open.empty()) {
             const Place p = open.front();
             open.pop();
@@ -288,7 +288,7 @@ private:
             Move winning;
             for (const auto& [move, landing] : Moves(p, touched, winning)) {
                 if (!landing || cameFrom.count(landing->at)) continue;
-                cameFrom[landing->at] = {p, move};
+                cameFrom.insert_or_assign(landing->at, std::pair{p, move});
                 open.push(landing->at);
             }
             if (!touched) continue;
@@ -296,8 +296,8 @@ private:
             Place at = p;
             Move first = winning;
             while (!(at.floor == start->floor && at.region == start->region)) {
-                first = cameFrom[at].second;
-                at = cameFrom[at].first;
+                first = cameFrom.at(at).second;
+                at = cameFrom.at(at).first;
             }
             plan = first;
             return;

@@ -13,7 +13,8 @@ using namespace gametest;
 
 namespace {
 
-constexpr int S1FallenOffPlat = 0, S2Platform = 1, S3JumpFromFalling = 2, S4JumpFromPlatform = 3, S5Ini = 4;
+// The player-on-what machine's states this test meets (0 is fallen off, 2 jumping from a fall).
+constexpr int S2Platform = 1, S4JumpFromPlatform = 3, S5Ini = 4;
 
 // Floors run right to left and walls so that every normal faces the room.
 constexpr float Ground = 400, LeftWall = 100, RightWall = 540;

@@ -120,7 +120,9 @@ public:
         while (!open.empty() && !done()) {
             const Key node = open.front();
             open.pop();
-            const auto [floor, region] = node;
+            // Named, not bound: the lambdas below capture them.
+            const std::size_t floor = node.first;
+            const int region = node.second;
             const auto [from, to] = Region(floor, region);
             auto standY = [&](float sx) { return HeightAt(level.segments[floor], sx + 15) - BoxFeet - standFeet; };
             for (float sx = from; sx <= to && !done(); sx += std::max(1.0f, std::min(12.0f, to - from))) {

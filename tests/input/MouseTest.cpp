@@ -109,6 +109,7 @@ TEST_F(MouseTest, TheCursorStaysInsideTheMotionRectangleAndLargeMovesTravelAsSev
         if (c.dx == 300) {
             EXPECT_EQ(n, 3u);
             EXPECT_EQ(sumX, 300);
+            EXPECT_EQ(sumY, 0);
         }
         EXPECT_LE(n, 256u);
     }

@@ -92,11 +92,11 @@ execute_process(COMMAND ${PKG_CONFIG} --cflags --libs QelEngine OUTPUT_VARIABLE 
 separate_arguments(flags UNIX_COMMAND "${flags}")
 execute_process(COMMAND ${PKG_CONFIG} --variable=libdir QelEngine OUTPUT_VARIABLE libdir
   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-run(${CXX} -std=c++20 ${game_main} ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/mygame)
+run(${CXX} ${game_main} ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/mygame)
 # The old include form, and the prefixed one beside a game's own sprites/ folder.
 file(WRITE ${WORK_DIR}/old-form.cpp "#include <QelEngine.h>\nint main() { return Sprite::DisplayListCount > 0 ? 0 : 1; }\n")
-run(${CXX} -std=c++20 -fsyntax-only ${WORK_DIR}/old-form.cpp ${flags})
-run(${CXX} -std=c++20 -I${CONSUMER_DIR}/own ${CONSUMER_DIR}/prefixed.cpp ${flags} -Wl,-rpath,${libdir}
+run(${CXX} -fsyntax-only ${WORK_DIR}/old-form.cpp ${flags})
+run(${CXX} -I${CONSUMER_DIR}/own ${CONSUMER_DIR}/prefixed.cpp ${flags} -Wl,-rpath,${libdir}
     -o ${WORK_DIR}/prefixed)
 run(${WORK_DIR}/prefixed)
 # The program finds the library through its run path alone.

@@ -307,7 +307,8 @@ TEST_F(BehaviorTest, AssignedListsRunTheirStateMachinesIndependently) {
     b.Update(nullptr);
     EXPECT_EQ(b.GetCurrentState(0), 0);
     EXPECT_EQ(a.GetCurrentState(0), 1);
-    b = b;
+    const auto& self = b;  // a self-assignment the compiler does not flag
+    b = self;
     EXPECT_EQ(b.Count(), 2u);
 }
 

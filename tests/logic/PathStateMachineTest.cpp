@@ -111,7 +111,8 @@ TEST(PathStateMachine, AssignmentCopiesEverythingAndOwnsItsGates) {
         EXPECT_EQ(m->Gates()[0]->Tag(), 7);
         EXPECT_EQ(m->Gates()[0]->EndX(), 10.0f);
     }
-    copy = copy;
+    const auto& self = copy;  // a self-assignment the compiler does not flag
+    copy = self;
     EXPECT_EQ(copy.Gates().size(), 1u);
 }
 

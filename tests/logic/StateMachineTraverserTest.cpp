@@ -272,7 +272,8 @@ TEST_F(TraverserTest, CopiesRunIndependently) {
     EXPECT_EQ(a.Child()->Child()->GetCurrentState(), 0);
     b = a;
     EXPECT_EQ(b.Child()->Child()->GetCurrentState(), 0);
-    b = b;
+    const auto& self = b;  // a self-assignment the compiler does not flag
+    b = self;
     EXPECT_EQ(b.Child()->Child()->GetCurrentState(), 0);
 }
 

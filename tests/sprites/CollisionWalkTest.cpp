@@ -230,7 +230,7 @@ TEST_F(CollisionWalk, MatchesTestingEveryPair) {
     const Case cases[] = {{1, 40, 120}, {2, 60, 200}, {3, 80, 400}, {4, 120, 600}, {5, 30, 60}};
     for (const Case& c : cases) {
         std::vector<Sprite*> crowd = Scene(c.seed, c.count, c.spread);
-        Frame([this](Sprite& s, Map* map) { sprites::CheckSpriteCollisions(s, map); });
+        Frame([](Sprite& s, Map* map) { sprites::CheckSpriteCollisions(s, map); });
         const std::vector<std::string> walked = Outcome(crowd);
         ClearScene();
         crowd = Scene(c.seed, c.count, c.spread);

@@ -307,8 +307,8 @@ TEST_F(SpriteTest, CopyResetsFlipsAndKeepsHitsTwoWay) {
     EXPECT_EQ(hitter->spritesHit[1], copy);
     EXPECT_NE(copy->Id(), source->Id());
 
-    Sprite& self = *copy;
-    self = self;  // self-assignment keeps everything
+    const Sprite& self = *copy;
+    *copy = self;  // self-assignment keeps everything
     EXPECT_DOUBLE_EQ(copy->localVariables[0].operator double(), 9.0);
 }
 
