@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 /// \file
 /// std::function for the installed headers that take or hold one. libstdc++'s
-/// <functional> brings its algorithms, binders and searchers too (some 39,000
+/// `<functional>` brings its algorithms, binders and searchers too (some 39,000
 /// lines in every file that includes the engine); its own header of
 /// std::function alone is used where the library has it.
 #pragma once

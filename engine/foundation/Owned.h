@@ -2,7 +2,7 @@
 /// \file
 /// The sole owner of an object made with new, for the members of installed
 /// classes: it behaves as std::unique_ptr does, but a header that holds one
-/// needs neither <memory> nor the owned type's definition (only the file that
+/// needs neither `<memory>` nor the owned type's definition (only the file that
 /// destroys the holder does), so a game that includes the engine does not
 /// compile the standard smart pointers with it.
 #pragma once

@@ -82,7 +82,7 @@ void SoundBase::ReportSilent(bool opened) const {
     UserError::ReportOn(kind, name, target,
                         "The sound file %s cannot be played: %s; PCM of 8 to 32 bits, 32- and 64-bit float, "
                         "\xB5-law, A-law, IMA and MS ADPCM are read: convert it to 16-bit PCM.",
-                        path.c_str(), playFailure.c_str());
+                        path.c_str(), static_cast<const char*>(playFailure));
 }
 
 std::string SoundBase::SourcePath(const char* fileName) const {
@@ -96,7 +96,7 @@ std::int32_t SoundBase::Open(const char* fileName) {
     if (!qel::FindProgramResource("WAVE", path.c_str()))
         path = std::string(streamed ? (const char*)musicFolder : (const char*)sfxFolder) + path;
     decoder.reset();
-    playFailure.clear();
+    playFailure.erase();
     const std::int32_t result = source.Open(path);
     if (result != WaveSource::Ok) return result;
     const std::int32_t found = Reset();
@@ -112,12 +112,14 @@ void SoundBase::OpenDecoder() {
     const qel::PcmFormat stored = PcmOf(*format);
     const std::uint32_t rate = std::uint32_t(qel::AudioDeviceRate());
     if (source.DataLength() == 0 || (qel::AudioBuffer::IsPlayable(stored) && stored.samplesPerSecond == rate)) return;
+    std::string failure;
     decoder = qel::WaveDecoder::Open(
         source.FormatChunk(), source.DataLength(),
         [this](std::uint64_t offset, void* destination, std::uint32_t n) {
             return source.ReadDataAt(offset, destination, n);
         },
-        rate, streamed ? 2 * rate * 4 : 0, playFailure);
+        rate, streamed ? 2 * rate * 4 : 0, failure);
+    playFailure = failure.c_str();
     if (!decoder) return;
     const qel::PcmFormat& out = decoder->Output();
     playFormat.formatTag = out.formatTag;

@@ -149,11 +149,11 @@ protected:
     /// The WAVE source.
     WaveSource source;
     /// Decodes the source when the device does not play it as stored; null otherwise.
-    std::unique_ptr<qel::WaveDecoder> decoder;
+    qel::Owned<qel::WaveDecoder> decoder;
     /// See PlayFormat(), when decoded.
     WaveFormat playFormat;
     /// Why the source cannot be played, in words; empty when it can.
-    std::string playFailure;
+    String playFailure;
 
     /// See Streamed().
     bool streamed = false;

@@ -388,11 +388,13 @@ void Grid::CheckPlaced([[maybe_unused]] std::int32_t slot) {
     for (std::int32_t r = c.r0; !c.everywhere && r <= c.r1; ++r)
         for (std::int32_t col = c.c0; col <= c.c1; ++col) QEL_ASSERT(listsOnce(Cell(col, r)));
     if (e.marked) return;
-    // BoxOf records the position it places at: kept as it was, so that the
-    // check changes nothing the sprite's next move compares against.
+    // BoxOf records what it places from, on the entry and the sprite: asked
+    // of a copy, and the sprite's record put back, so that the check changes
+    // nothing the grid compares against later.
     Sprite& s = *e.sprite;
     const float x = s.broadPhaseX, y = s.broadPhaseY;
-    const Box box = BoxOf(s);
+    Entry copy = e;
+    const Box box = BoxOf(copy);
     s.broadPhaseX = x;
     s.broadPhaseY = y;
     QEL_ASSERT(placed == !(box.right < box.left));

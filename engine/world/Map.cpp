@@ -440,7 +440,7 @@ void Map::AddToCells(const CollisionData& shape) {
             const bool touches = segment ? SegmentIntersectsRect(x1, y1, x2, y2, left, top, left + size, top + size)
                                          : CircleIntersectsRect(x1, y1, radius, left, top, left + size, top + size);
             if (!touches) continue;
-            std::unique_ptr<List>& cell = grid[std::size_t(i)][std::size_t(j)];
+            qel::Owned<List>& cell = grid[std::size_t(i)][std::size_t(j)];
             if (!cell) cell = std::make_unique<List>();
             cell->add(shape.Clone());
         }
