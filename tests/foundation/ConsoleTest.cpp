@@ -20,7 +20,17 @@ namespace {
 // "Qel.log", and drives the frame counter itself.
 class ConsoleTest : public testing::Test {
 protected:
-    void SetUp() override { Console::links.frameCounter = &frame; }
+    void SetUp() override {
+        Console::links.frameCounter = &frame;
+        // The last printed frame is the engine's, not a console's: whatever an
+        // earlier test printed, frame 0 is now the last, as at a program's start.
+        {
+            Console settle;
+            settle.Print("%s", "");
+        }
+        std::filesystem::remove(work.Path() / Console::LogFileName);
+        std::filesystem::remove(work.Path() / Console::FullLogFileName);
+    }
     void TearDown() override {
         Console::links = ConsoleLinks();
         Variable::links = VariableLinks();
@@ -54,11 +64,7 @@ TEST_F(ConsoleTest, StartsWithItsSettingsAndEmptiesAnOldLog) {
 }
 
 TEST_F(ConsoleTest, OneHeaderPerFrameAfterFrameZero) {
-    frame = 0;
     Console console;
-    console.Print("settle\n");  // whatever frame printed last, frame 0 is now the last
-    std::size_t start = TextOf(console).size();
-
     console.Print("a%d\n", 1);
     console.Print("b\n");
     frame = 5;
@@ -67,7 +73,7 @@ TEST_F(ConsoleTest, OneHeaderPerFrameAfterFrameZero) {
     console.Print("e\n");
     frame = 6;
     console.Print("f\n");
-    EXPECT_EQ(TextOf(console).substr(start),
+    EXPECT_EQ(TextOf(console),
               "a1\nb\n"
               "Output after loop 5 :\n\nc\nd\ne\n"
               "Output after loop 6 :\n\nf\n");

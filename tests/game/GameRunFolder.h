@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "../support/ScopedEnvironment.h"
 #include "foundation/String.h"
 #include "logic/GameDeclarations.h"
 #include "platform/AudioDevice.h"
@@ -30,7 +31,7 @@ protected:
         std::filesystem::create_directory_symlink(std::filesystem::path(QEL_BINARY_DIR) / "game" / "Art Assets",
                                                   folder / "Art Assets");
         std::filesystem::current_path(folder);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        environment.Set("XDG_RUNTIME_DIR", folder.string().c_str());
         // The recording's state files go to the engine's working directory:
         // this run's own, not the folder other test programs share.
         savedWorkingDirectory = workingDirectory;
@@ -49,6 +50,7 @@ protected:
 
     std::filesystem::path folder, previousFolder;
     String savedWorkingDirectory;
+    ScopedEnvironment environment;  // put back after the test
 };
 
 // The program's own paths, with its assets found from the run's folder (the

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: Zlib
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "../support/VirtualDisplay.h"
@@ -16,12 +15,28 @@
 namespace {
 
 // A window manager matches the window to the game's desktop entry by its class.
-// The window is made by a child process of its own, whose video starts on the
-// test's X server.
+// The window is made by a process of its own, this program started again for
+// this test alone, whose video starts on the test's X server: the test's own
+// video may have started already, and once per process.
+constexpr const char* ChildVariable = "QEL_WINDOW_CLASS_DESKTOP_ID";
+
+// In the started program: the game's window, shown until the test kills it.
+void ShowWindowOfGame(const char* desktopId) {
+    qel::SetGameIdentity("classtest", desktopId);
+    qel::WindowDesc desc;
+    desc.title = "Class test";
+    if (qel::Window::Create(desc) == nullptr) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+}
+
 TEST(WindowClass, IsTheGamesDesktopIdOrElseTheProgramsName) {
+    if (const char* desktopId = std::getenv(ChildVariable)) ShowWindowOfGame(desktopId);
     VirtualDisplay x;
     REQUIRE_VIRTUAL_DISPLAY(x);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "video already started in this process";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                             std::string(".") + testing::UnitTest::GetInstance()->current_test_info()->name();
     struct Case {
         const char* desktopId;
         std::string expected;
@@ -29,23 +44,16 @@ TEST(WindowClass, IsTheGamesDesktopIdOrElseTheProgramsName) {
     const Case cases[] = {{"org.qelengine.classtest", "org.qelengine.classtest"}, {"", "test_platform"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desktopId);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::setenv("DISPLAY", x.Name().c_str(), 1);
-            ::setenv("SDL_VIDEODRIVER", "x11", 1);
-            ::unsetenv("SDL_VIDEO_X11_WMCLASS");
-            qel::SetGameIdentity("classtest", c.desktopId);
-            qel::WindowDesc desc;
-            desc.title = "Class test";
-            if (qel::Window::Create(desc) == nullptr) ::_exit(1);
-            ::pause();
-            ::_exit(0);
-        }
+        ChildProcess::Options options;
+        options.arguments = {self, "--gtest_filter=" + test};
+        options.variables = {{"DISPLAY", x.Name()}, {"SDL_VIDEODRIVER", "x11"}, {ChildVariable, c.desktopId}};
+        options.unset = {"SDL_VIDEO_X11_WMCLASS"};
+        ChildProcess child(options);
+        ASSERT_TRUE(child.Started());
         const Window window = x.WaitForWindow("Class test", std::chrono::seconds(10));
         const auto names = window != 0 ? x.ClassOf(window) : std::pair<std::string, std::string>{};
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        child.Signal(SIGKILL);
+        child.WaitFor(ChildProcess::EndPatience);
         ASSERT_NE(window, 0u) << "the window never showed";
         EXPECT_EQ(names.first, c.expected);
         EXPECT_EQ(names.second, c.expected);

@@ -110,7 +110,7 @@ void EngineRunTest::SetUp() {
     char pattern[] = "/tmp/qel-runtime-XXXXXX";
     folder = mkdtemp(pattern);
     std::filesystem::current_path(folder);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    environment.Set("XDG_RUNTIME_DIR", folder.c_str());
     qel::SetDesktopDepthForTests(32);
     qel::UseVirtualClock(1000, 1);
     qel::SetMessageBoxObserver([this](const char* text, const char* caption, qel::MessageBoxIcon) {

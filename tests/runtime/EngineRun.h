@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "../support/ScopedEnvironment.h"
 
 class GameNode;
 
@@ -43,4 +44,5 @@ protected:
     std::vector<Box> boxes;
     std::string folder;
     std::string previousFolder;
+    ScopedEnvironment environment;  // put back after the test
 };

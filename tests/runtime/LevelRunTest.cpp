@@ -437,6 +437,9 @@ TEST_F(LevelRunTest, MainCharacterOutsideTheScrollingBoxEndsTheGame) {
     };
     // The box spans world columns 16 to 48; the frame's box (right and bottom
     // inclusive, 3 and 2) is taken as a rectangle, so x 45 still fits.
+    // Each run is a program of its own: a fork would carry the threads earlier
+    // tests started, which the leak check at its exit counts.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case& c : {Case{16, false}, Case{45, false}, Case{15, true}, Case{46, true}}) {
         SCOPED_TRACE(c.x);
         auto run = [&c] {

@@ -110,14 +110,13 @@ protected:
         SavedGameTest::SetUp();
         // The game's own folders lie in the test's: its settings, its log, its saves.
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
-            setenv(variable, (std::filesystem::path(folder) / variable).c_str(), 1);
+            environment.Set(variable, (std::filesystem::path(folder) / variable).c_str());
         qel::SetGameIdentity("qeltest", "");
         file = std::filesystem::path(folder) / "XDG_CONFIG_HOME" / "qeltest" / "settings.ini";
         log = std::filesystem::path(folder) / "XDG_STATE_HOME" / "qeltest" / "Qel.log";
     }
     void TearDown() override {
         qel::SetGameIdentity("", "");
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) unsetenv(variable);
         for (qel::MixGroup g : {qel::MixGroup::Music, qel::MixGroup::Effects}) {
             qel::SetGroupVolume(g, 100);
             qel::SetGroupMuted(g, false);

@@ -224,8 +224,6 @@ TEST_F(SavedGameTest, BadSaveFilesAreRefusedAndTheRunningGameStaysAsItWas) {
 }
 
 TEST_F(SavedGameTest, ABadSaveGivesTheProgramItsDataBackWithoutAUsableTemporaryFolder) {
-    const char* kept = std::getenv("TMPDIR");
-    const std::string keptValue = kept != nullptr ? kept : "";
     EngineRun::script = [&](int pass) {
         if (pass != 3) return;
         SmallGame::programValue = 5;
@@ -234,7 +232,7 @@ TEST_F(SavedGameTest, ABadSaveGivesTheProgramItsDataBackWithoutAUsableTemporaryF
         WriteBytes(Path("bad.sav"), spoilt);
         SmallGame::programValue = 9;
         // Full, read-only or missing: the temporary folder takes no file.
-        setenv("TMPDIR", Path("no such folder").c_str(), 1);
+        environment.Set("TMPDIR", Path("no such folder").c_str());
         boxes.clear();
         LoadNow("bad.sav");
         EXPECT_EQ(boxes.size(), 1u);
@@ -243,12 +241,7 @@ TEST_F(SavedGameTest, ABadSaveGivesTheProgramItsDataBackWithoutAUsableTemporaryF
         EXPECT_EQ(SmallGame::programValue, 5);
         myGame->EndGame();
     };
-    const int result = EngineRun::Run();
-    if (kept != nullptr)
-        setenv("TMPDIR", keptValue.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(EngineRun::Run(), 0);
 }
 
 // A save is checked and read through one descriptor, so nothing put in its

@@ -174,8 +174,16 @@ protected:
         gNode = level;
         std::snprintf(_UE.ObjectName, sizeof _UE.ObjectName, "%s",
                       testing::UnitTest::GetInstance()->current_test_info()->name());
+        deviceWasOpen = qel::IsAudioDeviceOpen();
     }
     void TearDown() override {
+        // A test that closes the device (to play without one) leaves it open
+        // again for the next, as the card opened it.
+        if (deviceWasOpen && !qel::IsAudioDeviceOpen()) {
+            const SoundCard& card = SoundCard::Instance();
+            EXPECT_TRUE(qel::OpenAudioDevice(card.SamplesPerSecond(), card.BitsPerSample(), card.Channels()))
+                << "the device opens again";
+        }
         gNode = savedLevel;
         delete level;
         qel::SetProgramResources(nullptr);
@@ -225,6 +233,7 @@ protected:
     GameNode* level = nullptr;
 
 private:
+    bool deviceWasOpen = false;
     GameNode* savedLevel = nullptr;
     String savedSfx;
     String savedMusic;

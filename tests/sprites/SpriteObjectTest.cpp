@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/SanitizedBuild.h"
+#include "../support/ScratchFolder.h"
 #include "SpriteFixture.h"
 #include "foundation/File.h"
 #include "input/Mouse.h"
@@ -26,11 +27,7 @@ std::vector<char> Bytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::filesystem::path TempFile(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / ("qel-sprites-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / name;
-}
+std::filesystem::path TempFile(const char* name) { return ProgramScratch().File(name); }
 
 void SaveTo(const std::filesystem::path& p, Sprite* s) {
     File f(p.c_str(), File::Writing);
