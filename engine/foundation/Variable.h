@@ -733,7 +733,7 @@ public:
         /// The text's share of it, a std::shared_ptr (foundation/VariableInternal.h).
         struct Share;
         Share* share = nullptr;  ///< the text's share of the table (engine-private)
-    } m_CharSizes;  ///< the cell sizes of the text's font
+    } m_CharSizes;               ///< the cell sizes of the text's font
 
     /// The variable's local-data object (owned).
     ///@{

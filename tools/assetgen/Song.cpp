@@ -148,19 +148,8 @@ const Style& StyleOf(const std::string& file) {
     // The Menu's intro: a short brass fanfare, a bar of tune on the dominant
     // and its cadence on the tonic, so that the Menu answers a few seconds
     // after the game starts.
-    static const Style enter{5,
-                             58,
-                             Major,
-                             144,
-                             4,
-                             Trumpet,
-                             Brass,
-                             Tuba,
-                             FrenchHorn,
-                             Comp::Pulse,
-                             Groove::March,
-                             {{'A', 2}},
-                             {{'A', "51"}}};
+    static const Style enter{5,    58,         Major,       144,           4,          Trumpet,      Brass,
+                             Tuba, FrenchHorn, Comp::Pulse, Groove::March, {{'A', 2}}, {{'A', "51"}}};
     // Music files the levels may name later: a piece in the first world's manner.
     static const Style other{53,
                              55,
