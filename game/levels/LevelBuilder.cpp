@@ -45,10 +45,14 @@ void SetWorldAndCamera(GameNode& level, const LevelRecord& r) {
     view.ViewPortHeight(480);
 }
 
-void AddSounds(GameNode& level, const std::vector<SoundEntry>& sounds) {
+// A level's music loops in the stream, its last sample followed by its first:
+// restarted by the game once it had ended, it waited for the next frame and
+// the device's buffer, a gap that clicked. The tune a level starts with once
+// (the Menu's fanfare) plays to its end.
+void AddSounds(GameNode& level, const std::vector<SoundEntry>& sounds, const std::string& playedOnce) {
     for (const SoundEntry& s : sounds) {
         if (s.kind == SoundEntry::Music)
-            sound::AddMusic(level, s.name.c_str(), s.file.c_str(), false);
+            sound::AddMusic(level, s.name.c_str(), s.file.c_str(), s.name != playedOnce);
         else
             sound::AddSFX(level, s.name.c_str(), s.file.c_str(), false, 100);
     }
@@ -123,7 +127,7 @@ void BuildLevel(GameNode* level, const LevelRecord& r) {
     if (pConsole) pConsole->Color(r.consoleColour);
     AddBehaviors(level->GetBehavior(), r.levelBehaviors);
     SetWorldAndCamera(*level, r);
-    AddSounds(*level, r.sounds);
+    AddSounds(*level, r.sounds, r.streamedStart);
     AddMap(*level, r);
     if (!r.streamedStart.empty()) StreamedSoundPTR(r.streamedStart.c_str())->Play();
     for (const SpriteRecord& s : r.sprites) AddSprite(*level, s);

@@ -172,4 +172,23 @@ TEST_F(LevelBuilderTest, EveryLevelBuildsCleanlyWithItsCameraInsideTheBox) {
     }
 }
 
+// A level's music loops in the stream, so that its last sample is followed by
+// its first (the stream's own loop, tested with the sound), where a restart
+// once it had ended left a gap; the tune a level starts with once plays to
+// its end.
+TEST_F(LevelBuilderTest, EveryLevelsMusicLoopsButTheTuneItStartsWith) {
+    for (int k = 0; k < nolt::LevelCount; ++k) {
+        const nolt::LevelRecord& record = nolt::LevelRecordOf(k);
+        SCOPED_TRACE(record.name);
+        ASSERT_NE(Build(k), nullptr);
+        for (const nolt::SoundEntry& entry : record.sounds) {
+            if (entry.kind != nolt::SoundEntry::Music) continue;
+            const StreamedSound* music = StreamedSound::Search(entry.name.c_str());
+            ASSERT_NE(music, nullptr) << entry.name;
+            EXPECT_EQ(music->Loop(), entry.name != record.streamedStart) << entry.name;
+        }
+        Leave();
+    }
+}
+
 }  // namespace

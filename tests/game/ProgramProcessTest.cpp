@@ -271,6 +271,9 @@ TEST_F(ProgramProcess, TheWindowsSizeIsKeptHoweverTheGameEnds) {
         std::unique_ptr<ChildProcess> game;
         const Window window = StartAtTheMenu(x, game);
         ASSERT_NE(window, 0u) << "no Menu; " << game->ErrorText();
+        // The Menu takes its keys once its fanfare has played.
+        ASSERT_TRUE(VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] { return MenuCursorShown(x.Grab(window)); }))
+            << game->ErrorText();
         // Asked again until it holds: a game still starting may place its window once more.
         int left = 0, top = 0, width = 0, height = 0;
         ASSERT_TRUE(VirtualDisplay::WaitUntil(Patience,
