@@ -73,7 +73,8 @@ enum Function { PlayFunction };
 
 void BuildLevel(GameNode* level) {
     Map world = examples::WorldMap(level);
-    // Shapes are found through the map's grid: without one nothing collides.
+    // Shapes are found through the map's grid; a map given none gets the
+    // default (cells of 128). The size is chosen before the shapes are added.
     world.SpacePartitionGridSize(128);
     for (const Ledge& l : ledges)
         world.AddCollisionData(CollisionSegment(float(l.x2), float(l.y), float(l.x1), float(l.y), Ground, 0, 0));
