@@ -17,8 +17,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../support/UserErrors.h"
 #include "common/BmpWriter.h"
 #include "display/DisplayInternal.h"
 #include "foundation/UserError.h"
@@ -99,6 +101,7 @@ protected:
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder);
 
+        savedValues = {gravity, facingRight, soundMuted, playerColour};
         gravity = 0.5f;
         facingRight = true;
         soundMuted = false;
@@ -139,6 +142,9 @@ protected:
         OnSaveP = nullptr;
         OnLoadP = nullptr;
         LevelViewPort() = ViewPort(640, 480, 0, 0, 640, 480);
+        ClearReports();  // the next test, whichever it is, starts with none
+        // A whole run of the game after this test starts from the game's values, not the ones a load left.
+        std::tie(gravity, facingRight, soundMuted, playerColour) = savedValues;
         std::filesystem::current_path(previousFolder);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
@@ -165,9 +171,7 @@ protected:
     }
 
     static void ClearReports() {
-        for (Array<UserError>* h : {&UserError::SpritesErrors, &UserError::Errors, &UserError::MapsErrors,
-                                    &UserError::GameErrors, &UserError::VariablesErrors})
-            h->Clear();
+        ClearUserErrors();
         std::memset(static_cast<void*>(&_UE), 0, sizeof _UE);
     }
 
@@ -175,6 +179,7 @@ protected:
     GameNode* level = nullptr;
     std::unique_ptr<Keyboard> keyboard;
     bool held[256] = {};
+    std::tuple<float, bool, bool, std::int32_t> savedValues;
 };
 
 // GameTest with the map "level", the standard actors and sprites made like

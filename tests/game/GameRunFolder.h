@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/ScopedEnvironment.h"
+#include "../support/UserErrors.h"
 #include "foundation/String.h"
 #include "logic/GameDeclarations.h"
 #include "platform/AudioDevice.h"
@@ -38,8 +39,11 @@ protected:
         workingDirectory = folder.string().c_str();
         qel::UseVirtualClock(1000, 1);
         qel::UseManualMixing(true);
+        // The run is told of its own misuse only, as a program just started.
+        ClearUserErrors();
     }
     void TearDown() override {
+        ClearUserErrors();
         qel::UseManualMixing(false);
         qel::UseRealClock();
         workingDirectory = savedWorkingDirectory;
