@@ -143,12 +143,16 @@ protected:
                          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()}};
     }
 
-    // Starts the game under the X server and waits for its Menu to show: the
-    // game's window, 0 when the Menu did not show.
+    // Starts the game under the X server and waits until its Menu takes keys:
+    // the game's window, 0 when it did not come to that.
     Window StartAtTheMenu(VirtualDisplay& x, std::unique_ptr<ChildProcess>& game) {
         game = StartGame(x.Name(), "game.err");
         const Window window = x.WaitForWindow("NOLT", Patience);
-        return window != 0 && WaitForTheMenu(x, window) != 0 ? window : 0;
+        // The Menu takes keys once its cursor shows, after its fanfare.
+        const bool takesKeys =
+            window != 0 && WaitForTheMenu(x, window) != 0 &&
+            VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] { return MenuCursorShown(x.Grab(window)); });
+        return takesKeys ? window : 0;
     }
 
     enum class Start { NewGame, LoadTheSave };
@@ -163,9 +167,6 @@ protected:
         std::unique_ptr<ChildProcess> game;
         const Window window = StartAtTheMenu(x, game);
         ASSERT_NE(window, 0u) << "no Menu; " << game->ErrorText();
-        // The Menu takes keys once its cursor shows, after its fanfare.
-        ASSERT_TRUE(VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] { return MenuCursorShown(x.Grab(window)); }))
-            << game->ErrorText();
         OpenCounter opened((home / ".local/share/nolt").string());
         // LOAD is the menu's second row. Return is pressed again while the
         // menu still shows.
@@ -271,9 +272,6 @@ TEST_F(ProgramProcess, TheWindowsSizeIsKeptHoweverTheGameEnds) {
         std::unique_ptr<ChildProcess> game;
         const Window window = StartAtTheMenu(x, game);
         ASSERT_NE(window, 0u) << "no Menu; " << game->ErrorText();
-        // The Menu takes its keys once its fanfare has played.
-        ASSERT_TRUE(VirtualDisplay::WaitUntil(MenuFanfare + Patience, [&] { return MenuCursorShown(x.Grab(window)); }))
-            << game->ErrorText();
         // Asked again until it holds: a game still starting may place its window once more.
         int left = 0, top = 0, width = 0, height = 0;
         ASSERT_TRUE(VirtualDisplay::WaitUntil(Patience,
