@@ -10,20 +10,20 @@ namespace {
 
 using qel::ByteReader;
 
-const std::vector<std::uint8_t> Bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+const std::vector<std::uint8_t> SampleBytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
 
 TEST(ByteReader, NumbersAreLittleEndianAndBigEndianWhereAsked) {
-    ByteReader in(Bytes.data(), Bytes.size());
+    ByteReader in(SampleBytes.data(), SampleBytes.size());
     EXPECT_EQ(in.U8(), 0x01);
     EXPECT_EQ(in.U16(), 0x0302);
     EXPECT_EQ(in.U32(), 0x07060504u);
     EXPECT_EQ(in.BigU16(), 0x0809);
     EXPECT_TRUE(in.Ok());
     EXPECT_EQ(in.Left(), 0u);
-    ByteReader again(Bytes.data(), Bytes.size());
+    ByteReader again(SampleBytes.data(), SampleBytes.size());
     EXPECT_EQ(again.U64(), 0x0807060504030201ull);
     EXPECT_EQ(again.Peek(), 0x09);
-    EXPECT_EQ(again.Take(1), Bytes.data() + 8);
+    EXPECT_EQ(again.Take(1), SampleBytes.data() + 8);
 }
 
 // A read that would pass the end gives zeros, reads nothing, and the reader
@@ -39,7 +39,7 @@ TEST(ByteReader, AReadPastTheEndGivesZerosAndFailsForGood) {
                  {"a byte at the end", 9, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ByteReader in(Bytes.data(), Bytes.size());
+        ByteReader in(SampleBytes.data(), SampleBytes.size());
         in.Skip(c.skip);
         ASSERT_TRUE(in.Ok());
         const std::uint64_t got = c.bytes == 1 ? in.U8() : c.bytes == 2 ? in.U16() : c.bytes == 4 ? in.U32() : in.U64();

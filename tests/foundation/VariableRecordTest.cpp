@@ -18,7 +18,7 @@
 
 namespace {
 
-using Bytes = std::string;
+using RecordBytes = std::string;
 
 // Stand-ins for a map and a sound of the level, known by name.
 char mapObject, soundObject;
@@ -61,7 +61,7 @@ protected:
 
     std::string PathOf(const char* leaf) const { return (dir / leaf).string(); }
 
-    Bytes Saved(Variable& v) {
+    RecordBytes Saved(Variable& v) {
         std::string path = PathOf("saved.bin");
         {
             File file(path.c_str(), File::Writing);
@@ -72,7 +72,7 @@ protected:
     }
 
     // Loads one object reference from the bytes; null when the file is in error.
-    std::unique_ptr<Variable> Loaded(const Bytes& bytes, bool* failed = nullptr) {
+    std::unique_ptr<Variable> Loaded(const RecordBytes& bytes, bool* failed = nullptr) {
         std::string path = PathOf("load.bin");
         std::ofstream(path, std::ios::binary) << bytes;
         File file(path.c_str(), File::Reading);
@@ -84,7 +84,7 @@ protected:
         return v;
     }
 
-    static Bytes ReadBytes(const std::string& path) {
+    static RecordBytes ReadBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -150,7 +150,7 @@ protected:
 TEST_F(VariableRecordTest, RoundTripRestoresEveryFieldAndSameBytes) {
     Variable original;
     Populate(original);
-    Bytes first = Saved(original);
+    RecordBytes first = Saved(original);
     bool failed = true;
     std::unique_ptr<Variable> loaded = Loaded(first, &failed);
     ASSERT_TRUE(loaded);
@@ -185,20 +185,20 @@ TEST_F(VariableRecordTest, FirstRowsHaveTheirFixedLayout) {
     Variable v("hi");
     v.Name("abc");
     v.m_Id = 0x01020304;
-    Bytes bytes = Saved(v);
+    RecordBytes bytes = Saved(v);
     // Reference header, then the behaviour's record of four empty counts.
     ASSERT_GT(bytes.size(), 36u + 16u + 90u);
-    EXPECT_EQ(bytes.substr(0, 9), Bytes("Variable\0", 9));
+    EXPECT_EQ(bytes.substr(0, 9), RecordBytes("Variable\0", 9));
     std::size_t at = 36 + 16;
-    EXPECT_EQ(bytes.substr(36, 16), Bytes(16, '\0'));
-    Bytes rows = Bytes("\x03\0\0\0abc", 7) + Bytes("\x02\0\0\0", 4) + Bytes("\x02\0\0\0hi", 6) + Bytes("\x01\0", 2) +
-                 Bytes("\x04\x03\x02\x01", 4);
+    EXPECT_EQ(bytes.substr(36, 16), RecordBytes(16, '\0'));
+    RecordBytes rows = RecordBytes("\x03\0\0\0abc", 7) + RecordBytes("\x02\0\0\0", 4) + RecordBytes("\x02\0\0\0hi", 6) +
+                       RecordBytes("\x01\0", 2) + RecordBytes("\x04\x03\x02\x01", 4);
     EXPECT_EQ(bytes.substr(at, rows.size()), rows);
     at += rows.size();
-    Bytes valueText = bytes.substr(at, 50);
+    RecordBytes valueText = bytes.substr(at, 50);
     at += 50;
-    Bytes after = Bytes("\0\0\x01", 3) + Bytes("\x05\0\0\0Arial", 9) + Bytes("\x06\0\0\0", 4) +
-                  Bytes("\0\0\x80\x41", 4) + Bytes("\x64\0\0\0", 4);
+    RecordBytes after = RecordBytes("\0\0\x01", 3) + RecordBytes("\x05\0\0\0Arial", 9) + RecordBytes("\x06\0\0\0", 4) +
+                        RecordBytes("\0\0\x80\x41", 4) + RecordBytes("\x64\0\0\0", 4);
     EXPECT_EQ(bytes.substr(at, after.size()), after);
 }
 
@@ -268,23 +268,23 @@ TEST_F(VariableRecordTest, CorruptRecordsAreRefusedWithoutHarm) {
     Variable v;
     Populate(v);
     v = "UNIQUE_TEXT";
-    Bytes good = Saved(v);
+    RecordBytes good = Saved(v);
     std::size_t text = good.find("UNIQUE_TEXT");
-    ASSERT_NE(text, Bytes::npos);
+    ASSERT_NE(text, RecordBytes::npos);
     std::size_t length = text - 4;
     std::size_t tag = length - 4;
 
     struct Case {
         const char* name;
         std::size_t offset;
-        Bytes bytes;
+        RecordBytes bytes;
     } cases[] = {
-        {"negative text length", length, Bytes("\xFF\xFF\xFF\xFF", 4)},
-        {"text length beyond the file", length, Bytes("\x00\x00\x00\x40", 4)},
-        {"unknown tag", tag, Bytes("\x07\0\0\0", 4)},
+        {"negative text length", length, RecordBytes("\xFF\xFF\xFF\xFF", 4)},
+        {"text length beyond the file", length, RecordBytes("\x00\x00\x00\x40", 4)},
+        {"unknown tag", tag, RecordBytes("\x07\0\0\0", 4)},
     };
     for (const Case& c : cases) {
-        Bytes bad = good;
+        RecordBytes bad = good;
         bad.replace(c.offset, c.bytes.size(), c.bytes);
         bool failed = false;
         std::unique_ptr<Variable> loaded = Loaded(bad, &failed);
@@ -328,8 +328,8 @@ TEST_F(VariableRecordTest, LocalVariableOwnedElsewhereIsRefused) {
     // The record's last field is the local variable's reference; here it
     // names the variable itself, which would then own (and delete) itself.
     Variable v(1.0);
-    Bytes bytes = Saved(v);
-    ASSERT_EQ(bytes.substr(bytes.size() - 4), Bytes(4, '\0'));
+    RecordBytes bytes = Saved(v);
+    ASSERT_EQ(bytes.substr(bytes.size() - 4), RecordBytes(4, '\0'));
     bytes.replace(bytes.size() - 4, 4, bytes.substr(0, 36));
     bool failed = false;
     std::unique_ptr<Variable> loaded = Loaded(bytes, &failed);
@@ -364,7 +364,7 @@ TEST_F(VariableRecordTest, LocalVariableOwnedElsewhereIsRefused) {
 TEST_F(VariableRecordTest, TextFilesExpandTabsAndReadWindowsLineEnds) {
     struct Case {
         const char* name;
-        Bytes content;
+        RecordBytes content;
         std::string expected;
     } cases[] = {
         {"tab and line feed", "\t\n", std::string(16, ' ') + "\n"},

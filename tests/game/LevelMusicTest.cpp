@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 const fs::path MusicFolder = fs::path(QEL_BINARY_DIR) / "game" / "Art Assets" / "Sounds" / "Music";
 const std::string MenuIntro = "Enter.wav";
 
-struct Sound {
+struct MusicTrack {
     int rate = 0;
     std::vector<float> samples;  // the channels mixed
     double Seconds() const { return rate > 0 ? double(samples.size()) / rate : 0; }
@@ -37,10 +37,10 @@ std::uint32_t Little(const unsigned char* p, int bytes) {
 }
 
 // A 16-bit PCM RIFF WAVE file; empty when it is anything else.
-Sound ReadWave(const fs::path& path) {
+MusicTrack ReadWave(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Sound sound;
+    MusicTrack sound;
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         return sound;
     int channels = 0, bits = 0;
@@ -64,7 +64,7 @@ Sound ReadWave(const fs::path& path) {
 }
 
 // Loudness every 20 ms, its mean removed.
-std::vector<double> Envelope(const Sound& s) {
+std::vector<double> Envelope(const MusicTrack& s) {
     const std::size_t window = std::size_t(s.rate / 50);
     std::vector<double> e;
     for (std::size_t at = 0; window > 0 && at + window <= s.samples.size(); at += window) {
@@ -91,7 +91,7 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b, s
 
 // How closely the sound's loudness repeats itself after any period from a
 // second to half its length: near 1 for a phrase played over and over.
-double Periodicity(const Sound& s, double* period) {
+double Periodicity(const MusicTrack& s, double* period) {
     const std::vector<double> e = Envelope(s);
     double best = 0;
     for (std::size_t lag = 50; lag <= e.size() / 2; ++lag) {
@@ -102,8 +102,8 @@ double Periodicity(const Sound& s, double* period) {
 }
 
 // A phrase played over and over, as the music was once: 7 notes and a rest.
-Sound LoopedPhrase(double phraseSeconds, int times) {
-    Sound s;
+MusicTrack LoopedPhrase(double phraseSeconds, int times) {
+    MusicTrack s;
     s.rate = 22050;
     const double notes[] = {220, 277, 330, 440, 330, 277, 247, 0};
     const std::size_t noteLength = std::size_t(phraseSeconds / 8 * s.rate);
@@ -143,7 +143,7 @@ TEST(LevelMusic, EachWorldsPieceRunsOverAMinuteWithoutRepeatingAPhrase) {
     ASSERT_EQ(files.size(), 5u);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        const Sound s = ReadWave(GeneratedFile(file));
+        const MusicTrack s = ReadWave(GeneratedFile(file));
         ASSERT_GT(s.rate, 0) << "not a 16-bit PCM wave file";
         if (file == MenuIntro) {
             // The Menu shows its cursor only once its intro has ended: it
@@ -189,7 +189,7 @@ TEST(LevelMusic, EachWorldsPieceLoopsWithoutAGapAtTheMixersRate) {
     for (const std::string& file : MusicFiles()) {
         if (file == MenuIntro) continue;
         SCOPED_TRACE(file);
-        const Sound s = ReadWave(GeneratedFile(file));
+        const MusicTrack s = ReadWave(GeneratedFile(file));
         ASSERT_GT(s.Seconds(), 4.0);
         EXPECT_EQ(s.rate, 44100);
         const std::size_t twoSeconds = std::size_t(2 * s.rate);
@@ -201,7 +201,7 @@ TEST(LevelMusic, EachWorldsPieceLoopsWithoutAGapAtTheMixersRate) {
     }
 }
 
-float Peak(const Sound& s) {
+float Peak(const MusicTrack& s) {
     float peak = 0;
     for (float v : s.samples) peak = std::max(peak, std::fabs(v));
     return peak;
@@ -213,7 +213,7 @@ TEST(LevelMusic, MusicAndAnEffectTogetherStayBelowFullScale) {
     const fs::path effects = MusicFolder.parent_path() / "SFX";
     float loudestEffect = 0;
     for (const auto& entry : fs::directory_iterator(effects)) {
-        const Sound effect = ReadWave(entry.path());
+        const MusicTrack effect = ReadWave(entry.path());
         ASSERT_GT(effect.rate, 0) << entry.path();
         loudestEffect = std::max(loudestEffect, Peak(effect));
     }

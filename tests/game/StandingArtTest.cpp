@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr std::uint32_t ActorKey = 0xFF00DC;  // 0xDC00FF as the tables give it
-constexpr int Platform = 1;                   // PlyrOnWhatSM's standing state
-constexpr int MostApart = 2;                  // pixels the feet may float above or sink into the floor
+constexpr std::uint32_t StandingActorKey = 0xFF00DC;  // 0xDC00FF as the tables give it
+constexpr int StandingPlatform = 1;                   // PlyrOnWhatSM's standing state
+constexpr int MostApart = 2;                          // pixels the feet may float above or sink into the floor
 
 // The columns of the figure's lowest drawn row, and that row.
 struct Feet {
@@ -32,11 +32,11 @@ Feet FeetOf(const gametest::Picture& figure) {
     Feet feet;
     for (int y = figure.height - 1; y >= 0 && feet.row < 0; --y)
         for (int x = 0; x < figure.width; ++x)
-            if (figure.At(x, y) != ActorKey) feet.row = y, feet.columns.push_back(x);
+            if (figure.At(x, y) != StandingActorKey) feet.row = y, feet.columns.push_back(x);
     return feet;
 }
 
-struct Place {
+struct StandingPlace {
     float x, y;
 };
 
@@ -58,7 +58,7 @@ protected:
 
     // Builds the level, drops the player from `drop` when given, and answers
     // the player once it has stood still for a while; null when it never stands.
-    Sprite* RestingPlayer(const std::string& level, std::optional<Place> drop = {}) {
+    Sprite* RestingPlayer(const std::string& level, std::optional<StandingPlace> drop = {}) {
         const int k = LevelIndex(level);
         if (k < 0 || Build(k) == nullptr) return nullptr;
         Sprite* p = FindQuietly(built, "protag");
@@ -71,7 +71,7 @@ protected:
         for (int n = 0; n < 240 && still < 30; ++n) {
             const float before = p->MapPositionY();
             Frame();
-            const bool standing = p->behavior.GetCurrentState(StateMachineNo::PlyrOnWhatSM) == Platform;
+            const bool standing = p->behavior.GetCurrentState(StateMachineNo::PlyrOnWhatSM) == StandingPlatform;
             still = standing && p->MapPositionY() == before ? still + 1 : 0;
         }
         return still >= 30 ? p : nullptr;
@@ -127,7 +127,7 @@ TEST_F(StandingArtTest, ThePlayerStandsOnTheDrawnShelfOfLevel5FromAnyDrop) {
     for (int n = 0; n < 30; ++n) {
         const float drop = 12.0f + 2.7f * float(n);
         SCOPED_TRACE(drop);
-        Sprite* p = RestingPlayer(level.name, Place{shelf.x2 + 15, shelf.y1 - gametest::BoxBottom - drop});
+        Sprite* p = RestingPlayer(level.name, StandingPlace{shelf.x2 + 15, shelf.y1 - gametest::BoxBottom - drop});
         ASSERT_NE(p, nullptr) << "never comes to rest";
         const float height = shelf.y1 - (p->MapPositionY() + gametest::BoxBottom);
         ASSERT_LT(height, 16.0f) << "not on the shelf";

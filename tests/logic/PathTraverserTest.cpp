@@ -67,7 +67,7 @@ protected:
     Sprite sprite;
 };
 
-void Act(int e, void*) { trace.push_back("act:" + std::to_string(e)); }
+void RecordAct(int e, void*) { trace.push_back("act:" + std::to_string(e)); }
 void Other(int e, void*) { trace.push_back("other:" + std::to_string(e)); }
 bool Yes(void*) {
     trace.push_back("yes");
@@ -76,9 +76,9 @@ bool Yes(void*) {
 
 TEST_F(PathTraverserTest, FirstStepActsWithoutEdgesThenOneEdgePerStepFirstFiringWins) {
     PathStateMachine m(0);
-    m.AddState(State(&Act));
+    m.AddState(State(&RecordAct));
     m.AddState(State(&Other));
-    m.AddState(State(&Act));
+    m.AddState(State(&RecordAct));
     m.States()[0].AddEdge(Edge(1, &Yes, false));
     m.States()[0].AddEdge(Edge(2, nullptr, true));
     m.States()[1].AddEdge(Edge(5, nullptr, true));  // leads nowhere: never taken
@@ -337,7 +337,7 @@ TEST_F(PathTraverserTest, AnActionMayReplaceTheTraverserThatRunsIt) {
     m.AddState(State(&Rebind));
     PSMArray[0] = m;
     PathStateMachine other(0);
-    other.AddState(State(&Act));
+    other.AddState(State(&RecordAct));
     PSMArray[1] = other;
     sprite.ApplyPathStateMachine(0);
     PathStateMachineTraverser* first = sprite.Traverser();

@@ -7,8 +7,8 @@ namespace {
 
 class StateMachineTest : public LogicTest {};
 
-void Act(int, void*) {}
-bool Yes(void*) { return true; }
+void RecordStateAct(int, void*) {}
+bool AlwaysYes(void*) { return true; }
 
 TEST_F(StateMachineTest, StartingStateIsSetOnlyForAnExistingState) {
     struct Case {
@@ -21,7 +21,7 @@ TEST_F(StateMachineTest, StartingStateIsSetOnlyForAnExistingState) {
                           {3, 2, true, 2},  {3, 0, true, 0},   {1, 1, false, 0}};
     for (const Case& c : cases) {
         StateMachine m;
-        for (int i = 0; i < c.states; ++i) m.AddState(State(&Act));
+        for (int i = 0; i < c.states; ++i) m.AddState(State(&RecordStateAct));
         EXPECT_EQ(m.SetStartingState(c.requested), c.accepted) << c.states << " states, " << c.requested;
         EXPECT_EQ(m.GetStartingState(), c.startingAfter);
         EXPECT_EQ(m.GetNumberOfStates(), c.states);
@@ -30,14 +30,14 @@ TEST_F(StateMachineTest, StartingStateIsSetOnlyForAnExistingState) {
 
 TEST_F(StateMachineTest, StatesAreCopiedWithTheEdgesTheyHadWhenAdded) {
     StateMachine m;
-    State early(&Act);
+    State early(&RecordStateAct);
     m.AddState(early);  // added before its edges
-    early.AddEdge(Edge(1, &Yes, false));
-    State late(&Act);
+    early.AddEdge(Edge(1, &AlwaysYes, false));
+    State late(&RecordStateAct);
     late.AddEdge(Edge(0, nullptr, true));
-    late.AddEdge(Edge(1, &Yes, false));
+    late.AddEdge(Edge(1, &AlwaysYes, false));
     m.AddState(late);
-    late.AddEdge(Edge(0, &Yes, false));  // after adding: does not reach the machine
+    late.AddEdge(Edge(0, &AlwaysYes, false));  // after adding: does not reach the machine
 
     ASSERT_EQ(m.GetNumberOfStates(), 2);
     EXPECT_TRUE(m.States()[0].Edges().empty());
@@ -45,11 +45,11 @@ TEST_F(StateMachineTest, StatesAreCopiedWithTheEdgesTheyHadWhenAdded) {
     EXPECT_EQ(m.States()[1].Edges()[0].To(), 0);
     EXPECT_TRUE(m.States()[1].Edges()[0].Unconditional());
     EXPECT_EQ(m.States()[1].Edges()[1].To(), 1);
-    EXPECT_EQ(m.States()[1].Edges()[1].Condition(), &Yes);
+    EXPECT_EQ(m.States()[1].Edges()[1].Condition(), &AlwaysYes);
 }
 
 TEST_F(StateMachineTest, PlainRecordsKeepThePathDefaults) {
-    const Edge plain(3, &Yes, false);
+    const Edge plain(3, &AlwaysYes, false);
     EXPECT_EQ(plain.PathKind(), -1);
     EXPECT_EQ(plain.Station(), -1);
     EXPECT_FALSE(plain.EnteringTwo());
@@ -63,13 +63,13 @@ TEST_F(StateMachineTest, PlainRecordsKeepThePathDefaults) {
     EXPECT_EQ(path.Station(), 2);
     EXPECT_EQ(path.PathKind(), 1);
 
-    const State state(&Act);
+    const State state(&RecordStateAct);
     EXPECT_EQ(state.Speed(), 0u);
     EXPECT_EQ(state.Key(), 0xFF);
     EXPECT_FALSE(state.Stop());
     EXPECT_EQ(state.PathKind(), -1);
     EXPECT_EQ(state.TargetStation(), -1);
-    const State pathState(&Act, 4u, 0x2A, 3, true, 0);
+    const State pathState(&RecordStateAct, 4u, 0x2A, 3, true, 0);
     EXPECT_EQ(pathState.NestedMachine(), nullptr);
     EXPECT_EQ(pathState.Speed(), 4u);
     EXPECT_EQ(pathState.Key(), 0x2A);
@@ -80,10 +80,10 @@ TEST_F(StateMachineTest, PlainRecordsKeepThePathDefaults) {
 
 TEST_F(StateMachineTest, CopiedMachinesShareTheirNestedMachines) {
     StateMachine inner;
-    inner.AddState(State(&Act));
+    inner.AddState(State(&RecordStateAct));
     StateMachine outer;
-    outer.AddState(State(&Act, &inner));
-    outer.AddState(State(&Act));
+    outer.AddState(State(&RecordStateAct, &inner));
+    outer.AddState(State(&RecordStateAct));
     outer.SetStartingState(1);
 
     StateMachine copy;
@@ -92,7 +92,7 @@ TEST_F(StateMachineTest, CopiedMachinesShareTheirNestedMachines) {
     EXPECT_EQ(copy.States()[0].NestedMachine(), &inner);
     EXPECT_EQ(constructed.States()[0].NestedMachine(), &inner);
     EXPECT_EQ(copy.GetStartingState(), 1);
-    outer.States()[0].AddEdge(Edge(1, &Yes, false));
+    outer.States()[0].AddEdge(Edge(1, &AlwaysYes, false));
     EXPECT_TRUE(copy.States()[0].Edges().empty());  // the states themselves are copies
 }
 

@@ -157,7 +157,7 @@ bool Never(void*) {
     trace.push_back("never");
     return false;
 }
-bool Always(void*) {
+bool AlwaysTrue(void*) {
     trace.push_back("always");
     return true;
 }
@@ -167,8 +167,8 @@ TEST_F(TraverserTest, EdgesAreTriedInOrderAndTheFirstThatFiresWins) {
     State s0(&Act0);
     s0.AddEdge(Edge(2, nullptr, false));  // no condition, not unconditional: never fires
     s0.AddEdge(Edge(2, &Never, true));    // a condition ignores the flag
-    s0.AddEdge(Edge(1, &Always, false));
-    s0.AddEdge(Edge(2, &Always, false));  // not reached
+    s0.AddEdge(Edge(1, &AlwaysTrue, false));
+    s0.AddEdge(Edge(2, &AlwaysTrue, false));  // not reached
     m.AddState(s0);
     m.AddState(State(&Act1));
     m.AddState(State(&Act2));
@@ -192,7 +192,7 @@ TEST_F(TraverserTest, SetCurrentStateReentersAtTheNextGoWithoutTestingEdges) {
     nested.AddState(State(&Act2));
     StateMachine m;
     State s0(&Act0, &nested);
-    s0.AddEdge(Edge(1, &Always, false));
+    s0.AddEdge(Edge(1, &AlwaysTrue, false));
     m.AddState(s0);
     m.AddState(State(&Act1));
     StateMachineTraverser t(&m);
@@ -245,8 +245,8 @@ TEST_F(TraverserTest, StateNumbersOutsideTheMachineAreRefused) {
 TEST_F(TraverserTest, AnEdgeToAMissingStateIsIgnoredWithAReport) {
     StateMachine m;
     State s0(&Act0);
-    s0.AddEdge(Edge(7, &Always, false));
-    s0.AddEdge(Edge(1, &Always, false));
+    s0.AddEdge(Edge(7, &AlwaysTrue, false));
+    s0.AddEdge(Edge(1, &AlwaysTrue, false));
     m.AddState(s0);
     m.AddState(State(&Act1));
     StateMachineTraverser t(&m);

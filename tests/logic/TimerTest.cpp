@@ -12,9 +12,9 @@ namespace {
 
 class TimerTest : public LogicTest {};
 
-std::vector<int> fired;
+std::vector<int> timersFired;
 int tickNumber = 0;
-void Fire(void*) { fired.push_back(tickNumber); }
+void Fire(void*) { timersFired.push_back(tickNumber); }
 
 struct Conversion {
     unsigned int rate;
@@ -274,15 +274,15 @@ TEST_F(TimerTest, CallsBackOnTheTicksItsDelayAndModeGive) {
         {"one-shot 0", 0, 0, 5, {}},   {"periodic 0", 0, 1, 5, {}},
     };
     for (const TickCase& c : cases) {
-        fired.clear();
+        timersFired.clear();
         Timer t(&Fire, c.delay, 0, true, c.mode);
         for (tickNumber = 1; tickNumber <= c.ticks; ++tickNumber) t.Tick(nullptr);
-        EXPECT_EQ(fired, c.expected) << c.name;
+        EXPECT_EQ(timersFired, c.expected) << c.name;
     }
 }
 
 TEST_F(TimerTest, StopKeepsTheRemainingCountAndStartResumes) {
-    fired.clear();
+    timersFired.clear();
     Timer t(&Fire, 4, 0, true, 0);
     tickNumber = 1;
     t.Tick(nullptr);
@@ -292,7 +292,7 @@ TEST_F(TimerTest, StopKeepsTheRemainingCountAndStartResumes) {
     EXPECT_EQ(t.TimeRemaining(), 3u);
     t.Start();
     for (tickNumber = 2; tickNumber <= 4; ++tickNumber) t.Tick(nullptr);
-    EXPECT_EQ(fired, std::vector<int>{4});
+    EXPECT_EQ(timersFired, std::vector<int>{4});
     // A timer built stopped never counts.
     Timer idle(&Fire, 1, 0, false, 1);
     idle.Tick(nullptr);
@@ -301,27 +301,27 @@ TEST_F(TimerTest, StopKeepsTheRemainingCountAndStartResumes) {
 
 Timer* running = nullptr;
 void ResetToFive(void*) {
-    fired.push_back(tickNumber);
+    timersFired.push_back(tickNumber);
     running->Reset(5, 0);
 }
 void StopIt(void*) {
-    fired.push_back(tickNumber);
+    timersFired.push_back(tickNumber);
     running->Stop();
 }
 
 TEST_F(TimerTest, ACallbackMayResetOrStopItsOwnTimer) {
-    fired.clear();
+    timersFired.clear();
     Timer resetting(&ResetToFive, 2, 0, true, 1);
     running = &resetting;
     for (tickNumber = 1; tickNumber <= 12; ++tickNumber) resetting.Tick(nullptr);
     // The new delay holds (not the periodic reload of 2), and the mode is now one-shot.
-    EXPECT_EQ(fired, (std::vector<int>{2, 7, 12}));
+    EXPECT_EQ(timersFired, (std::vector<int>{2, 7, 12}));
 
-    fired.clear();
+    timersFired.clear();
     Timer stopping(&StopIt, 3, 0, true, 1);
     running = &stopping;
     for (tickNumber = 1; tickNumber <= 3; ++tickNumber) stopping.Tick(nullptr);
-    EXPECT_EQ(fired, std::vector<int>{3});
+    EXPECT_EQ(timersFired, std::vector<int>{3});
     EXPECT_EQ(stopping.TimeRemaining(), 3u);  // reloaded although stopped
 }
 
@@ -355,7 +355,7 @@ TEST_F(TimerTest, SavedCountsComeBackWithoutConversionAndCallbacksByNumber) {
         Timer unknown(&First, 0, 0, true, 1);
         EXPECT_TRUE(ReadBack(Record().Bool(true).U32(0).U32(2).U32(2).I32(1).I32(number).bytes,
                              [&](File& f) { unknown.Load(f); }));
-        fired.clear();
+        timersFired.clear();
         unknown.Tick(nullptr);
         unknown.Tick(nullptr);
         EXPECT_EQ(Written([&](File& f) { unknown.Save(f); }),

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Loopback.h"
 #include "Patience.h"
 #include "platform/NetPeer.h"
 
@@ -28,7 +29,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 const qel::NetPeer::AppId Game1{1, 2, 3};
 const qel::NetPeer::AppId Game2{9, 9, 9};
-const char* const Loopback = "127.0.0.1";
 // Hosts listen on a port the system chooses, so that test runs sharing a
 // machine never meet.
 constexpr std::uint32_t AnyPort = 0;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include "FakeNetEnvironment.h"
+#include "Loopback.h"
 #include "RawPlayer.h"
 #include "platform/NetPeer.h"
 #include "testing/TestHooks.h"
@@ -17,7 +18,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-const char* const Loopback = "127.0.0.1";
 // Any port above 1000 passes the component's check; the host listens on one
 // the system chooses.
 constexpr unsigned long SomePort = 24600;

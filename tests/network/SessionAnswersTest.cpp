@@ -13,6 +13,7 @@
 #include "../runtime/EngineRun.h"
 #include "../runtime/NetworkLevel.h"
 #include "FakeNetEnvironment.h"
+#include "Loopback.h"
 #include "common/BmpWriter.h"
 #include "display/Display.h"
 #include "network/NetDialogs.h"
@@ -33,7 +34,6 @@ namespace {
 
 using networklevel::WaitFor;
 
-const char* const Loopback = "127.0.0.1";
 constexpr unsigned char Jump = 0x39;
 constexpr int FramesExchanged = 4;
 

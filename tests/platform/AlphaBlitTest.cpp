@@ -13,7 +13,7 @@ using qel::Surface;
 
 // A picture of one row with an opacity per pixel, as the picture loader
 // leaves one with alpha.
-std::unique_ptr<Surface> Picture(int depth, const COLORREF* colours, const std::uint8_t* alphas, int count) {
+std::unique_ptr<Surface> AlphaPicture(int depth, const COLORREF* colours, const std::uint8_t* alphas, int count) {
     auto s = Surface::Create(count, 1, depth);
     for (int x = 0; x < count; ++x) s->SetRawPixel(x, 0, s->MapColor(colours[x]));
     std::uint8_t* alpha = s->MakeAlpha();
@@ -42,7 +42,7 @@ TEST(AlphaBlit, EachPixelLandsByItsOpacityAtEveryDepth) {
     } depths[] = {{32, 2}, {24, 2}, {16, 9}};
     for (const auto& d : depths) {
         SCOPED_TRACE(d.depth);
-        auto picture = Picture(d.depth, colours, alphas, 4);
+        auto picture = AlphaPicture(d.depth, colours, alphas, 4);
         for (std::uint32_t flags : {std::uint32_t(qel::BlitNone), std::uint32_t(qel::BlitMirrorLeftRight)}) {
             SCOPED_TRACE(flags);
             const bool mirrored = flags & qel::BlitMirrorLeftRight;
@@ -79,12 +79,12 @@ TEST(AlphaBlit, LongRowsBlendAsSinglePixelsDo) {
     }
     for (int depth : {32, 16}) {
         SCOPED_TRACE(depth);
-        auto row = Picture(depth, colours, alphas, Count);
+        auto row = AlphaPicture(depth, colours, alphas, Count);
         auto back = Surface::Create(Count, 1, depth);
         back->Fill(nullptr, back->MapColor(QelRGB(30, 60, 90)));
         back->Blit({0, 0, Count, 1}, *row, {0, 0, Count, 1});
         for (int x = 0; x < Count; ++x) {
-            auto one = Picture(depth, colours + x, alphas + x, 1);
+            auto one = AlphaPicture(depth, colours + x, alphas + x, 1);
             auto under = Surface::Create(1, 1, depth);
             under->Fill(nullptr, under->MapColor(QelRGB(30, 60, 90)));
             under->Blit({0, 0, 1, 1}, *one, {0, 0, 1, 1});
@@ -100,7 +100,7 @@ TEST(AlphaBlit, AKeyedBlitLeavesTheKeyOutToo) {
     const COLORREF colours[] = {key, Red};
     const std::uint8_t alphas[] = {255, 128};
     for (int depth : {32, 16}) {
-        auto picture = Picture(depth, colours, alphas, 2);
+        auto picture = AlphaPicture(depth, colours, alphas, 2);
         picture->SetColorKey(picture->MapColor(key));
         for (bool keyed : {true, false}) {
             SCOPED_TRACE(keyed);
@@ -118,7 +118,7 @@ TEST(AlphaBlit, AKeyedBlitLeavesTheKeyOutToo) {
 TEST(AlphaBlit, ACopyKeepingAlphaTakesTheOpacitiesMirrored) {
     const COLORREF colours[] = {Red, White, Red};
     const std::uint8_t alphas[] = {0, 100, 255};
-    auto picture = Picture(32, colours, alphas, 3);
+    auto picture = AlphaPicture(32, colours, alphas, 3);
     auto copy = Surface::Create(4, 1, 32);
     copy->Blit({0, 0, 3, 1}, *picture, {0, 0, 3, 1}, qel::BlitMirrorLeftRight | qel::BlitCopyAlpha);
     ASSERT_TRUE(copy->HasAlpha());
@@ -153,7 +153,7 @@ TEST(AlphaBlit, WritingTheSurfaceEndsItsAlpha) {
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);
-        auto picture = Picture(32, colours, alphas, 2);
+        auto picture = AlphaPicture(32, colours, alphas, 2);
         auto sharing = Surface::SharingPixelsOf(*picture);
         EXPECT_EQ(sharing->AlphaAt(1, 0), 128);
         w.write(*picture, *other);

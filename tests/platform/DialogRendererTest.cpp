@@ -57,7 +57,7 @@ protected:
     SDL_Renderer* renderer = nullptr;
 };
 
-constexpr ImU32 Red = IM_COL32(255, 0, 0, 255);
+constexpr ImU32 DialogRed = IM_COL32(255, 0, 0, 255);
 
 TEST_F(DialogRendererFixture, FilledShapesLandOnTheirPixelsWithinTheirClipRectangle) {
     struct Case {
@@ -80,7 +80,7 @@ TEST_F(DialogRendererFixture, FilledShapesLandOnTheirPixelsWithinTheirClipRectan
         SCOPED_TRACE(c.what);
         DrawFrame(16, 16, c.scale, [&](ImDrawList& list) {
             list.PushClipRect(c.clipMin, c.clipMax);
-            list.AddRectFilled(ImVec2(4, 4), ImVec2(12, 12), Red);
+            list.AddRectFilled(ImVec2(4, 4), ImVec2(12, 12), DialogRed);
             list.PopClipRect();
         });
         if (c.inX >= 0) {
@@ -102,7 +102,7 @@ TEST_F(DialogRendererFixture, TextDrawsFromTheFontAtlas) {
 TEST_F(DialogRendererFixture, TheRenderersClipScaleAndBlendModeArePutBack) {
     DrawFrame(16, 16, 2, [](ImDrawList& list) {
         list.PushClipRect(ImVec2(2, 2), ImVec2(6, 6));
-        list.AddRectFilled(ImVec2(0, 0), ImVec2(16, 16), Red);
+        list.AddRectFilled(ImVec2(0, 0), ImVec2(16, 16), DialogRed);
         list.PopClipRect();
     });
     EXPECT_FALSE(SDL_RenderIsClipEnabled(renderer));

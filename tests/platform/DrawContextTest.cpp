@@ -16,7 +16,7 @@ using qel::DrawContext;
 using qel::Surface;
 using Points = std::set<std::pair<int, int>>;
 
-constexpr COLORREF White = 0x00FFFFFF;
+constexpr COLORREF WhiteColour = 0x00FFFFFF;
 
 // The pixels of a 32-bit surface that are not 0.
 Points Lit(const Surface& s) {
@@ -43,7 +43,7 @@ TEST(DrawContext, LinesLeaveOutTheirEndPixelAndMoveThePosition) {
     for (const Case& c : cases) {
         auto s = Surface::Create(12, 6, 32);
         DrawContext dc(*s);
-        dc.SetPen(White);
+        dc.SetPen(WhiteColour);
         dc.MoveTo(c.from.x, c.from.y);
         dc.LineTo(c.to.x, c.to.y);
         EXPECT_EQ(Lit(*s), c.expected) << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
@@ -55,7 +55,7 @@ TEST(DrawContext, LinesLeaveOutTheirEndPixelAndMoveThePosition) {
 TEST(DrawContext, LineFromAFreshContextStartsAtTheOrigin) {
     auto s = Surface::Create(4, 4, 32);
     DrawContext dc(*s);
-    dc.SetPen(White);
+    dc.SetPen(WhiteColour);
     dc.LineTo(3, 0);
     dc.LineTo(3, 3);
     EXPECT_EQ(Lit(*s), (Points{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}}));
@@ -64,13 +64,13 @@ TEST(DrawContext, LineFromAFreshContextStartsAtTheOrigin) {
 TEST(DrawContext, LinesAreClippedToTheSurface) {
     auto s = Surface::Create(4, 3, 32);
     DrawContext dc(*s);
-    dc.SetPen(White);
+    dc.SetPen(WhiteColour);
     dc.MoveTo(-1000000, 1);
     dc.LineTo(1000000, 1);
     EXPECT_EQ(Lit(*s), (Points{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
     auto t = Surface::Create(4, 4, 32);
     DrawContext dt(*t);
-    dt.SetPen(White);
+    dt.SetPen(WhiteColour);
     dt.MoveTo(-2, -2);
     dt.LineTo(6, 6);
     EXPECT_EQ(Lit(*t), (Points{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
@@ -114,7 +114,7 @@ TEST(DrawContext, EllipseOutlinesFitTheirBoxWithRightAndBottomExcluded) {
         SCOPED_TRACE(testing::Message() << box.left << "," << box.top << "," << box.right << "," << box.bottom);
         auto s = Surface::Create(24, 20, 32);
         DrawContext dc(*s);
-        dc.SetPen(White);
+        dc.SetPen(WhiteColour);
         dc.SetNullBrush();
         dc.Ellipse(box.left, box.top, box.right, box.bottom);
         Points lit = Lit(*s);
@@ -127,7 +127,7 @@ TEST(DrawContext, EllipseOutlinesFitTheirBoxWithRightAndBottomExcluded) {
 TEST(DrawContext, CircleOutlineHasTheRoundShape) {
     auto s = Surface::Create(11, 11, 32);
     DrawContext dc(*s);
-    dc.SetPen(White);
+    dc.SetPen(WhiteColour);
     dc.SetNullBrush();
     dc.Ellipse(0, 0, 11, 11);
     Points lit = Lit(*s);
@@ -144,7 +144,7 @@ TEST(DrawContext, CircleOutlineHasTheRoundShape) {
 TEST(DrawContext, EllipseOffTheSurfaceIsClipped) {
     auto s = Surface::Create(6, 6, 32);
     DrawContext dc(*s);
-    dc.SetPen(White);
+    dc.SetPen(WhiteColour);
     dc.SetNullBrush();
     dc.Ellipse(-10, -10, 12, 12);
     for (auto [x, y] : Lit(*s)) EXPECT_TRUE(x >= 0 && y >= 0 && x < 6 && y < 6);
@@ -183,7 +183,7 @@ TEST(DrawContext, RegionFillRectangleMinusRectangle) {
     for (const Case& c : cases) {
         auto s = Surface::Create(6, 4, 32);
         DrawContext dc(*s);
-        dc.FillRectMinusRect({0, 0, 6, 4}, c.hole, White);
+        dc.FillRectMinusRect({0, 0, 6, 4}, c.hole, WhiteColour);
         Points lit = Lit(*s);
         EXPECT_EQ(24 - int(lit.size()), c.uncovered) << c.what;
         for (auto [x, y] : lit)
@@ -194,7 +194,7 @@ TEST(DrawContext, RegionFillRectangleMinusRectangle) {
 TEST(DrawContext, RegionFillRectangleMinusEllipse) {
     auto s = Surface::Create(20, 10, 32);
     DrawContext dc(*s);
-    dc.FillRectMinusEllipse({0, 0, 20, 10}, {2, 1, 18, 9}, White);
+    dc.FillRectMinusEllipse({0, 0, 20, 10}, {2, 1, 18, 9}, WhiteColour);
     Points lit = Lit(*s);
     // Outside the ellipse's box everything is filled; its centre is not.
     for (int x = 0; x < 20; ++x) EXPECT_TRUE(lit.count({x, 0}) && lit.count({x, 9}));
@@ -208,7 +208,7 @@ TEST(DrawContext, RegionFillRectangleMinusEllipse) {
     // An empty ellipse subtracts nothing; an ellipse over the whole area fills only the corners.
     auto t = Surface::Create(8, 8, 32);
     DrawContext dt(*t);
-    dt.FillRectMinusEllipse({0, 0, 8, 8}, {4, 4, 4, 4}, White);
+    dt.FillRectMinusEllipse({0, 0, 8, 8}, {4, 4, 4, 4}, WhiteColour);
     EXPECT_EQ(Lit(*t).size(), 64u);
 }
 
@@ -217,8 +217,8 @@ TEST(DrawContext, BlackFillAndPixelsAreClipped) {
     s->Fill(nullptr, 0x123456);
     DrawContext dc(*s);
     dc.FillBlack({-5, -5, 2, 1});
-    dc.SetPixel(-1, 0, White);
-    dc.SetPixel(3, 0, White);
+    dc.SetPixel(-1, 0, WhiteColour);
+    dc.SetPixel(3, 0, WhiteColour);
     dc.SetPixel(2, 2, 0x00332211);
     EXPECT_EQ(s->GetRawPixel(0, 0), 0u);
     EXPECT_EQ(s->GetRawPixel(1, 0), 0u);

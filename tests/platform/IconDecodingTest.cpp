@@ -99,7 +99,7 @@ Bytes ReadAll(const std::string& path) {
 // the green and the white pixel.
 const std::vector<bool> Mask = {false, true, false, false, true, false};
 const std::vector<std::uint32_t> Opaque = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF808080, 0xFFFFFFFF, 0xFF000000};
-const std::vector<std::uint32_t> Shown = {0xFFFF0000, 0, 0xFF0000FF, 0xFF808080, 0, 0xFF000000};
+const std::vector<std::uint32_t> ShownIcon = {0xFFFF0000, 0, 0xFF0000FF, 0xFF808080, 0, 0xFF000000};
 
 TEST(IconDecoding, EveryDepthGivesItsColoursWithTheMaskOrItsOwnAlpha) {
     const std::vector<std::uint32_t> ownAlpha = {0x80FF0000, 0xFF00FF00, 0x000000FF,
@@ -113,10 +113,10 @@ TEST(IconDecoding, EveryDepthGivesItsColoursWithTheMaskOrItsOwnAlpha) {
         std::vector<std::uint32_t> expected;
     } cases[] = {
         {"32 bits with alpha: the mask is not used", {3, 2, 32, ownAlpha, Mask, {}, {}}, ownAlpha},
-        {"32 bits, every alpha 0: the mask decides", {3, 2, 32, noAlpha, Mask, {}, {}}, Shown},
-        {"24 bits", {3, 2, 24, Opaque, Mask, {}, {}}, Shown},
-        {"8 bits", {3, 2, 8, {}, Mask, palette, indices}, Shown},
-        {"4 bits", {3, 2, 4, {}, Mask, palette, indices}, Shown},
+        {"32 bits, every alpha 0: the mask decides", {3, 2, 32, noAlpha, Mask, {}, {}}, ShownIcon},
+        {"24 bits", {3, 2, 24, Opaque, Mask, {}, {}}, ShownIcon},
+        {"8 bits", {3, 2, 8, {}, Mask, palette, indices}, ShownIcon},
+        {"4 bits", {3, 2, 4, {}, Mask, palette, indices}, ShownIcon},
         {"1 bit",
          {3, 2, 1, {}, {false, false, false, false, false, true}, {0x000000, 0xFFFFFF}, {1, 0, 1, 0, 1, 0}},
          {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0}},

@@ -26,7 +26,8 @@ using qel::Image;
 using Bytes = std::vector<std::uint8_t>;
 
 // The 3 x 2 picture every layout below stores, as 0xAARRGGBB, top row first.
-constexpr std::uint32_t Colours[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {0xFF102030, 0xFFFFFFFF, 0xFF000000}};
+constexpr std::uint32_t CheckerColours[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF},
+                                                {0xFF102030, 0xFFFFFFFF, 0xFF000000}};
 
 enum class Header { Core = 12, Info = 40, V4 = 108 };
 
@@ -37,7 +38,7 @@ struct Layout {
     bool topDown;  // rows stored top first, as a negative height says
 };
 
-void Put(Bytes& b, std::size_t at, std::uint32_t v, int bytes) {
+void PutPixel(Bytes& b, std::size_t at, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
 
@@ -52,32 +53,34 @@ Bytes Bmp(const Layout& l) {
     Bytes b(offset + 2 * rowBytes, 0);
     b[0] = 'B';
     b[1] = 'M';
-    Put(b, 2, std::uint32_t(b.size()), 4);
-    Put(b, 10, std::uint32_t(offset), 4);
-    Put(b, 14, std::uint32_t(headerSize), 4);
+    PutPixel(b, 2, std::uint32_t(b.size()), 4);
+    PutPixel(b, 10, std::uint32_t(offset), 4);
+    PutPixel(b, 14, std::uint32_t(headerSize), 4);
     if (core) {
-        Put(b, 18, 3, 2), Put(b, 20, 2, 2), Put(b, 22, 1, 2), Put(b, 24, std::uint32_t(l.bits), 2);
+        PutPixel(b, 18, 3, 2), PutPixel(b, 20, 2, 2), PutPixel(b, 22, 1, 2), PutPixel(b, 24, std::uint32_t(l.bits), 2);
     } else {
-        Put(b, 18, 3, 4), Put(b, 22, std::uint32_t(l.topDown ? -2 : 2), 4), Put(b, 26, 1, 2);
-        Put(b, 28, std::uint32_t(l.bits), 2);
-        if (l.bits == 8) Put(b, 46, 6, 4);
+        PutPixel(b, 18, 3, 4), PutPixel(b, 22, std::uint32_t(l.topDown ? -2 : 2), 4), PutPixel(b, 26, 1, 2);
+        PutPixel(b, 28, std::uint32_t(l.bits), 2);
+        if (l.bits == 8) PutPixel(b, 46, 6, 4);
         if (l.header == Header::V4) {  // bit fields with an alpha mask, as SDL writes them
-            Put(b, 30, 3, 4);
-            Put(b, 54, 0x00FF0000, 4), Put(b, 58, 0x0000FF00, 4), Put(b, 62, 0x000000FF, 4), Put(b, 66, 0xFF000000, 4);
+            PutPixel(b, 30, 3, 4);
+            PutPixel(b, 54, 0x00FF0000, 4), PutPixel(b, 58, 0x0000FF00, 4), PutPixel(b, 62, 0x000000FF, 4),
+                PutPixel(b, 66, 0xFF000000, 4);
         }
     }
     for (int i = 0; i < 6; ++i)
-        if (l.bits == 8) Put(b, 14 + headerSize + std::size_t(i) * entryBytes, Colours[i / 3][i % 3] & 0xFFFFFF, 3);
+        if (l.bits == 8)
+            PutPixel(b, 14 + headerSize + std::size_t(i) * entryBytes, CheckerColours[i / 3][i % 3] & 0xFFFFFF, 3);
     for (int y = 0; y < 2; ++y) {
         const std::size_t row = offset + std::size_t(l.topDown ? y : 1 - y) * rowBytes;
         for (int x = 0; x < 3; ++x) {
-            const std::uint32_t argb = Colours[y][x];
+            const std::uint32_t argb = CheckerColours[y][x];
             if (l.bits == 8)
                 b[row + std::size_t(x)] = std::uint8_t(y * 3 + x);
             else if (l.bits == 24)
-                Put(b, row + std::size_t(x) * 3, argb & 0xFFFFFF, 3);
+                PutPixel(b, row + std::size_t(x) * 3, argb & 0xFFFFFF, 3);
             else  // 32 bits: the fourth byte is alpha only with a mask that says so
-                Put(b, row + std::size_t(x) * 4, l.header == Header::V4 ? argb : argb & 0xFFFFFF, 4);
+                PutPixel(b, row + std::size_t(x) * 4, l.header == Header::V4 ? argb : argb & 0xFFFFFF, 4);
         }
     }
     return b;
@@ -112,7 +115,7 @@ TEST(ImageDecoding, EveryBmpLayoutGivesThePicture) {
             ASSERT_EQ(image->Height(), 2);
             EXPECT_TRUE(image->Opaque());
             for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 3; ++x) EXPECT_EQ(image->Pixel(x, y), Colours[y][x]) << x << "," << y;
+                for (int x = 0; x < 3; ++x) EXPECT_EQ(image->Pixel(x, y), CheckerColours[y][x]) << x << "," << y;
         }
     }
 }
@@ -145,7 +148,7 @@ TEST(ImageDecoding, DamagedPlainBmpFilesGiveWhatTheDecoderGives) {
         if (c.cut)
             bytes.resize(c.at);
         else
-            Put(bytes, c.at, c.value, 4);
+            PutPixel(bytes, c.at, c.value, 4);
         auto expected = Image::FromMemory(bytes.data(), bytes.size());
         auto image = Image::FromFile(WriteFile("damaged.bmp", bytes));
         ASSERT_EQ(image != nullptr, expected != nullptr);
@@ -160,7 +163,7 @@ TEST(ImageDecoding, DamagedPlainBmpFilesGiveWhatTheDecoderGives) {
 // A file of the bitmap harness's corpus.
 std::string CorpusFile(const char* name) { return std::string(QEL_FUZZ_CORPUS_DIR "/bitmap/") + name; }
 
-Bytes ReadAll(const std::string& path) {
+Bytes ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -169,28 +172,28 @@ Bytes ReadAll(const std::string& path) {
 // icon of one 32-bit image.
 Bytes Tiff() {
     Bytes b(131, 0);
-    b[0] = 'I', b[1] = 'I', Put(b, 2, 42, 2), Put(b, 4, 8, 4);
+    b[0] = 'I', b[1] = 'I', PutPixel(b, 2, 42, 2), PutPixel(b, 4, 8, 4);
     const std::uint32_t entries[9][3] = {{256, 3, 1},   {257, 3, 1}, {258, 3, 122}, {259, 3, 1}, {262, 3, 2},
                                          {273, 4, 128}, {277, 3, 3}, {278, 3, 1},   {279, 4, 3}};
-    Put(b, 8, 9, 2);
+    PutPixel(b, 8, 9, 2);
     for (std::size_t i = 0; i < 9; ++i) {  // tag, type, count, value
         const std::size_t at = 10 + 12 * i;
-        Put(b, at, entries[i][0], 2), Put(b, at + 2, entries[i][1], 2);
-        Put(b, at + 4, entries[i][0] == 258 ? 3 : 1, 4), Put(b, at + 8, entries[i][2], 4);
+        PutPixel(b, at, entries[i][0], 2), PutPixel(b, at + 2, entries[i][1], 2);
+        PutPixel(b, at + 4, entries[i][0] == 258 ? 3 : 1, 4), PutPixel(b, at + 8, entries[i][2], 4);
     }
-    Put(b, 122, 8, 2), Put(b, 124, 8, 2), Put(b, 126, 8, 2);
-    Put(b, 128, 0x336699, 3);
+    PutPixel(b, 122, 8, 2), PutPixel(b, 124, 8, 2), PutPixel(b, 126, 8, 2);
+    PutPixel(b, 128, 0x336699, 3);
     return b;
 }
 
 Bytes Icon() {
     Bytes b(70, 0);
-    Put(b, 2, 1, 2), Put(b, 4, 1, 2);                         // an icon file of one image
-    b[6] = 1, b[7] = 1, Put(b, 10, 1, 2), Put(b, 12, 32, 2);  // 1 x 1, 32 bits
-    Put(b, 14, 48, 4), Put(b, 18, 22, 4);                     // its bytes and where they start
-    Put(b, 22, 40, 4), Put(b, 26, 1, 4), Put(b, 30, 2, 4);    // a bitmap header, colour and mask rows
-    Put(b, 34, 1, 2), Put(b, 36, 32, 2);
-    Put(b, 62, 0xFF336699, 4);
+    PutPixel(b, 2, 1, 2), PutPixel(b, 4, 1, 2);                            // an icon file of one image
+    b[6] = 1, b[7] = 1, PutPixel(b, 10, 1, 2), PutPixel(b, 12, 32, 2);     // 1 x 1, 32 bits
+    PutPixel(b, 14, 48, 4), PutPixel(b, 18, 22, 4);                        // its bytes and where they start
+    PutPixel(b, 22, 40, 4), PutPixel(b, 26, 1, 4), PutPixel(b, 30, 2, 4);  // a bitmap header, colour and mask rows
+    PutPixel(b, 34, 1, 2), PutPixel(b, 36, 32, 2);
+    PutPixel(b, 62, 0xFF336699, 4);
     return b;
 }
 
@@ -211,10 +214,10 @@ TEST(ImageDecoding, EveryFormatOfTheArtIsDecoded) {
         const char* name;
         Bytes bytes;
         int width, height;  // 0: refused
-    } cases[] = {{"BMP", ReadAll(dir + "picture.bmp"), 4, 3},
-                 {"JPEG", ReadAll(dir + "picture.jpg"), 4, 3},
-                 {"PNG", ReadAll(dir + "picture.png"), 4, 3},
-                 {"GIF", ReadAll(CorpusFile("gif-plain.gif")), 4, 3},
+    } cases[] = {{"BMP", ReadWholeFile(dir + "picture.bmp"), 4, 3},
+                 {"JPEG", ReadWholeFile(dir + "picture.jpg"), 4, 3},
+                 {"PNG", ReadWholeFile(dir + "picture.png"), 4, 3},
+                 {"GIF", ReadWholeFile(CorpusFile("gif-plain.gif")), 4, 3},
                  {"TIFF", Tiff(), 1, 1},
                  {"icon", Icon(), 1, 1}};
     for (const auto& c : cases) {
@@ -242,7 +245,7 @@ Bytes RleBmp(int bits, std::int32_t width = 3, std::int32_t height = 2) {
     const Bytes rows = bits == 8 ? Bytes{1, 3, 1, 4, 1, 5, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}
                                  : Bytes{2, 0x34, 1, 0x50, 0, 0, 0, 3, 0x01, 0x20, 0, 1};
     std::vector<std::uint32_t> table;
-    for (int i = 0; i < 6; ++i) table.push_back(Colours[i / 3][i % 3] & 0xFFFFFF);
+    for (int i = 0; i < 6; ++i) table.push_back(CheckerColours[i / 3][i % 3] & 0xFFFFFF);
     return bmp24::EncodeRle(bits, width, height, table, rows);
 }
 
@@ -257,7 +260,7 @@ TEST(ImageDecoding, RunLengthCompressedBmpsGiveThePicture) {
             ASSERT_EQ(image->Width(), 3);
             ASSERT_EQ(image->Height(), 2);
             for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 3; ++x) EXPECT_EQ(image->Pixel(x, y), Colours[y][x]) << x << "," << y;
+                for (int x = 0; x < 3; ++x) EXPECT_EQ(image->Pixel(x, y), CheckerColours[y][x]) << x << "," << y;
         }
     }
 }
@@ -293,7 +296,7 @@ Bytes WriteTiff(const TiffLayout& l, std::uint32_t alphaOfSecond = 0xFF) {
     }
     std::vector<std::uint16_t> red(256), green(256), blue(256);
     for (int i = 0; i < 6; ++i) {
-        const std::uint32_t c = Colours[i / 3][i % 3];
+        const std::uint32_t c = CheckerColours[i / 3][i % 3];
         red[std::size_t(i)] = std::uint16_t((c >> 16 & 0xFF) * 257);
         green[std::size_t(i)] = std::uint16_t((c >> 8 & 0xFF) * 257);
         blue[std::size_t(i)] = std::uint16_t((c & 0xFF) * 257);
@@ -302,7 +305,7 @@ Bytes WriteTiff(const TiffLayout& l, std::uint32_t alphaOfSecond = 0xFF) {
     // Stored row r holds picture row y: bottom up when the orientation says so.
     auto sample = [&](int y, int x, int s) -> std::uint8_t {
         if (palette) return IndexOf(x, y);
-        const std::uint32_t argb = Colours[y][x];
+        const std::uint32_t argb = CheckerColours[y][x];
         if (s == 3) return std::uint8_t(y == 0 && x == 1 ? alphaOfSecond : 0xFF);
         return std::uint8_t(argb >> (16 - 8 * s));
     };
@@ -327,7 +330,7 @@ Bytes WriteTiff(const TiffLayout& l, std::uint32_t alphaOfSecond = 0xFF) {
         }
     }
     TIFFClose(tiff);
-    return ReadAll(path);
+    return ReadWholeFile(path);
 }
 
 // TIFF pictures of the layouts a paint program writes give the picture;
@@ -351,7 +354,7 @@ TEST(ImageDecoding, TiffLayoutsGiveThePicture) {
         EXPECT_EQ(image->Opaque(), !l.alpha);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x) {
-                const std::uint32_t expected = l.alpha && y == 0 && x == 1 ? 0x8000FF00 : Colours[y][x];
+                const std::uint32_t expected = l.alpha && y == 0 && x == 1 ? 0x8000FF00 : CheckerColours[y][x];
                 EXPECT_EQ(image->Pixel(x, y), expected) << x << "," << y;
             }
     }
@@ -364,7 +367,7 @@ TEST(ImageDecoding, TiffAndRleBmpBeyondTheLimitsAreRefusedBeforeDecoding) {
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
         Bytes tiff = Tiff();
-        Put(tiff, 10 + 8, s.width, 4), Put(tiff, 10 + 12 + 8, s.height, 4);
+        PutPixel(tiff, 10 + 8, s.width, 4), PutPixel(tiff, 10 + 12 + 8, s.height, 4);
         const Bytes rle = RleBmp(8, std::int32_t(s.width), std::int32_t(s.height));
         for (const Bytes* bytes : {const_cast<const Bytes*>(&tiff), &rle}) {
             LargestBlock largest;
@@ -411,7 +414,7 @@ TEST(ImageDecoding, TheCorpusSeedsOfEveryOtherFormatDecode) {
     };
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.name);
-        const Bytes bytes = ReadAll(CorpusFile(seed.name));
+        const Bytes bytes = ReadWholeFile(CorpusFile(seed.name));
         auto image = Image::FromMemory(bytes.data(), bytes.size());
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->Width(), seed.width);
@@ -446,7 +449,7 @@ TEST(ImageDecoding, HostilePicturesAreRefusedWithinTheLimit) {
     };
     for (const char* name : refused) {
         SCOPED_TRACE(name);
-        const Bytes bytes = ReadAll(CorpusFile(name));
+        const Bytes bytes = ReadWholeFile(CorpusFile(name));
         ASSERT_FALSE(bytes.empty());
         LargestBlock largest;
         EXPECT_EQ(Image::FromMemory(bytes.data(), bytes.size()), nullptr);
@@ -461,7 +464,7 @@ TEST(ImageDecoding, JpegFillBytesChangeNothing) {
     surface->Fill(nullptr, 0x345678);
     const std::string path = ProgramScratch().File("fill.jpg");
     ASSERT_TRUE(qel::SaveJpeg(*surface, path, 90));
-    const Bytes plain = ReadAll(path);
+    const Bytes plain = ReadWholeFile(path);
     Bytes filled(plain.begin(), plain.begin() + 2);
     for (std::size_t at = 2; at + 4 <= plain.size() && plain[at] == 0xFF;) {
         filled.insert(filled.end(), 5, 0xFF);

@@ -21,18 +21,18 @@ constexpr int SpriteW = 40, SpriteH = 12;
 constexpr int BackW = 50, BackH = 20;
 constexpr std::uint32_t Key = 0x2A;
 
-std::uint32_t Opaque(std::mt19937& random, int bpp) {
+std::uint32_t OpaqueColour(std::mt19937& random, int bpp) {
     const std::uint32_t mask = bpp == 32 ? 0xFFFFFFFFu : (std::uint32_t(1) << bpp) - 1;
     std::uint32_t v = random() & mask;
     return v == Key ? v + 1 : v;
 }
 
 // A sprite whose pixels are the key where `keyed` says so, random values elsewhere.
-std::unique_ptr<Surface> Sprite(int bpp, const std::function<bool(int x, int y, std::mt19937&)>& keyed) {
+std::unique_ptr<Surface> KeyedSprite(int bpp, const std::function<bool(int x, int y, std::mt19937&)>& keyed) {
     std::mt19937 random(7);
     auto s = Surface::Create(SpriteW, SpriteH, bpp);
     for (int y = 0; y < SpriteH; ++y)
-        for (int x = 0; x < SpriteW; ++x) s->SetRawPixel(x, y, keyed(x, y, random) ? Key : Opaque(random, bpp));
+        for (int x = 0; x < SpriteW; ++x) s->SetRawPixel(x, y, keyed(x, y, random) ? Key : OpaqueColour(random, bpp));
     s->SetColorKey(Key);
     return s;
 }
@@ -41,7 +41,7 @@ std::unique_ptr<Surface> Back(int bpp) {
     auto b = Surface::Create(BackW, BackH, bpp);
     std::mt19937 random(11);
     for (int y = 0; y < BackH; ++y)
-        for (int x = 0; x < BackW; ++x) b->SetRawPixel(x, y, Opaque(random, bpp));
+        for (int x = 0; x < BackW; ++x) b->SetRawPixel(x, y, OpaqueColour(random, bpp));
     return b;
 }
 
@@ -50,7 +50,7 @@ void Write(std::uint8_t* row, int bytesPerPixel, int x, std::uint32_t raw) {
     for (int i = 0; i < bytesPerPixel; ++i) row[x * bytesPerPixel + i] = std::uint8_t(raw >> (8 * i));
 }
 
-std::vector<std::uint32_t> Pixels(const Surface& s) {
+std::vector<std::uint32_t> KeyedPixels(const Surface& s) {
     std::vector<std::uint32_t> out;
     for (int y = 0; y < s.Height(); ++y)
         for (int x = 0; x < s.Width(); ++x) out.push_back(s.GetRawPixel(x, y));
@@ -62,7 +62,7 @@ std::vector<std::uint32_t> Pixels(const Surface& s) {
 // unless that is the key.
 std::vector<std::uint32_t> Expected(const Surface& back, const QelRect* clip, const QelRect& d, const Surface& source,
                                     const QelRect& s, std::uint32_t flags) {
-    std::vector<std::uint32_t> out = Pixels(back);
+    std::vector<std::uint32_t> out = KeyedPixels(back);
     for (int y = d.top; y < d.bottom; ++y) {
         for (int x = d.left; x < d.right; ++x) {
             if (x < 0 || y < 0 || x >= back.Width() || y >= back.Height()) continue;
@@ -82,19 +82,19 @@ void ExpectBlitAsOnePixelAtATime(Surface& back, const QelRect* clip, const QelRe
     if (clip) back.SetClipRect(*clip);
     const std::vector<std::uint32_t> expected = Expected(back, clip, d, source, s, flags);
     ASSERT_EQ(back.Blit(d, source, s, flags), BlitResult::Ok);
-    EXPECT_EQ(Pixels(back), expected);
+    EXPECT_EQ(KeyedPixels(back), expected);
 }
 
 // Enough copies of the source rectangle for its rows' runs to be found and used.
 int CopiesUntilFound(const QelRect& s) { return SpriteW / (s.right - s.left) + 2; }
 
-struct Picture {
+struct KeyedPicture {
     const char* name;
     std::function<bool(int x, int y, std::mt19937&)> keyed;
 };
 
-const std::vector<Picture>& Pictures() {
-    static const std::vector<Picture> pictures = {
+const std::vector<KeyedPicture>& Pictures() {
+    static const std::vector<KeyedPicture> pictures = {
         {"key at both row ends and once inside",
          [](int x, int y, std::mt19937&) { return x == 0 || x == SpriteW - 1 || x == 5 + (7 + 5 * y) % 30; }},
         {"whole key rows", [](int x, int y, std::mt19937&) { return y == 0 || y == 5 || y == SpriteH - 1 || x == 9; }},
@@ -136,8 +136,8 @@ const std::uint32_t Flags[] = {
 
 TEST(KeyedBlit, EveryPictureAndPlacementMatchesACopyOnePixelAtATime) {
     for (int bpp : {8, 16, 24, 32}) {
-        for (const Picture& picture : Pictures()) {
-            auto sprite = Sprite(bpp, picture.keyed);
+        for (const KeyedPicture& picture : Pictures()) {
+            auto sprite = KeyedSprite(bpp, picture.keyed);
             for (const Placement& place : Placements) {
                 for (std::uint32_t flags : Flags) {
                     SCOPED_TRACE(std::string(picture.name) + ", " + place.name + ", flags " + std::to_string(flags) +
@@ -192,12 +192,12 @@ TEST(KeyedBlit, ChangesAfterACopyShowInTheNext) {
         {"key changed to a value it holds", [](Surface& s) { s.SetColorKey(s.GetRawPixel(12, 5)); }},
         {"key cleared", [](Surface& s) { s.ClearColorKey(); }},
     };
-    const Picture& picture = Pictures()[0];
+    const KeyedPicture& picture = Pictures()[0];
     const QelRect whole{0, 0, SpriteW, SpriteH};
     for (int bpp : {8, 16, 24, 32}) {
         for (const Change& change : changes) {
             SCOPED_TRACE(std::string(change.how) + " at " + std::to_string(bpp) + " bits");
-            auto sprite = Sprite(bpp, picture.keyed);
+            auto sprite = KeyedSprite(bpp, picture.keyed);
             auto back = Back(bpp);
             for (int time = 0; time < CopiesUntilFound(whole); ++time)
                 ExpectBlitAsOnePixelAtATime(*back, nullptr, {5, 4, 45, 16}, *sprite, whole, qel::BlitSourceKey);
@@ -214,7 +214,7 @@ TEST(KeyedBlit, ChangesAfterACopyShowInTheNext) {
 TEST(KeyedBlit, CopiesFromALockedSpriteSeeEachWrite) {
     for (int bpp : {8, 16, 24, 32}) {
         SCOPED_TRACE(std::to_string(bpp) + " bits");
-        auto sprite = Sprite(bpp, Pictures()[0].keyed);
+        auto sprite = KeyedSprite(bpp, Pictures()[0].keyed);
         auto back = Back(bpp);
         const QelRect whole{0, 0, SpriteW, SpriteH};
         std::int32_t pitch = 0;
@@ -240,20 +240,22 @@ TEST(KeyedBlit, WritesBetweenCopiesOfWindowsOfAWidePicture) {
         std::mt19937 random(bpp);
         auto map = Surface::Create(W, H, bpp);
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) map->SetRawPixel(x, y, (x + 3 * y) % 23 < 4 ? Key : Opaque(random, bpp));
+            for (int x = 0; x < W; ++x) map->SetRawPixel(x, y, (x + 3 * y) % 23 < 4 ? Key : OpaqueColour(random, bpp));
         map->SetColorKey(Key);
         auto view = Surface::Create(ViewW, ViewH, bpp);
         auto pick = [&random](int lo, int hi) { return lo + int(random() % unsigned(hi - lo + 1)); };
         for (int step = 0; step < 3000; ++step) {
             const int y = pick(0, H - 1), x = pick(0, W - 1);
             switch (random() % 12) {
-                case 0: map->SetRawPixel(x, y, random() % 2 ? Key : Opaque(random, bpp)); break;
+                case 0: map->SetRawPixel(x, y, random() % 2 ? Key : OpaqueColour(random, bpp)); break;
                 case 1: {
                     const QelRect block{x, y, std::min(W, x + pick(1, 40)), std::min(H, y + pick(1, 4))};
-                    map->Fill(&block, random() % 2 ? Key : Opaque(random, bpp));
+                    map->Fill(&block, random() % 2 ? Key : OpaqueColour(random, bpp));
                     break;
                 }
-                case 2: Write(map->Row(y), map->BytesPerPixel(), x, random() % 2 ? Key : Opaque(random, bpp)); break;
+                case 2:
+                    Write(map->Row(y), map->BytesPerPixel(), x, random() % 2 ? Key : OpaqueColour(random, bpp));
+                    break;
                 default: {
                     const int w = pick(1, 160), h = pick(1, H);
                     const int sx = pick(0, W - w), sy = pick(0, H - h);
@@ -286,7 +288,7 @@ TEST(KeyedBlit, RunsOfEveryLengthCopyAlikeWhateverTheWidthOfAMove) {
         for (int y = 0; y < H; ++y) {
             const int start = (7 * y) % (W - y);
             for (int x = 0; x < W; ++x)
-                sprite->SetRawPixel(x, y, x >= start && x <= start + y ? Opaque(random, bpp) : Key);
+                sprite->SetRawPixel(x, y, x >= start && x <= start + y ? OpaqueColour(random, bpp) : Key);
         }
         sprite->SetColorKey(Key);
         const QelRect clips[] = {{0, 0, BackW, BackH}, {13, 0, 50, BackH}};
@@ -297,7 +299,7 @@ TEST(KeyedBlit, RunsOfEveryLengthCopyAlikeWhateverTheWidthOfAMove) {
                              std::to_string(clip.left));
                 auto back = Surface::Create(BackW, BackH, bpp);
                 for (int y = 0; y < BackH; ++y)
-                    for (int x = 0; x < BackW; ++x) back->SetRawPixel(x, y, Opaque(random, bpp));
+                    for (int x = 0; x < BackW; ++x) back->SetRawPixel(x, y, OpaqueColour(random, bpp));
                 // The first copy tests each pixel; the later ones copy the runs found.
                 for (int time = 0; time < 3; ++time)
                     ExpectBlitAsOnePixelAtATime(*back, &clip, {3 + time, 2, 3 + time + W, 2 + H}, *sprite, {0, 0, W, H},

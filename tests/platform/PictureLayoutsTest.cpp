@@ -23,7 +23,7 @@ namespace {
 using qel::Image;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadAll(const std::string& path) {
+Bytes ReadLayoutFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -62,7 +62,7 @@ Bytes StoredTiff(std::uint32_t width, std::uint32_t height, std::uint16_t orient
         EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), r, 0), 1);
     }
     TIFFClose(tiff);
-    return ReadAll(path);
+    return ReadLayoutFile(path);
 }
 
 // Every orientation shows the stored picture as the orientation's name says:
@@ -140,7 +140,7 @@ Bytes WriteJpeg(const JpegLayout& l) {
     return bytes;
 }
 
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance) {
     for (int shift = 0; shift < 32; shift += 8)
         if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
     return true;
@@ -170,8 +170,8 @@ TEST(PictureLayouts, CmykYcckAndArithmeticJpegsAreShownAsViewersShowThem) {
         ASSERT_EQ(image->Width(), 16);
         ASSERT_EQ(image->Height(), 8);
         for (int y = 0; y < 8; ++y) {
-            EXPECT_PRED3(Near, image->Pixel(2, y), l.leftShown, 2) << std::hex << image->Pixel(2, y);
-            EXPECT_PRED3(Near, image->Pixel(13, y), l.rightShown, 2) << std::hex << image->Pixel(13, y);
+            EXPECT_PRED3(NearColour, image->Pixel(2, y), l.leftShown, 2) << std::hex << image->Pixel(2, y);
+            EXPECT_PRED3(NearColour, image->Pixel(13, y), l.rightShown, 2) << std::hex << image->Pixel(13, y);
         }
     }
 }

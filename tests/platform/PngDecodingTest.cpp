@@ -181,20 +181,20 @@ void ExpectPicture(const Image* image, const PngLayout& l) {
     EXPECT_EQ(image->Opaque(), opaque);
 }
 
-constexpr int Grey = PNG_COLOR_TYPE_GRAY, GreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA, Rgb = PNG_COLOR_TYPE_RGB,
+constexpr int GreyLevel = PNG_COLOR_TYPE_GRAY, GreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA, Rgb = PNG_COLOR_TYPE_RGB,
               Rgba = PNG_COLOR_TYPE_RGB_ALPHA, Palette = PNG_COLOR_TYPE_PALETTE;
 
 // Every colour type at every depth it allows, with and without transparency
 // chunks and interlacing, gives its pixels as 32-bit colour with alpha.
 TEST(PngDecoding, EveryColourTypeAndDepthGivesItsPixelsAndAlpha) {
     const PngLayout layouts[] = {
-        {"grey 1", Grey, 1, false, false},
-        {"grey 2", Grey, 2, false, false},
-        {"grey 4", Grey, 4, false, false},
-        {"grey 8", Grey, 8, false, false},
-        {"grey 16", Grey, 16, false, false},
-        {"grey 4, tRNS", Grey, 4, false, true},
-        {"grey 16, tRNS", Grey, 16, false, true},
+        {"grey 1", GreyLevel, 1, false, false},
+        {"grey 2", GreyLevel, 2, false, false},
+        {"grey 4", GreyLevel, 4, false, false},
+        {"grey 8", GreyLevel, 8, false, false},
+        {"grey 16", GreyLevel, 16, false, false},
+        {"grey 4, tRNS", GreyLevel, 4, false, true},
+        {"grey 16, tRNS", GreyLevel, 16, false, true},
         {"grey+alpha 8", GreyAlpha, 8, false, false},
         {"grey+alpha 16", GreyAlpha, 16, false, false},
         {"RGB 8", Rgb, 8, false, false},
@@ -209,8 +209,8 @@ TEST(PngDecoding, EveryColourTypeAndDepthGivesItsPixelsAndAlpha) {
         {"palette 8", Palette, 8, false, false},
         {"palette 2, tRNS", Palette, 2, false, true},
         {"palette 8, tRNS", Palette, 8, false, true},
-        {"interlaced grey 2", Grey, 2, true, false},
-        {"interlaced grey 16", Grey, 16, true, false},
+        {"interlaced grey 2", GreyLevel, 2, true, false},
+        {"interlaced grey 16", GreyLevel, 16, true, false},
         {"interlaced grey+alpha 8", GreyAlpha, 8, true, false},
         {"interlaced RGB 8, tRNS", Rgb, 8, true, true},
         {"interlaced RGBA 16", Rgba, 16, true, false},
@@ -322,7 +322,7 @@ TEST(PngDecoding, PicturesBeyondTheLimitsAreRefusedBeforeDecoding) {
     } cases[] = {{16384, 1, true}, {16385, 1, false}, {1, 16385, false}, {8192, 8193, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        const Bytes bytes = WritePng({"grey 1", Grey, 1, false, false}, c.width, c.height);
+        const Bytes bytes = WritePng({"grey 1", GreyLevel, 1, false, false}, c.width, c.height);
         ASSERT_FALSE(bytes.empty());
         LargestBlock largest;
         auto image = Image::FromMemory(bytes.data(), bytes.size());

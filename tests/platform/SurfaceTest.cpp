@@ -21,7 +21,7 @@ std::unique_ptr<Surface> Numbered(int w, int h, int bpp) {
     return s;
 }
 
-std::vector<std::uint32_t> Pixels(const Surface& s) {
+std::vector<std::uint32_t> PixelsOf(const Surface& s) {
     std::vector<std::uint32_t> out;
     for (int y = 0; y < s.Height(); ++y)
         for (int x = 0; x < s.Width(); ++x) out.push_back(s.GetRawPixel(x, y));
@@ -84,7 +84,7 @@ TEST(Surface, FormatsDescribeTheirMasksAndRejectOtherDepths) {
     for (int bad : {0, 1, 15, 31, 64}) EXPECT_EQ(Surface::Create(4, 4, bad), nullptr) << bad;
     EXPECT_EQ(Surface::Create(0, 4, 32), nullptr);
     EXPECT_EQ(Surface::Create(4, -1, 32), nullptr);
-    EXPECT_EQ(Pixels(*Surface::Create(2, 2, 32)), std::vector<std::uint32_t>(4, 0));
+    EXPECT_EQ(PixelsOf(*Surface::Create(2, 2, 32)), std::vector<std::uint32_t>(4, 0));
 }
 
 TEST(Surface, CopiesArePixelExactWithAndWithoutTheSourceKey) {
@@ -99,12 +99,12 @@ TEST(Surface, CopiesArePixelExactWithAndWithoutTheSourceKey) {
         auto plain = Surface::Create(4, 3, bpp);
         plain->Fill(nullptr, 9);
         EXPECT_EQ(plain->Blit({1, 1, 4, 3}, *src, {0, 0, 3, 2}), BlitResult::Ok);
-        EXPECT_EQ(Pixels(*plain), (std::vector<std::uint32_t>{9, 9, 9, 9, 9, 1, 5, 2, 9, 3, 4, 5}));
+        EXPECT_EQ(PixelsOf(*plain), (std::vector<std::uint32_t>{9, 9, 9, 9, 9, 1, 5, 2, 9, 3, 4, 5}));
 
         auto keyed = Surface::Create(4, 3, bpp);
         keyed->Fill(nullptr, 9);
         EXPECT_EQ(keyed->Blit({1, 1, 4, 3}, *src, {0, 0, 3, 2}, qel::BlitSourceKey), BlitResult::Ok);
-        EXPECT_EQ(Pixels(*keyed), (std::vector<std::uint32_t>{9, 9, 9, 9, 9, 1, 9, 2, 9, 3, 4, 9}));
+        EXPECT_EQ(PixelsOf(*keyed), (std::vector<std::uint32_t>{9, 9, 9, 9, 9, 1, 9, 2, 9, 3, 4, 9}));
     }
 }
 
@@ -112,7 +112,7 @@ TEST(Surface, KeyFlagWithoutAKeyCopiesEverything) {
     auto src = Numbered(2, 1, 32);
     auto dst = Surface::Create(2, 1, 32);
     EXPECT_EQ(dst->Blit({0, 0, 2, 1}, *src, {0, 0, 2, 1}, qel::BlitSourceKey), BlitResult::Ok);
-    EXPECT_EQ(Pixels(*dst), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(PixelsOf(*dst), (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST(Surface, EightBitCopiesKeepRawIndicesWhateverThePalette) {
@@ -124,7 +124,7 @@ TEST(Surface, EightBitCopiesKeepRawIndicesWhateverThePalette) {
     src->SetRawPixel(1, 0, 17);
     auto dst = Surface::Create(2, 1, 8);
     dst->Blit({0, 0, 2, 1}, *src, {0, 0, 2, 1});
-    EXPECT_EQ(Pixels(*dst), (std::vector<std::uint32_t>{200, 17}));
+    EXPECT_EQ(PixelsOf(*dst), (std::vector<std::uint32_t>{200, 17}));
     qel::SetDisplayPalette({});
 }
 
@@ -145,7 +145,7 @@ TEST(Surface, MirroredCopies) {
             auto src = Numbered(3, 2, bpp);
             auto dst = Surface::Create(3, 2, bpp);
             EXPECT_EQ(dst->Blit({0, 0, 3, 2}, *src, {0, 0, 3, 2}, c.flags), BlitResult::Ok);
-            EXPECT_EQ(Pixels(*dst), c.expected);
+            EXPECT_EQ(PixelsOf(*dst), c.expected);
         }
     }
 }
@@ -155,10 +155,10 @@ TEST(Surface, MirroredCopyKeepsKeyPixelsAndKeyedMirrorSkipsThem) {
     src->SetColorKey(1);
     auto raw = Surface::Create(3, 1, 32);
     raw->Blit({0, 0, 3, 1}, *src, {0, 0, 3, 1}, qel::BlitMirrorLeftRight);
-    EXPECT_EQ(Pixels(*raw), (std::vector<std::uint32_t>{3, 2, 1}));
+    EXPECT_EQ(PixelsOf(*raw), (std::vector<std::uint32_t>{3, 2, 1}));
     auto keyed = Surface::Create(3, 1, 32);
     keyed->Blit({0, 0, 3, 1}, *src, {0, 0, 3, 1}, qel::BlitMirrorLeftRight | qel::BlitSourceKey);
-    EXPECT_EQ(Pixels(*keyed), (std::vector<std::uint32_t>{3, 2, 0}));
+    EXPECT_EQ(PixelsOf(*keyed), (std::vector<std::uint32_t>{3, 2, 0}));
 }
 
 TEST(Surface, InvalidRectanglesDrawNothing) {
@@ -180,7 +180,7 @@ TEST(Surface, InvalidRectanglesDrawNothing) {
         auto src = Numbered(3, 2, 32);
         auto dst = Surface::Create(4, 3, 32);
         EXPECT_EQ(dst->Blit(c.dst, *src, c.src), BlitResult::InvalidRect) << c.what;
-        EXPECT_EQ(Pixels(*dst), std::vector<std::uint32_t>(12, 0)) << c.what;
+        EXPECT_EQ(PixelsOf(*dst), std::vector<std::uint32_t>(12, 0)) << c.what;
     }
     auto a = Surface::Create(2, 2, 32);
     auto b = Surface::Create(2, 2, 16);
@@ -207,33 +207,33 @@ TEST(Surface, ClipRectangleCutsTheDestinationAndShiftsTheSource) {
         auto dst = Surface::Create(3, 3, 32);
         dst->SetClipRect({0, 0, 3, 3});
         EXPECT_EQ(dst->Blit(c.dst, *src, {0, 0, 3, 2}, c.flags), BlitResult::Ok) << c.what;
-        EXPECT_EQ(Pixels(*dst), c.expected) << c.what;
+        EXPECT_EQ(PixelsOf(*dst), c.expected) << c.what;
     }
 }
 
 TEST(Surface, FillsRespectRectanglesAndClip) {
     auto s = Surface::Create(3, 2, 16);
     EXPECT_EQ(s->Fill(nullptr, 0xABCD), BlitResult::Ok);
-    EXPECT_EQ(Pixels(*s), std::vector<std::uint32_t>(6, 0xABCD));
+    EXPECT_EQ(PixelsOf(*s), std::vector<std::uint32_t>(6, 0xABCD));
     QelRect part{1, 0, 3, 1};
     EXPECT_EQ(s->Fill(&part, 7), BlitResult::Ok);
-    EXPECT_EQ(Pixels(*s), (std::vector<std::uint32_t>{0xABCD, 7, 7, 0xABCD, 0xABCD, 0xABCD}));
+    EXPECT_EQ(PixelsOf(*s), (std::vector<std::uint32_t>{0xABCD, 7, 7, 0xABCD, 0xABCD, 0xABCD}));
     QelRect outside{2, 1, 4, 2};
     EXPECT_EQ(s->Fill(&outside, 1), BlitResult::InvalidRect);
     QelRect empty{1, 1, 1, 2};
     EXPECT_EQ(s->Fill(&empty, 1), BlitResult::InvalidRect);
     s->SetClipRect({0, 0, 3, 2});
     EXPECT_EQ(s->Fill(&outside, 1), BlitResult::Ok);
-    EXPECT_EQ(Pixels(*s), (std::vector<std::uint32_t>{0xABCD, 7, 7, 0xABCD, 0xABCD, 1}));
+    EXPECT_EQ(PixelsOf(*s), (std::vector<std::uint32_t>{0xABCD, 7, 7, 0xABCD, 0xABCD, 1}));
 }
 
 TEST(Surface, CopyOntoItselfWithOverlap) {
     auto s = Numbered(4, 1, 32);
     EXPECT_EQ(s->Blit({1, 0, 4, 1}, *s, {0, 0, 3, 1}), BlitResult::Ok);
-    EXPECT_EQ(Pixels(*s), (std::vector<std::uint32_t>{1, 1, 2, 3}));
+    EXPECT_EQ(PixelsOf(*s), (std::vector<std::uint32_t>{1, 1, 2, 3}));
     auto m = Numbered(4, 1, 32);
     EXPECT_EQ(m->Blit({0, 0, 3, 1}, *m, {1, 0, 4, 1}, qel::BlitMirrorLeftRight), BlitResult::Ok);
-    EXPECT_EQ(Pixels(*m), (std::vector<std::uint32_t>{4, 3, 2, 4}));
+    EXPECT_EQ(PixelsOf(*m), (std::vector<std::uint32_t>{4, 3, 2, 4}));
 }
 
 TEST(Surface, ForcedLostAnswersLostOnceAndDrawsNothing) {
@@ -241,9 +241,9 @@ TEST(Surface, ForcedLostAnswersLostOnceAndDrawsNothing) {
     auto dst = Surface::Create(2, 1, 32);
     Surface::ForceLostForTests(1);
     EXPECT_EQ(dst->Blit({0, 0, 2, 1}, *src, {0, 0, 2, 1}), BlitResult::Lost);
-    EXPECT_EQ(Pixels(*dst), (std::vector<std::uint32_t>{0, 0}));
+    EXPECT_EQ(PixelsOf(*dst), (std::vector<std::uint32_t>{0, 0}));
     EXPECT_EQ(dst->Blit({0, 0, 2, 1}, *src, {0, 0, 2, 1}), BlitResult::Ok);
-    EXPECT_EQ(Pixels(*dst), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(PixelsOf(*dst), (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST(Surface, LockGivesStablePointerAndPitch) {
@@ -302,11 +302,11 @@ TEST(Surface, KeyedCopiesSeeKeyPixelsAddedAfterAnEarlierCopy) {
             src->SetColorKey(key);
             auto dst = Surface::Create(3, 1, bpp);
             ASSERT_EQ(dst->Blit({0, 0, 3, 1}, *src, {0, 0, 3, 1}, qel::BlitSourceKey), BlitResult::Ok);
-            EXPECT_EQ(Pixels(*dst), (std::vector<std::uint32_t>{1, 2, 3}));
+            EXPECT_EQ(PixelsOf(*dst), (std::vector<std::uint32_t>{1, 2, 3}));
             c.addKey(*src);
             dst->Fill(nullptr, 9);
             ASSERT_EQ(dst->Blit({0, 0, 3, 1}, *src, {0, 0, 3, 1}, qel::BlitSourceKey), BlitResult::Ok);
-            EXPECT_EQ(Pixels(*dst), (std::vector<std::uint32_t>{1, 9, 3}));
+            EXPECT_EQ(PixelsOf(*dst), (std::vector<std::uint32_t>{1, 9, 3}));
         }
     }
 }
@@ -369,13 +369,13 @@ TEST(Surface, SharedPixelsStayTheOthersWhicheverSurfaceIsWritten) {
             auto copy = Surface::SharingPixelsOf(*original);
             ASSERT_EQ(copy->Pixels(), original->Pixels());
             EXPECT_FALSE(copy->HasColorKey());
-            const std::vector<std::uint32_t> before = Pixels(*original);
+            const std::vector<std::uint32_t> before = PixelsOf(*original);
             Surface& written = writeTheCopy ? *copy : *original;
             Surface& kept = writeTheCopy ? *original : *copy;
             w.write(written);
             EXPECT_NE(written.Pixels(), kept.Pixels());
-            EXPECT_EQ(Pixels(kept), before);
-            EXPECT_NE(Pixels(written), before);
+            EXPECT_EQ(PixelsOf(kept), before);
+            EXPECT_NE(PixelsOf(written), before);
         }
     }
 }

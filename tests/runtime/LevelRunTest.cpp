@@ -30,15 +30,15 @@
 
 namespace {
 
-constexpr int ScreenW = 64, ScreenH = 48;
-constexpr int WorldW = 128;
+constexpr int RunScreenW = 64, RunScreenH = 48;
+constexpr int RunWorldW = 128;
 constexpr std::uint32_t Key = 0x00FF00;  // green, the frames' colour key
 constexpr std::uint32_t Deck = 0x2060A0;
 constexpr int DeckX = 40, DeckY = 30, DeckW = 8, DeckH = 6;
 
 // Actor slots of the test level.
-constexpr int Walker = 1;   // one animation of two 4 x 3 frames, 2 frames each
-constexpr int Flipper = 2;  // one 4 x 3 frame with all its mirrored copies
+constexpr int RunWalker = 1;  // one animation of two 4 x 3 frames, 2 frames each
+constexpr int Flipper = 2;    // one 4 x 3 frame with all its mirrored copies
 
 // The 4 x 3 frame image; Key pixels are transparent.
 constexpr std::uint32_t FrameImage[3][4] = {
@@ -54,7 +54,7 @@ std::uint32_t Master(int x, int y) { return std::uint32_t(x * 2) << 16 | std::ui
 
 // Writes a bottom-up 24-bit BMP; pixel(x, y) answers 0x00RRGGBB.
 template <class Pixel>
-void WriteBmp(const std::filesystem::path& path, int w, int h, Pixel pixel) {
+void WriteLevelBmp(const std::filesystem::path& path, int w, int h, Pixel pixel) {
     ASSERT_TRUE(bmp24::Write(path.string(), w, h, pixel)) << path;
 }
 
@@ -70,7 +70,7 @@ void MakeFrame(FrameElem& frame, const char* file) {
 }
 
 void BuildActors() {
-    SpriteElem& walker = SpriteList[Walker];
+    SpriteElem& walker = SpriteList[RunWalker];
     walker.AnimationCount = 1;
     walker.Animations = new AnimationElem[1];
     walker.Animations[0].FrameCount = 2;
@@ -121,14 +121,14 @@ void AddSprite(GameNode* level, const SpriteSpec& spec) {
 // spans screen columns 16 to 48; the master map, and the deck, a standard map
 // of z-order 1 at world (40, 30).
 void BuildMaps(GameNode* level) {
-    level->WorldWidth(WorldW);
-    level->WorldHeight(ScreenH);
+    level->WorldWidth(RunWorldW);
+    level->WorldHeight(RunScreenH);
     ViewPort& view = level->GetViewPort();
-    view.ViewPortWidth(ScreenW);
-    view.ViewPortHeight(ScreenH);
-    view.ViewPortScrollingBB(16, 0, 32, ScreenH);
+    view.ViewPortWidth(RunScreenW);
+    view.ViewPortHeight(RunScreenH);
+    view.ViewPortScrollingBB(16, 0, 32, RunScreenH);
     level->AddMap("master", "master.bmp", Map::MasterMap);
-    Map deck("deck", "deck.bmp", Map::StandardMap, 1, DeckX, DeckY, false, QelRect{0, 0, WorldW, ScreenH});
+    Map deck("deck", "deck.bmp", Map::StandardMap, 1, DeckX, DeckY, false, QelRect{0, 0, RunWorldW, RunScreenH});
     level->Add(deck);
 }
 
@@ -141,13 +141,13 @@ protected:
         const std::filesystem::path art = std::filesystem::path(folder) / "Art Assets";
         std::filesystem::create_directories(art / "Actors");
         std::filesystem::create_directories(art / "Maps");
-        WriteBmp(art / "Maps" / "master.bmp", WorldW, ScreenH, Master);
-        WriteBmp(art / "Maps" / "deck.bmp", DeckW, DeckH, [](int, int) { return Deck; });
-        WriteBmp(art / "Actors" / "walk0.bmp", 4, 3, [](int x, int y) { return FrameImage[y][x]; });
-        WriteBmp(art / "Actors" / "walk1.bmp", 4, 3, SecondFrame);
+        WriteLevelBmp(art / "Maps" / "master.bmp", RunWorldW, RunScreenH, Master);
+        WriteLevelBmp(art / "Maps" / "deck.bmp", DeckW, DeckH, [](int, int) { return Deck; });
+        WriteLevelBmp(art / "Actors" / "walk0.bmp", 4, 3, [](int x, int y) { return FrameImage[y][x]; });
+        WriteLevelBmp(art / "Actors" / "walk1.bmp", 4, 3, SecondFrame);
         assetRoot = folder;
         EngineRun::setDataPath = [this] { ArtAssetsPath = assetRoot.c_str(); };
-        EngineRun::mode = [] { SetMode(ScreenW, ScreenH, 32); };
+        EngineRun::mode = [] { SetMode(RunScreenW, RunScreenH, 32); };
         EngineRun::levels = [] { EngineRun::AddLevels({1}); };
     }
 
@@ -174,7 +174,7 @@ protected:
 // Which of the walker's two frames a screen position shows: 0, 1, or -1 for
 // neither (reads the top-left pixel, which is opaque in both).
 int ShownFrame(const std::vector<std::uint32_t>& frame, int x, int y) {
-    const std::uint32_t p = frame[std::size_t(y * ScreenW + x)];
+    const std::uint32_t p = frame[std::size_t(y * RunScreenW + x)];
     if (p == FrameImage[0][0]) return 0;
     if (p == SecondFrame(0, 0)) return 1;
     return -1;
@@ -210,11 +210,12 @@ TEST_F(LevelRunTest, OneFrameMatchesTheGoldenImagePixelForPixel) {
             return true;
         });
 
-    std::vector<std::uint32_t> expected(ScreenW * ScreenH);
-    for (int y = 0; y < ScreenH; ++y)
-        for (int x = 0; x < ScreenW; ++x) expected[std::size_t(y * ScreenW + x)] = Master(x, y);
+    std::vector<std::uint32_t> expected(RunScreenW * RunScreenH);
+    for (int y = 0; y < RunScreenH; ++y)
+        for (int x = 0; x < RunScreenW; ++x) expected[std::size_t(y * RunScreenW + x)] = Master(x, y);
     auto put = [&](int x, int y, std::uint32_t p) {
-        if (x >= 0 && x < ScreenW && y >= 0 && y < ScreenH && p != Key) expected[std::size_t(y * ScreenW + x)] = p;
+        if (x >= 0 && x < RunScreenW && y >= 0 && y < RunScreenH && p != Key)
+            expected[std::size_t(y * RunScreenW + x)] = p;
     };
     auto sprite = [&](int sx, int sy, bool h, bool v) {
         for (int y = 0; y < 3; ++y)
@@ -227,9 +228,9 @@ TEST_F(LevelRunTest, OneFrameMatchesTheGoldenImagePixelForPixel) {
 
     ASSERT_EQ(captured.size(), expected.size());
     int wrong = 0;
-    for (int y = 0; y < ScreenH; ++y)
-        for (int x = 0; x < ScreenW; ++x) {
-            const std::size_t i = std::size_t(y * ScreenW + x);
+    for (int y = 0; y < RunScreenH; ++y)
+        for (int x = 0; x < RunScreenW; ++x) {
+            const std::size_t i = std::size_t(y * RunScreenW + x);
             if (captured[i] != expected[i] && ++wrong <= 10)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << captured[i] << ", expected "
                               << expected[i];
@@ -247,8 +248,8 @@ TEST_F(LevelRunTest, SpritesWalkAnimateAndTurnFrameByFrame) {
     std::vector<Seen> walker, back;
     RunLevel(
         [](GameNode* level) {
-            AddSprite(level, {"walker", Walker, "master", 4, 10, false, false, 2, 1});
-            AddSprite(level, {"back", Walker, "master", 50, 20, false, false, 1, -1});
+            AddSprite(level, {"walker", RunWalker, "master", 4, 10, false, false, 2, 1});
+            AddSprite(level, {"back", RunWalker, "master", 50, 20, false, false, 1, -1});
         },
         [&](int frames) {
             const std::vector<std::uint32_t>& image = pDirectDraw->LastFrame();
@@ -290,7 +291,7 @@ TEST_F(LevelRunTest, MainCharacterPushesTheScrollingBoxAndTheViewFollows) {
     RunLevel(
         [](GameNode* level) {
             level->GetViewPort().MaxInflateBBRight(16);
-            AddSprite(level, {"hero", Walker, "master", 20, 10, false, false, 2, 1, 0, true});
+            AddSprite(level, {"hero", RunWalker, "master", 20, 10, false, false, 2, 1, 0, true});
         },
         [&](int frames) {
             Sprite* hero = Find("hero");
@@ -354,7 +355,7 @@ TEST_F(LevelRunTest, PausedMapsStillDrawAndRunTheirSpritesUnusedOnesAreSkipped) 
                     deck->Unused(c.unused);
                 }
                 if (frames < 3) return false;
-                corner = pDirectDraw->LastFrame()[std::size_t((DeckY + DeckH - 1) * ScreenW + DeckX + DeckW - 1)];
+                corner = pDirectDraw->LastFrame()[std::size_t((DeckY + DeckH - 1) * RunScreenW + DeckX + DeckW - 1)];
                 riderX = Find("rider")->LeftPosition();
                 return true;
             });
@@ -368,7 +369,7 @@ TEST_F(LevelRunTest, FlaggedSpritesAreRemovedAndChangedZOrdersResortedAtTheFrame
     bool mainCharacterForgotten = false;
     RunLevel(
         [](GameNode* level) {
-            level->GetViewPort().ViewPortScrollingBB(0, 0, ScreenW, ScreenH);
+            level->GetViewPort().ViewPortScrollingBB(0, 0, RunScreenW, RunScreenH);
             for (auto [name, z] : {std::pair{"a", 1u}, {"b", 2u}, {"c", 3u}})
                 AddSprite(level, {name, Flipper, "master", 10, 10, false, false, 0, 0, z});
             AddSprite(level, {"gone", Flipper, "master", 20, 10, false, false, 0, 0, 4, true});
@@ -448,7 +449,7 @@ TEST_F(LevelRunTest, MainCharacterOutsideTheScrollingBoxEndsTheGame) {
             EngineRun::buildLevel = [&c](GameNode* level) {
                 BuildActors();
                 BuildMaps(level);
-                AddSprite(level, {"hero", Walker, "master", c.x, 10, false, false, 0, 0, 0, true});
+                AddSprite(level, {"hero", RunWalker, "master", c.x, 10, false, false, 0, 0, 0, true});
             };
             EngineRun::script = [](int pass) {
                 if (pass == 3) myGame->EndGame();

@@ -34,7 +34,7 @@ void TimerCallback(void*) { ++timerCalls; }
 void StateAction0(int, void*) {}
 bool EdgeCondition0(void*) { return true; }
 void LevelBuilder(GameNode*) {}
-void LevelExit(GameNode*) {}
+void ExitLevel(GameNode*) {}
 
 // A cut file is found either at its end or by a count that the rest cannot hold.
 bool IsShortFileFault(const std::string& fault) {
@@ -89,7 +89,7 @@ protected:
         SMFArray[1] = reinterpret_cast<void*>(&EdgeCondition0);
         LVFArray = NewVoidPointers(2);
         LVFArray[0] = reinterpret_cast<void*>(&LevelBuilder);
-        LVFArray[1] = reinterpret_cast<void*>(&LevelExit);
+        LVFArray[1] = reinterpret_cast<void*>(&ExitLevel);
         timerCalls = 0;
     }
     void TearDown() override {
@@ -500,9 +500,9 @@ TEST_F(LoaderGameFile, LevelsAreAddedWithTheirFunctionsAndLevelFiles) {
         ASSERT_NE(first, nullptr);
         EXPECT_STREQ(menu->Name(), "Menu");
         EXPECT_EQ(menu->BuildActorsP, &LevelBuilder);
-        EXPECT_EQ(menu->OnLevelChangeP, &LevelExit);
+        EXPECT_EQ(menu->OnLevelChangeP, &ExitLevel);
         EXPECT_STREQ(menu->LevelFileName, "");  // no name: built by its functions alone
-        EXPECT_EQ(first->BuildActorsP, &LevelExit);
+        EXPECT_EQ(first->BuildActorsP, &ExitLevel);
         EXPECT_EQ(first->BuildLevelP, &LevelBuilder);
         EXPECT_EQ(first->LevelFileName, c.expected.c_str());
         Game::gameNodeList.del();

@@ -308,13 +308,13 @@ TEST_F(LoaderLevelFile, EveryShortLevelFileIsRefused) {
 // Records at their smallest: every choice takes its shortest branch, every
 // text and list is empty. Many of them, with little after them, fill the file
 // exactly, so a count check that takes a record for longer refuses the file.
-LoaderWriter Repeated(int n, const LoaderWriter& record) {
+LoaderWriter RepeatedRecords(int n, const LoaderWriter& record) {
     LoaderWriter w;
     for (int i = 0; i < n; ++i) w.Append(record);
     return w;
 }
-LoaderWriter NoBehaviourEntries(int n) { return Repeated(n, LoaderWriter().I32(3)); }
-LoaderWriter Circles(int n) { return Repeated(n, LoaderWriter().B(false).F32(1).F32(2).F32(3).I32(1).U8(0)); }
+LoaderWriter NoBehaviourEntries(int n) { return RepeatedRecords(n, LoaderWriter().I32(3)); }
+LoaderWriter Circles(int n) { return RepeatedRecords(n, LoaderWriter().B(false).F32(1).F32(2).F32(3).I32(1).U8(0)); }
 LoaderWriter SmallestFrame(const LoaderWriter& shapes = LoaderWriter().I32(0)) {
     LoaderWriter w;
     w.Str("").F32(0).F32(0).U32(0).I32(0).I32(0).U32(0).B(false).B(false).I32(0);
@@ -375,23 +375,24 @@ TEST_F(LoaderLevelFile, FilesOfRecordsAtTheirSmallestLoadWhole) {
     LevelSections behaviour, sounds, variables, maps, alarms, mapShapes, alarmShapes, sprites, alarmNames, texts,
         particles;
     behaviour.header = LevelHeader(LoaderWriter().I32(N).Append(NoBehaviourEntries(N)));
-    sounds.sounds = LoaderWriter().I32(N).Append(Repeated(N, LoaderWriter().I32(2).Str("").Str("").B(false)));
-    variables.variables = LoaderWriter().I32(N).Append(Repeated(N, LoaderWriter().Str("").B(true).Str("").Behaviour()));
-    maps.maps = LoaderWriter().I32(N).Append(Repeated(N, LoaderWriter().I32(7)));
+    sounds.sounds = LoaderWriter().I32(N).Append(RepeatedRecords(N, LoaderWriter().I32(2).Str("").Str("").B(false)));
+    variables.variables =
+        LoaderWriter().I32(N).Append(RepeatedRecords(N, LoaderWriter().Str("").B(true).Str("").Behaviour()));
+    maps.maps = LoaderWriter().I32(N).Append(RepeatedRecords(N, LoaderWriter().I32(7)));
     alarms.maps = LoaderWriter().I32(1).Append(
-        SmallestMasterMap(LoaderWriter().I32(N).Append(Repeated(N, SmallestAlarm())), LoaderWriter().I32(0)));
+        SmallestMasterMap(LoaderWriter().I32(N).Append(RepeatedRecords(N, SmallestAlarm())), LoaderWriter().I32(0)));
     mapShapes.maps = LoaderWriter().I32(1).Append(
         SmallestMasterMap(LoaderWriter().I32(0), LoaderWriter().I32(N).Append(Circles(N))));
     alarmShapes.maps = LoaderWriter().I32(1).Append(SmallestMasterMap(
         LoaderWriter().I32(1).Str("").B(false).B(false).B(false).Behaviour().I32(N).Append(Circles(N)).I32(-1),
         LoaderWriter().I32(0)));
-    sprites.sprites = LoaderWriter().I32(N).Append(Repeated(N, SmallestSprite()));
-    alarmNames.sprites =
-        LoaderWriter().I32(1).Append(SmallestSprite(LoaderWriter().I32(N).Append(Repeated(N, LoaderWriter().Str("")))));
+    sprites.sprites = LoaderWriter().I32(N).Append(RepeatedRecords(N, SmallestSprite()));
+    alarmNames.sprites = LoaderWriter().I32(1).Append(
+        SmallestSprite(LoaderWriter().I32(N).Append(RepeatedRecords(N, LoaderWriter().Str("")))));
     constexpr int FewTexts = 8;  // each builds a font; the four bytes after them are fewer
-    texts.texts = LoaderWriter().I32(FewTexts).Append(Repeated(FewTexts, SmallestText()));
-    particles.particles = LoaderWriter().I32(N).Append(
-        Repeated(N, LoaderWriter().U32(0).I32(-1).I32(-1).Str("").Str("").F32(0).F32(0).F32(0).B(false).B(false)));
+    texts.texts = LoaderWriter().I32(FewTexts).Append(RepeatedRecords(FewTexts, SmallestText()));
+    particles.particles = LoaderWriter().I32(N).Append(RepeatedRecords(
+        N, LoaderWriter().U32(0).I32(-1).I32(-1).Str("").Str("").F32(0).F32(0).F32(0).B(false).B(false)));
 
     struct Case {
         const char* name;
@@ -399,11 +400,12 @@ TEST_F(LoaderLevelFile, FilesOfRecordsAtTheirSmallestLoadWhole) {
         bool actorsOnly;
     };
     const Case cases[] = {
-        {"actors", LoaderWriter().I32(N).Append(Repeated(N, LoaderWriter().I32(Actor).I32(0))), true},
-        {"animations", LoaderWriter().I32(1).I32(Actor).I32(N).Append(Repeated(N, LoaderWriter().I32(0).I32(0))), true},
+        {"actors", LoaderWriter().I32(N).Append(RepeatedRecords(N, LoaderWriter().I32(Actor).I32(0))), true},
+        {"animations", LoaderWriter().I32(1).I32(Actor).I32(N).Append(RepeatedRecords(N, LoaderWriter().I32(0).I32(0))),
+         true},
         {"frames",
          LoaderWriter().I32(1).I32(Actor).I32(1).I32(N).I32(0).B(false).U8(0).B(false).Append(
-             Repeated(N, SmallestFrame())),
+             RepeatedRecords(N, SmallestFrame())),
          true},
         {"frame shapes",
          LoaderWriter().I32(1).I32(Actor).I32(1).I32(1).I32(0).B(false).U8(0).B(false).Append(

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr int ScreenW = 64, ScreenH = 48;
+constexpr int WiredScreenW = 64, WiredScreenH = 48;
 constexpr std::uint32_t MapColour = 0x102030;
 constexpr std::uint32_t SpriteColour = 0xA00001;
 constexpr std::uint32_t CursorColour = 0x00C0E0;
@@ -75,7 +75,7 @@ Sprite* AddSprite(GameNode* level, const char* name, float x, float y) {
     return Sprite::Search(name);
 }
 
-std::uint32_t Pixel(int x, int y) { return pDirectDraw->LastFrame()[std::size_t(y * ScreenW + x)]; }
+std::uint32_t Pixel(int x, int y) { return pDirectDraw->LastFrame()[std::size_t(y * WiredScreenW + x)]; }
 
 int CountColour(std::uint32_t colour) {
     int n = 0;
@@ -91,11 +91,11 @@ protected:
         const std::filesystem::path art = std::filesystem::path(folder) / "Art Assets";
         std::filesystem::create_directories(art / "Actors");
         std::filesystem::create_directories(art / "Maps");
-        WriteBmp(art / "Maps" / "master.bmp", ScreenW, ScreenH, MapColour);
+        WriteBmp(art / "Maps" / "master.bmp", WiredScreenW, WiredScreenH, MapColour);
         WriteBmp(art / "Actors" / "solid.bmp", 4, 3, SpriteColour);
         WriteBmp(art / "Actors" / "pointer.bmp", 4, 3, CursorColour);
         EngineRun::setDataPath = [this] { ArtAssetsPath = folder.c_str(); };
-        EngineRun::mode = [] { SetMode(ScreenW, ScreenH, 32); };
+        EngineRun::mode = [] { SetMode(WiredScreenW, WiredScreenH, 32); };
         EngineRun::levels = [] { EngineRun::AddLevels({1}); };
     }
 
@@ -105,10 +105,10 @@ protected:
         EngineRun::buildLevel = [build](GameNode* level) {
             OneFrameActor(Solid, "solid.bmp");
             OneFrameActor(Pointer, "pointer.bmp");
-            level->WorldWidth(ScreenW);
-            level->WorldHeight(ScreenH);
-            level->GetViewPort().ViewPortWidth(ScreenW);
-            level->GetViewPort().ViewPortHeight(ScreenH);
+            level->WorldWidth(WiredScreenW);
+            level->WorldHeight(WiredScreenH);
+            level->GetViewPort().ViewPortWidth(WiredScreenW);
+            level->GetViewPort().ViewPortHeight(WiredScreenH);
             level->AddMap("master", "master.bmp", Map::MasterMap);
             build(level);
         };

@@ -44,7 +44,7 @@ std::vector<std::int16_t> Samples(const Bytes& b) {
 }
 
 // The buffer's samples as 16-bit values (8-bit samples widened as the mixer widens them).
-std::vector<std::int16_t> BufferSamples(const SoundBase& sound) {
+std::vector<std::int16_t> SamplesOf(const SoundBase& sound) {
     Bytes bytes(sound.BufferSize());
     sound.Buffer()->Read(0, bytes.data(), std::uint32_t(bytes.size()));
     if (sound.Buffer()->Format().bitsPerSample == 16) return Samples(bytes);
@@ -104,7 +104,7 @@ TEST_F(WaveFormatsTest, EveryEncodingPlaysAsSoxDecodesIt) {
             Sound sound("f", file.c_str(), false, 0);
             ASSERT_TRUE(sound.HasBuffer());
             EXPECT_EQ(sound.Buffer()->Format().channels, channels);
-            const std::vector<std::int16_t> got = BufferSamples(sound);
+            const std::vector<std::int16_t> got = SamplesOf(sound);
             ASSERT_EQ(got.size(), expected.size());
             int worst = 0;
             for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
@@ -174,7 +174,7 @@ TEST_F(WaveFormatsTest, FiveOneChannelsAreMixedDownToTheirSides) {
     Sound sound("six", "six.wav", false, 0);
     ASSERT_TRUE(sound.HasBuffer());
     ASSERT_EQ(sound.Buffer()->Format().channels, 2);
-    const std::vector<std::int16_t> s = BufferSamples(sound);
+    const std::vector<std::int16_t> s = SamplesOf(sound);
     // The amplitude of a tone on a side, by correlation over whole cycles.
     const auto amplitude = [&](double hz, int side) {
         double re = 0, im = 0;

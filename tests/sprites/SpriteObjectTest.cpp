@@ -27,7 +27,7 @@ std::vector<char> Bytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::filesystem::path TempFile(const char* name) { return ProgramScratch().File(name); }
+std::filesystem::path TempPath(const char* name) { return ProgramScratch().File(name); }
 
 void SaveTo(const std::filesystem::path& p, Sprite* s) {
     File f(p.c_str(), File::Writing);
@@ -59,16 +59,16 @@ TEST_F(SpriteTest, RecordSavedLoadedAndSavedAgainIsByteIdentical) {
     a->lastHitSegment = CollisionSegment(0, 0, 10, 5, 3, 1, 2);
     b->spritesHit.Add(a);
 
-    SaveTo(TempFile("first.sav"), a);
-    File in(TempFile("first.sav").c_str(), File::Reading);
+    SaveTo(TempPath("first.sav"), a);
+    File in(TempPath("first.sav").c_str(), File::Reading);
     node* loaded = nullptr;
     in.Read(loaded);
     in.Claim(loaded);
     ASSERT_FALSE(in.HasError());
     ASSERT_NE(loaded, nullptr);
     Sprite* copy = static_cast<Sprite*>(loaded);
-    SaveTo(TempFile("second.sav"), copy);
-    EXPECT_EQ(Bytes(TempFile("first.sav")), Bytes(TempFile("second.sav")));
+    SaveTo(TempPath("second.sav"), copy);
+    EXPECT_EQ(Bytes(TempPath("first.sav")), Bytes(TempPath("second.sav")));
     EXPECT_EQ(copy->spritesHit.Size(), 2u);
     EXPECT_EQ(copy->spritesHit[1], nullptr);
     EXPECT_EQ(copy->Animation(), a->Animation());
@@ -96,9 +96,9 @@ TEST_F(SpriteTest, AnEndedDisplacementLeavesTheRecordAsIfNoneHadBeenAsked) {
     moved.UpdateTranslation();
     moved.UpdateSprite();
     moved.EndDisplacement();
-    SaveTo(TempFile("moved.rec"), &moved);
-    SaveTo(TempFile("still.rec"), &still);
-    EXPECT_EQ(Bytes(TempFile("moved.rec")), Bytes(TempFile("still.rec")));
+    SaveTo(TempPath("moved.rec"), &moved);
+    SaveTo(TempPath("still.rec"), &still);
+    EXPECT_EQ(Bytes(TempPath("moved.rec")), Bytes(TempPath("still.rec")));
 }
 
 TEST_F(SpriteTest, RecordHasItsFixedSize) {
@@ -107,17 +107,17 @@ TEST_F(SpriteTest, RecordHasItsFixedSize) {
     // bytes of fixed fields and counts, the last hit segment's 54 among them.
     Sprite s;
     {
-        File f(TempFile("default.rec").c_str(), File::Writing);
+        File f(TempPath("default.rec").c_str(), File::Writing);
         s.Save(f);
         ASSERT_TRUE(f.Close());
     }
     {
-        File f(TempFile("behaviour.rec").c_str(), File::Writing);
+        File f(TempPath("behaviour.rec").c_str(), File::Writing);
         Behavior().Save(f);
         ASSERT_TRUE(f.Close());
     }
-    const auto behaviourBytes = std::filesystem::file_size(TempFile("behaviour.rec"));
-    EXPECT_EQ(std::filesystem::file_size(TempFile("default.rec")) - behaviourBytes - 4 - 16, 337u);
+    const auto behaviourBytes = std::filesystem::file_size(TempPath("behaviour.rec"));
+    EXPECT_EQ(std::filesystem::file_size(TempPath("default.rec")) - behaviourBytes - 4 - 16, 337u);
 }
 
 // Fields at their places after the name, behaviour and traverser: each value
@@ -143,17 +143,17 @@ TEST_F(SpriteTest, RecordHoldsEachFieldAtItsOffset) {
     s.ShowSpriteCollision(true);
     s.ZOrder(9);
     {
-        File f(TempFile("offsets.rec").c_str(), File::Writing);
+        File f(TempPath("offsets.rec").c_str(), File::Writing);
         s.Save(f);
         ASSERT_TRUE(f.Close());
     }
     {
-        File f(TempFile("behaviour.rec").c_str(), File::Writing);
+        File f(TempPath("behaviour.rec").c_str(), File::Writing);
         Behavior().Save(f);
         ASSERT_TRUE(f.Close());
     }
-    const std::vector<char> b = Bytes(TempFile("offsets.rec"));
-    const std::size_t at = 4 + 7 + std::filesystem::file_size(TempFile("behaviour.rec")) + 4;
+    const std::vector<char> b = Bytes(TempPath("offsets.rec"));
+    const std::size_t at = 4 + 7 + std::filesystem::file_size(TempPath("behaviour.rec")) + 4;
     ASSERT_EQ(b.size(), at + 349);
     auto u32 = [&](std::size_t o) {
         std::uint32_t v = 0;
@@ -230,14 +230,14 @@ TEST_F(SpriteTest, NewSpriteTakesTheMousePosition) {
 TEST_F(SpriteTest, CorruptRecordsAreRefusedWithoutBadIndices) {
     Sprite* a = Add("hero");
     a->Animation(1);
-    SaveTo(TempFile("good.sav"), a);
-    std::vector<char> bytes = Bytes(TempFile("good.sav"));
+    SaveTo(TempPath("good.sav"), a);
+    std::vector<char> bytes = Bytes(TempPath("good.sav"));
     // Fields of the record at fixed places after the name and behaviour are
     // hard to reach here; a file cut short is the simplest corruption, and a
     // count field blown up another.
     for (std::size_t cut : {bytes.size() / 2, bytes.size() - 3}) {
-        std::ofstream(TempFile("bad.sav"), std::ios::binary).write(bytes.data(), static_cast<long>(cut));
-        File in(TempFile("bad.sav").c_str(), File::Reading);
+        std::ofstream(TempPath("bad.sav"), std::ios::binary).write(bytes.data(), static_cast<long>(cut));
+        File in(TempPath("bad.sav").c_str(), File::Reading);
         node* p = nullptr;
         in.Read(p);
         in.Claim(p);
@@ -258,17 +258,17 @@ TEST_F(SpriteTest, RecordCannotMakeTheSpriteOwnWhatItDoesNotOwn) {
     // names the sprite itself (object id 1, still being read) as its local
     // data: the sprite would destroy itself when destroyed.
     Sprite s;
-    SaveTo(TempFile("plain.sav"), &s);
-    std::vector<char> bytes = Bytes(TempFile("plain.sav"));
+    SaveTo(TempPath("plain.sav"), &s);
+    std::vector<char> bytes = Bytes(TempPath("plain.sav"));
     bytes.resize(bytes.size() - 8);
     const char index[4] = {0, 0, 0, 0};
     bytes.insert(bytes.end(), index, index + 4);
     char self[36] = "Sprite";
     self[32] = 1;
     bytes.insert(bytes.end(), self, self + 36);
-    std::ofstream(TempFile("forged.sav"), std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+    std::ofstream(TempPath("forged.sav"), std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
 
-    File in(TempFile("forged.sav").c_str(), File::Reading);
+    File in(TempPath("forged.sav").c_str(), File::Reading);
     node* p = nullptr;
     in.Read(p);
     in.Claim(p);
@@ -326,8 +326,8 @@ TEST_F(SpriteTest, HitListsStayWithinTheirCapThroughCopiesAndLoads) {
         full->spriteNamesHit.Add(String("source"));
         full->spritesHit.Add(nullptr);
     }
-    SaveTo(TempFile("overfull.sav"), full);
-    File in(TempFile("overfull.sav").c_str(), File::Reading);
+    SaveTo(TempPath("overfull.sav"), full);
+    File in(TempPath("overfull.sav").c_str(), File::Reading);
     node* loaded = nullptr;
     in.Read(loaded);
     in.Claim(loaded);
@@ -362,10 +362,10 @@ TEST_F(SpriteTest, CopySavesTheOriginalsRecordButForTheFieldsItResets) {
 
     Sprite copy(*source);
     auto record = [](Sprite& s, const char* name) {
-        File f(TempFile(name).c_str(), File::Writing);
+        File f(TempPath(name).c_str(), File::Writing);
         s.Save(f);
         EXPECT_TRUE(f.Close());
-        return Bytes(TempFile(name));
+        return Bytes(TempPath(name));
     };
     const std::vector<char> copied = record(copy, "copy.rec");
     EXPECT_NE(copied, record(*source, "source.rec"));
@@ -477,7 +477,7 @@ TEST_F(SpriteTest, RemovalClearsEveryPointerToTheSprite) {
     EXPECT_EQ(pMainCharacter, nullptr);
 
     // Saving after the removal writes no freed object.
-    SaveTo(TempFile("after-removal.sav"), a);
+    SaveTo(TempPath("after-removal.sav"), a);
 }
 
 TEST_F(SpriteTest, LookupFollowsListOrderAndQuietCases) {
