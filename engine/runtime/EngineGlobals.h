@@ -37,7 +37,8 @@ extern QEL_API GameHook SetDataPathP;
 extern QEL_API GameHook LoadGameFileP;
 /// Called third: sets the display mode (SetMode) and _IsWindowed, _IsScreenSaver.
 extern QEL_API GameHook ModeP;
-/// Called fourth, once the window is up: fills the logic tables (NewFunctions, NewStateMachines...).
+/// Called fourth, once the window is up: fills the logic tables (FArray from NewVoidPointers, SMArray
+/// from NewStateMachines, TMArray from NewTimers; see logic/LogicTables.h).
 extern QEL_API GameHook BuildLogicP;
 /// Called fifth, once myGame exists: adds the levels (Game::Add).
 extern QEL_API GameHook QelP;

@@ -72,8 +72,10 @@ public:
     /// Computes MoveX and MoveY, the moves that keep a flipped frame in place.
     void FrameFlippingMoves();
 
-    /// The bitmap's file name, in "Art Assets/Actors" or the program's resources. A missing file ends the program when
-    /// the level starts.
+    /// The picture's file name, in "Art Assets/Actors" or the program's resources: a BMP, PNG, JPEG, GIF, TIFF or icon
+    /// file, known by its content. A PNG's alpha channel (or transparent colour) is drawn as it is: fully transparent
+    /// pixels are left out with or without UseColorKey, the others blend over what lies beneath. A file missing or
+    /// unreadable when the level starts is reported, with the path looked at, and the frame is drawn as nothing.
     String FileName;
     /// The bitmap's width in pixels.
     std::int32_t Width = 0;

@@ -54,7 +54,10 @@ public:
     /// handful, and each one costs a whole Variable.
     static constexpr std::int32_t MaxLocalVariables = 1024;
 
-    // --- construction, copying, pooling ---
+    /// @name Making, copying and saving
+    /// A sprite is built, then handed to GameNode::Add, which keeps a copy.
+    /// @{
+
     Sprite();
     /// A copy of every setting, in no list; the copy's own behaviour, local variables and alarms.
     Sprite(const Sprite& other);
@@ -64,11 +67,10 @@ public:
     /// Copies every setting of the source.
     Sprite& operator=(const Sprite& source);
 
-    /// Pooled allocation.
-    ///@{
+    /// Takes the memory from the sprites' pool.
     static void* operator new(std::size_t size);
+    /// Gives the memory back to the pool.
     static void operator delete(void* p, std::size_t size);
-    ///@}
     /// Makes an empty sprite for the loader; the caller owns it.
     static node* CreateObject();
     /// Registers the class under "Sprite".
@@ -83,7 +85,11 @@ public:
     /// the level refuses it.
     Sprite* CreateSprite();
 
-    // --- lookup ---
+    /// @}
+
+    /// @name Finding sprites
+    /// @{
+
     /// The first sprite of the current level with that name; reports when there is none and answers null.
     static Sprite* Search(const char* name);
     /// The sprite of the current level with that id; reports when there is none and answers null.
@@ -91,13 +97,16 @@ public:
     /// Marks the unused sprite of that name in use again; reports when there is none.
     void Use(const char* name);
 
-    // --- local variables and data ---
+    /// @}
+
+    /// @name Local variables and data
+    /// @{
+
     /// The number of local variables the sprite holds (at most MaxLocalVariables;
     /// more is reported, a negative number ignored).
-    ///@{
     void VariableNumber(int n);
+    /// \copydoc VariableNumber(int n)
     int VariableNumber() const { return variableNumber; }
-    ///@}
     /// Gives the sprite a copy of the local-data prototype index; an index without one is reported.
     void AddLocalVariable(unsigned int index);
     /// The sprite's local-data object (owned by the sprite).
@@ -105,7 +114,12 @@ public:
     /// The local-data prototype index, -1 without one.
     std::int32_t LocalDataIndex() const { return localDataIndex; }
 
-    // --- remote input: another player's keys and mouse, applied once a frame ---
+    /// @}
+
+    /// @name A remote player's keys and mouse (network play)
+    /// Another player's input, read from the sprite that player drives.
+    /// @{
+
     /// Network thread: appends the record; the queue takes over its data.
     void AddToQ(_NETMSGQ& message);
     /// Main thread, once a frame: applies and frees the queued records, then
@@ -120,208 +134,205 @@ public:
     /// Releases every mouse button of the remote player.
     void Mouse_Reset();
     /// The remote player's key (a scan code) is held down, is up, went down this frame, or did not.
-    ///@{
     bool Keyboard_IsPressed(unsigned char key) const;
+    /// \copydoc Keyboard_IsPressed(unsigned char key) const
     bool Keyboard_IsNotPressed(unsigned char key) const;
+    /// \copydoc Keyboard_IsPressed(unsigned char key) const
     bool Keyboard_IsTriggered(unsigned char key) const;
+    /// \copydoc Keyboard_IsPressed(unsigned char key) const
     bool Keyboard_IsNotTriggered(unsigned char key) const;
-    ///@}
     /// Presses of the key counted so far; reading restarts the count.
     unsigned int Keyboard_TapCounter(unsigned char key);
     /// Frames the key has been held.
     unsigned int Keyboard_HoldCounter(unsigned char key) const;
     /// No key held, or some key held.
-    ///@{
     bool Keyboard_Nothing() const;
+    /// \copydoc Keyboard_Nothing() const
     bool Keyboard_Any() const;
-    ///@}
     /// The first key held; false when none.
     bool Keyboard_GetKey(unsigned char& key) const;
     /// Buttons 0 to 2; any other button is never pressed nor triggered.
     bool Mouse_IsPressed(unsigned char button) const;
     /// The button is up, went down this frame, did not, or was double-clicked.
-    ///@{
     bool Mouse_IsNotPressed(unsigned char button) const;
+    /// \copydoc Mouse_IsNotPressed(unsigned char button) const
     bool Mouse_IsTriggered(unsigned char button) const;
+    /// \copydoc Mouse_IsNotPressed(unsigned char button) const
     bool Mouse_IsNotTriggered(unsigned char button) const;
+    /// \copydoc Mouse_IsNotPressed(unsigned char button) const
     bool Mouse_IsDoubleClicked(unsigned char button) const;
-    ///@}
     /// Clicks of the button counted so far; reading restarts the count.
     unsigned int Mouse_TapCounter(unsigned char button);
     /// Frames the button has been held.
     unsigned int Mouse_HoldCounter(unsigned char button) const;
     /// No button held, or some button held.
-    ///@{
     bool Mouse_Nothing() const;
+    /// \copydoc Mouse_Nothing() const
     bool Mouse_Any() const;
-    ///@}
     /// The first button held; false when none.
     bool Mouse_GetKey(unsigned char& button) const;
     /// True when the remote mouse moved this frame.
     bool Mouse_IsMoving() const;
     /// The remote mouse's movement this frame, in pixels.
-    ///@{
     int Mouse_RelX() const;
+    /// \copydoc Mouse_RelX() const
     int Mouse_RelY() const;
-    ///@}
     /// The remote mouse wheel's movement this frame.
     int Mouse_Wheel() const;
     /// The remote mouse's position on the screen, in pixels.
-    ///@{
     int Mouse_ViewportX() const { return mouseX; }
+    /// \copydoc Mouse_ViewportX() const
     int Mouse_ViewportY() const { return mouseY; }
-    ///@}
     /// The remote mouse's position in world pixels.
-    ///@{
     int Mouse_WorldX() const { return mouseWorldX; }
+    /// \copydoc Mouse_WorldX() const
     int Mouse_WorldY() const { return mouseWorldY; }
-    ///@}
     /// True when the remote mouse lies in the rectangle (screen pixels).
     bool Mouse_InRect(QelRect* r) const;
     /// Records kept for a sprite whose queue is not being handled (a paused
     /// or parked player); beyond it the oldest go.
     static constexpr std::size_t MaxQueuedRecords = 1024;
 
-    // --- plain properties ---
+    /// @}
+
+    /// @name Name, visibility, speed, z-order, pause, display list
+    /// @{
+
     /// A reference, so that look-ups by name compare in place.
     const String& Name() const { return name; }
     /// Sets the name Search() finds the sprite by; a null text is ignored.
     void Name(const char* text);
     /// The id the level gave the sprite.
-    ///@{
     int Id() const { return id; }
+    /// \copydoc Id() const
     void Id(int n) { id = n; }
-    ///@}
     /// Whether the sprite is drawn; an invisible sprite still moves and collides.
-    ///@{
     bool Visible() const { return visible; }
+    /// \copydoc Visible() const
     void Visible(bool on) { visible = on; }
-    ///@}
     /// Shows or hides the sprite of that name; reports when there is none.
     void Visible(const char* spriteName, bool on);
     /// Marks the sprite for removal at the end of the frame.
-    ///@{
     bool DeleteFlag() const { return deleteFlag; }
+    /// \copydoc DeleteFlag() const
     void DeleteFlag(bool on) { deleteFlag = on; }
-    ///@}
     /// The speed in pixels per frame.
     float Speed() const { return speed; }
     /// Sets the speed in pixels per frame; a negative speed is reported and changes nothing.
     void Speed(float v);
     /// This frame's move, in pixels.
-    ///@{
     float TranslationX() const { return translationX; }
+    /// \copydoc TranslationX() const
     float TranslationY() const { return translationY; }
-    ///@}
     /// Scale factors, stored and saved; drawing ignores them.
-    ///@{
     float ScaleX() const { return scaleX; }
+    /// \copydoc ScaleX() const
     void ScaleX(float v) { scaleX = v; }
+    /// \copydoc ScaleX() const
     float ScaleY() const { return scaleY; }
+    /// \copydoc ScaleX() const
     void ScaleY(float v) { scaleY = v; }
-    ///@}
     /// The z-order within the display list: higher draws later; the list is re-sorted at the end of the frame.
-    ///@{
     unsigned int ZOrder() const { return zOrder; }
+    /// \copydoc ZOrder() const
     void ZOrder(unsigned int z) { zOrder = z; }
-    ///@}
     /// The z-order the display list is sorted by.
-    ///@{
     unsigned int SortedZOrder() const { return sortedZOrder; }
+    /// \copydoc SortedZOrder() const
     void SortedZOrder(unsigned int z) { sortedZOrder = z; }
-    ///@}
     /// The sprite follows its frames' canned steps instead of its direction.
-    ///@{
     bool Canned() const { return canned; }
+    /// \copydoc Canned() const
     void Canned(bool on) { canned = on; }
-    ///@}
     /// A paused sprite is drawn but runs nothing else.
-    ///@{
     bool Pause() const { return pause; }
+    /// \copydoc Pause() const
     void Pause(bool on) { pause = on; }
-    ///@}
     /// The sprite whose box scrolls the viewport.
-    ///@{
     bool MainCharacter() const { return mainCharacter; }
+    /// \copydoc MainCharacter() const
     void MainCharacter(bool on) { mainCharacter = on; }
-    ///@}
     /// An unused sprite is parked: not run, not drawn.
     bool Unused() const { return unused; }
     /// Parks the sprite, or brings it back (a main character then becomes the level's).
     void Unused(bool on);
-    /// The display list (0 to 15); GameNode::Add refuses others.
-    ///@{
+    /// The display list (0 to 15, default 0) that GameNode::Add puts the sprite in; Add refuses others. Set it
+    /// before Add: changing it later does not move the sprite to that list.
     int DisplayListNumber() const { return displayListNumber; }
+    /// \copydoc DisplayListNumber() const
     void DisplayListNumber(int n) { displayListNumber = n; }
-    ///@}
     /// The sprite hit its map this frame.
-    ///@{
     bool CollisionWithMap() const { return collisionWithMap; }
+    /// \copydoc CollisionWithMap() const
     void CollisionWithMap(bool on) { collisionWithMap = on; }
-    ///@}
     /// Clears CollisionWithMap().
     void ResetMapCollisionFlag() { collisionWithMap = false; }
     /// The most alarms the sprite takes (values below 1 store 0); nothing enforces it.
-    ///@{
     int AlarmMaximum() const { return alarmMaximum; }
+    /// \copydoc AlarmMaximum() const
     void AlarmMaximum(int n) { alarmMaximum = n > 0 ? n : 0; }
-    ///@}
     /// Alarms adopted so far.
     int AlarmCount() const { return alarmCount; }
 
-    // --- placement ---
+    /// @}
+
+    /// @name Position: placing and moving the sprite
+    /// @{
+
     /// The stored map position of the frame's top-left corner, without peg registration.
-    ///@{
     float LeftPosition() const { return mapX; }
+    /// \copydoc LeftPosition() const
     float TopPosition() const { return mapY; }
-    ///@}
     /// The map position, in pixels (the registration point when peg-registered).
-    ///@{
     float MapPositionX() const;
+    /// \copydoc MapPositionX() const
     float MapPositionY() const;
-    ///@}
     /// The world position, in pixels: the map position plus the map's world position.
-    ///@{
     float WorldPositionX() const;
+    /// \copydoc WorldPositionX() const
     float WorldPositionY() const;
-    ///@}
     /// The position on the screen, in pixels.
-    ///@{
     int ViewportX() const;
+    /// \copydoc ViewportX() const
     int ViewportY() const;
-    ///@}
     /// Places the sprite on its map, in pixels; with displacement true it moves there over the next frame, through
     /// collision.
-    ///@{
     void MapPositionX(float x, bool displacement);
+    /// \copydoc MapPositionX(float x, bool displacement)
     void MapPositionY(float y, bool displacement);
+    /// \copydoc MapPositionX(float x, bool displacement)
     void MapPosition(float x, float y, bool displacement);
-    ///@}
     /// Places the sprite in world pixels; with displacement true it moves there over the next frame, through collision.
-    ///@{
     void WorldPositionX(float x, bool displacement);
+    /// \copydoc WorldPositionX(float x, bool displacement)
     void WorldPositionY(float y, bool displacement);
+    /// \copydoc WorldPositionX(float x, bool displacement)
     void WorldPosition(float x, float y, bool displacement);
-    ///@}
     /// Moves the map position by dx or dy pixels, stopping at limit; with displacement true over the next frame.
-    ///@{
     void MapPositionXInc(float dx, float limit, bool displacement);
+    /// \copydoc MapPositionXInc(float dx, float limit, bool displacement)
     void MapPositionXDec(float dx, float limit, bool displacement);
+    /// \copydoc MapPositionXInc(float dx, float limit, bool displacement)
     void MapPositionYInc(float dy, float limit, bool displacement);
+    /// \copydoc MapPositionXInc(float dx, float limit, bool displacement)
     void MapPositionYDec(float dy, float limit, bool displacement);
-    ///@}
     /// Moves the world position by dx or dy pixels, stopping at limit; with displacement true over the next frame.
-    ///@{
     void WorldPositionXInc(float dx, float limit, bool displacement);
+    /// \copydoc WorldPositionXInc(float dx, float limit, bool displacement)
     void WorldPositionXDec(float dx, float limit, bool displacement);
+    /// \copydoc WorldPositionXInc(float dx, float limit, bool displacement)
     void WorldPositionYInc(float dy, float limit, bool displacement);
+    /// \copydoc WorldPositionXInc(float dx, float limit, bool displacement)
     void WorldPositionYDec(float dy, float limit, bool displacement);
-    ///@}
     /// Moves the main character to world pixels x, y within the world, scrolling the viewport along; other sprites
     /// ignore it.
     void MainCharWorldPosition(float x, float y);
 
-    // --- map, alarms, path states ---
+    /// @}
+
+    /// @name Its map and alarms
+    /// @{
+
     /// The name of the sprite's map, or null without one.
     const char* BelongToMap() const;
     /// Binds the sprite to the master or standard map of that name, dropping its alarms; another kind or a missing map
@@ -339,7 +350,11 @@ public:
     /// stations.
     unsigned int NearestStationNumber(bool useTraverser);
 
-    // --- movement patterns ---
+    /// @}
+
+    /// @name Movement patterns
+    /// @{
+
     /// Binds movement pattern i of the game's table (not started); an index outside the table is reported.
     void ApplyMovementPattern(int i);
     /// Starts the bound pattern from the sprite's place; loop repeats it, backToStart returns to the start between
@@ -356,21 +371,23 @@ public:
     /// The bound pattern's name, or null.
     const char* MovementPatternName() const;
     /// Repeats the pattern.
-    ///@{
     void MovementPatternLoop(bool on) { movementPatternLoop = on; }
+    /// \copydoc MovementPatternLoop(bool on)
     bool MovementPatternLoop() const { return movementPatternLoop; }
-    ///@}
     /// Draws the pattern each frame.
-    ///@{
     void ShowMovementPattern(bool on) { showMovementPattern = on; }
+    /// \copydoc ShowMovementPattern(bool on)
     bool ShowMovementPattern() const { return showMovementPattern; }
-    ///@}
     /// Runs the pattern for this frame; the engine calls it.
     void UpdateMovementPattern();
     /// Draws the pattern in the COLORREF colour.
     void DisplayPattern(bool, unsigned long colour);
 
-    // --- path state machines ---
+    /// @}
+
+    /// @name Path state machines
+    /// @{
+
     /// Puts the sprite on path state machine i of the game's table; an index outside the table is reported.
     void ApplyPathStateMachine(unsigned int i);
     /// Starts the shortest route to the station; a station outside the machine is reported.
@@ -380,15 +397,13 @@ public:
     /// True when the shortest route has arrived (false without a machine).
     bool EndOfShortestPath();
     /// Lets the sprite step along its path.
-    ///@{
     void EnablePath(bool on);
+    /// \copydoc EnablePath(bool on)
     bool EnablePath() const;
-    ///@}
     /// Draws the path each frame.
-    ///@{
     void ShowPath(bool on) { showPath = on; }
+    /// \copydoc ShowPath(bool on)
     bool ShowPath() const { return showPath; }
-    ///@}
     /// Draws the path in the COLORREF colour when show is true.
     void DisplayPath(bool show, unsigned long colour);
     /// True once a gate has switched the path state.
@@ -400,7 +415,11 @@ public:
     /// The sprite's path traverser, or null (owned by the sprite).
     PathStateMachineTraverser* Traverser() const { return traverser; }
 
-    // --- rays and path following ---
+    /// @}
+
+    /// @name Rays and path following
+    /// @{
+
     /// Where a ray from screen pixel x, y in direction dx, dy leaves the viewport.
     static QelPoint RayViewportDest(float x, float y, float dx, float dy);
     /// The nearest sprite whose shape of that id a ray from the hot point in direction dx, dy hits, or null; show draws
@@ -411,14 +430,19 @@ public:
     bool SpriteToMapRay(unsigned int hotPoint, float dx, float dy, unsigned int id, bool show, COLORREF colour);
     /// Keeps the sprite on the map's path segment of that id, found by a ray (RayDirection code) from the hot point;
     /// show draws the ray in the colour.
-    ///@{
     void FollowPathRight(unsigned int id, unsigned int ray, unsigned int hotPoint, bool show, COLORREF colour);
+    /// \copydoc FollowPathRight(unsigned int id, unsigned int ray, unsigned int hotPoint, bool show, COLORREF colour)
     void FollowPathLeft(unsigned int id, unsigned int ray, unsigned int hotPoint, bool show, COLORREF colour);
+    /// \copydoc FollowPathRight(unsigned int id, unsigned int ray, unsigned int hotPoint, bool show, COLORREF colour)
     void FollowPathUp(unsigned int id, unsigned int ray, unsigned int hotPoint, bool show, COLORREF colour);
+    /// \copydoc FollowPathRight(unsigned int id, unsigned int ray, unsigned int hotPoint, bool show, COLORREF colour)
     void FollowPathDown(unsigned int id, unsigned int ray, unsigned int hotPoint, bool show, COLORREF colour);
-    ///@}
 
-    // --- animation ---
+    /// @}
+
+    /// @name Animation and its sounds
+    /// @{
+
     /// Steps the animation for this frame; the engine calls it.
     void UpdateAnimation();
     /// Switches to animation n at the next animation step; a negative n or one the actor lacks is reported.
@@ -441,10 +465,9 @@ public:
     /// The animation's number of frames.
     int TotalFrames() const;
     /// Frames left before the next frame.
-    ///@{
     unsigned int Delay() const { return delayCount; }
+    /// \copydoc Delay() const
     void Delay(unsigned int d) { delayCount = d; }
-    ///@}
     /// The animation asked for.
     int RequestedAnimation() const { return requestedAnimation; }
     /// Sets the sound of animation n (in the actor, for every sprite of it) to the level's sound of that name; a bad n
@@ -457,48 +480,54 @@ public:
     /// Turns animation n's sound on or off.
     void AnimationSoundStatus(int n, bool on);
 
-    // --- flips ---
+    /// @}
+
+    /// @name Mirrored frames
+    /// @{
+
     /// Asks for the frame mirrored left to right (or top to bottom), when the frame has that variant.
-    ///@{
     void HFlip(bool on) { requestedHFlip = on; }
+    /// \copydoc HFlip(bool on)
     void VFlip(bool on) { requestedVFlip = on; }
-    ///@}
     /// 1 when the frame shown is mirrored, else 0.
-    ///@{
     int HFlip() const { return currentHFlip ? 1 : 0; }
+    /// \copydoc HFlip() const
     int VFlip() const { return currentVFlip ? 1 : 0; }
-    ///@}
     /// Mirrors the frame by the direction of motion (default true).
-    ///@{
     void AutoFlip(bool on) { autoFlip = on; }
+    /// \copydoc AutoFlip(bool on)
     bool AutoFlip() const { return autoFlip; }
-    ///@}
     /// True when the other sprite is mirrored the same way; null is reported and answers false.
-    ///@{
     bool SameHFlip(Sprite* other);
+    /// \copydoc SameHFlip(Sprite* other)
     bool SameVFlip(Sprite* other);
-    ///@}
     /// Chooses the flips for this frame; the engine calls it.
     void FlipSet();
     /// Remembers this frame's flips.
     void HandleLastFlipPR();
 
-    // --- peg registration ---
+    /// @}
+
+    /// @name Peg registration
+    /// @{
+
     /// Positions refer to the frame's registration point, so the sprite stays pegged when frames change size; switching
     /// keeps the reported position.
-    ///@{
     void PegRegistered(bool on);
+    /// \copydoc PegRegistered(bool on)
     bool PegRegistered() const { return pegRegistered; }
-    ///@}
     /// The per-frame peg step; the engine calls it.
     void PegRegistered(int);
     /// Stores the map position as given, without the peg adjustment.
-    ///@{
     void MapPositionForPGX(float x);
+    /// \copydoc MapPositionForPGX(float x)
     void MapPositionForPGY(float y);
-    ///@}
 
-    // --- drawing and frame geometry ---
+    /// @}
+
+    /// @name Drawing and frame geometry
+    /// @{
+
     /// Draws the sprite for this frame; the engine calls it.
     void DisplaySprite();
     /// Draws the frame's collision shapes in the COLORREF colour.
@@ -518,25 +547,26 @@ public:
     /// True when the frame overlaps the level's world.
     bool InWorld() const;
     /// The frame's size in pixels.
-    ///@{
     int Width() const;
+    /// \copydoc Width() const
     int Height() const;
-    ///@}
     /// The frame's registration point, in pixels from its top-left corner.
-    ///@{
     int FrameCenterX() const;
+    /// \copydoc FrameCenterX() const
     int FrameCenterY() const;
-    ///@}
     /// Hot point n (0 to 4) of the frame shown, in pixels from the frame's corner (from the registration point when
     /// peg-registered); others are reported and answer 0.
-    ///@{
     float HotSpotX(int n);
+    /// \copydoc HotSpotX(int n)
     float HotSpotY(int n);
-    ///@}
     /// Hot point n as a point; n above 4 is reported and answers (0, 0).
     QelPoint HotSpot(unsigned int n);
 
-    // --- motion ---
+    /// @}
+
+    /// @name Motion: direction, gravity, friction, bounces
+    /// @{
+
     /// Points the sprite along dx, dy; smooth (0 to 10) turns gradually over calls. Ignored while canned.
     void VectorDirection(float dx, float dy, unsigned int smooth);
     /// The direction as an angle in degrees, counter-clockwise on screen (0 to 360).
@@ -545,66 +575,56 @@ public:
     /// are reported.
     void VectorAngle(float angle, float smooth);
     /// The direction's unit vector, in map axes (y down).
-    ///@{
     float DirectionX() const { return directionX; }
+    /// \copydoc DirectionX() const
     float DirectionY() const { return directionY; }
-    ///@}
     /// The canned direction code, 0 to 4 (0 when not canned); others are reported.
-    ///@{
     unsigned int CannedDirection() const;
+    /// \copydoc CannedDirection() const
     void CannedDirection(unsigned int d);
-    ///@}
     /// Canned motion follows the frames' horizontal steps.
-    ///@{
     bool CannedHDirection() const { return cannedHDirection; }
+    /// \copydoc CannedHDirection() const
     void CannedHDirection(bool on) { cannedHDirection = on; }
-    ///@}
     /// Canned motion follows the frames' vertical steps.
-    ///@{
     bool CannedVDirection() const { return cannedVDirection; }
+    /// \copydoc CannedVDirection() const
     void CannedVDirection(bool on) { cannedVDirection = on; }
-    ///@}
     /// A canned direction change waits for the animation's first frame.
-    ///@{
     bool DoNotCutDirection() const { return doNotCutDirection; }
+    /// \copydoc DoNotCutDirection() const
     void DoNotCutDirection(bool on) { doNotCutDirection = on; }
-    ///@}
     /// True while the sprite flies an arc under gravity.
     bool Gravity() const { return gravity; }
     /// Starts (or ends) an arc from the current place, speed and direction, with gravity percent (0 to 100) of a pixel
     /// per frame per frame; others are reported.
     void Gravity(bool on, float percent);
     /// The share of speed lost at each bounce, 0 to 100 (clamped).
-    ///@{
     float GravityFriction() const { return gravityFriction; }
+    /// \copydoc GravityFriction() const
     void GravityFriction(float percent);
-    ///@}
     /// Speed lost each frame: set as a percentage (0 to 100, others are reported) of
     /// a pixel per frame, read in pixels per frame.
-    ///@{
     void Friction(float percent);
+    /// \copydoc Friction(float percent)
     float Friction() const { return friction; }
-    ///@}
     /// Bounces off map shapes instead of stopping.
-    ///@{
     bool Reflection() const { return reflection; }
+    /// \copydoc Reflection() const
     void Reflection(bool on) { reflection = on; }
-    ///@}
-    /// Collides by its bounding box (true) or by its collision shapes.
-    ///@{
+    /// Collides by its frame's bounding box (true, the default) or by its collision shapes; two sprites use
+    /// their shapes only when both choose them.
     bool CollisionType() const { return collisionType; }
+    /// \copydoc CollisionType() const
     void CollisionType(bool byBox) { collisionType = byBox; }
-    ///@}
     /// The share of this frame's move left after a hit (above 1: no hit yet).
-    ///@{
     float CollisionFactor() const { return collisionFactor; }
+    /// \copydoc CollisionFactor() const
     void CollisionFactor(float f) { collisionFactor = f; }
-    ///@}
     /// The map segment last hit.
-    ///@{
     const CollisionSegment& LastHitSegment() const { return lastHitSegment; }
+    /// \copydoc LastHitSegment() const
     void LastHitSegment(const CollisionSegment& s) { lastHitSegment = s; }
-    ///@}
 
     /// Steps of one frame, in the frame step's order.
     void GetTranslation();
@@ -621,32 +641,39 @@ public:
     /// Sends the sprite off along the mirror of its direction about the unit normal nx, ny.
     void reflect(float nx, float ny);
 
-    // --- steering and relative positions ---
+    /// @}
+
+    /// @name Steering, and where the other sprites are
+    /// @{
+
     /// Adds d to the speed, stopping at max.
     void SpeedInc(float d, float max);
     /// Subtracts d from the speed, stopping at min (a negative min counts as 0).
     void SpeedDec(float d, float min);
     /// Compares the speed with v.
-    ///@{
     bool SpeedGreater(float v) const { return speed > v; }
+    /// \copydoc SpeedGreater(float v) const
     bool SpeedGreaterEqual(float v) const { return speed >= v; }
+    /// \copydoc SpeedGreater(float v) const
     bool SpeedLess(float v) const { return speed < v; }
+    /// \copydoc SpeedGreater(float v) const
     bool SpeedLessEqual(float v) const { return speed <= v; }
-    ///@}
     /// The speed (one speed serves both axes).
-    ///@{
     float SpeedX() const { return speed; }
+    /// \copydoc SpeedX() const
     float SpeedY() const { return speed; }
+    /// \copydoc SpeedX() const
     void SpeedX(float v) { Speed(v); }
+    /// \copydoc SpeedX() const
     void SpeedY(float v) { Speed(v); }
-    ///@}
     /// SpeedInc() and SpeedDec() under the names of one axis.
-    ///@{
     void SpeedXInc(float d, float max) { SpeedInc(d, max); }
+    /// \copydoc SpeedXInc(float d, float max)
     void SpeedYInc(float d, float max) { SpeedInc(d, max); }
+    /// \copydoc SpeedXInc(float d, float max)
     void SpeedXDec(float d, float min) { SpeedDec(d, min); }
+    /// \copydoc SpeedXInc(float d, float max)
     void SpeedYDec(float d, float min) { SpeedDec(d, min); }
-    ///@}
     /// Steers toward hot point targetHot of the target from hot point myHot (0 to 4), turning by smooth (0 to 10); a
     /// null target or bad value is reported.
     void Follow(Sprite* target, unsigned int myHot, unsigned int targetHot, unsigned int smooth);
@@ -655,24 +682,29 @@ public:
     /// The distance in pixels between the two sprites' registration points; a null sprite is reported.
     float Distance(Sprite* other);
     /// The distance along one axis, in pixels (never negative).
-    ///@{
     float DistanceX(Sprite* other);
+    /// \copydoc DistanceX(Sprite* other)
     float DistanceY(Sprite* other);
-    ///@}
     /// The other's position minus this one's along one axis, in pixels.
-    ///@{
     float DifferenceX(Sprite* other);
+    /// \copydoc DifferenceX(Sprite* other)
     float DifferenceY(Sprite* other);
-    ///@}
     /// True when the other sprite lies to that side of this one; a null sprite is reported.
-    ///@{
     bool Left(Sprite* other);
+    /// \copydoc Left(Sprite* other)
     bool Right(Sprite* other);
+    /// \copydoc Left(Sprite* other)
     bool Up(Sprite* other);
+    /// \copydoc Left(Sprite* other)
     bool Down(Sprite* other);
-    ///@}
 
-    // --- collision with maps, alarms and other sprites, and look-ahead probes ---
+    /// @}
+
+    /// @name Collision: what was hit, and look-ahead probes
+    /// The answers of this frame's tests against the map and the other sprites, and probes that ask whether a move
+    /// would hit without making it.
+    /// @{
+
     /// Fires the alarms the sprite adopted and now touches; the engine calls it.
     void HandleAlarms();
     /// Tests this frame's move against the map's shapes; the engine calls it.
@@ -680,54 +712,72 @@ public:
     /// Tests this frame's move against one other sprite; the engine calls it.
     void CheckSpriteCollision(Sprite* other);
     /// See the functions of the same names in sprites/SpriteCollision.h, which these call with this sprite.
-    ///@{
     bool CollisionWithMap(int id);
+    /// \copydoc CollisionWithMap(int id)
     bool Collision(int id);
+    /// \copydoc CollisionWithMap(int id)
     bool OwnerCollisionDataFlagBit(unsigned int n);
+    /// \copydoc CollisionWithMap(int id)
     bool SpriteCollisionDataFlagBit(unsigned int n);
+    /// \copydoc CollisionWithMap(int id)
     bool MapCollisionDataFlagBit(unsigned int n);
+    /// \copydoc CollisionWithMap(int id)
     bool CollisionWithSprite(const char* name);
+    /// \copydoc CollisionWithMap(int id)
     Sprite* CollisionWithSpritePtr(const char* name);
+    /// \copydoc CollisionWithMap(int id)
     bool CollisionWithSprite(int id);
+    /// \copydoc CollisionWithMap(int id)
     bool LookAheadCollisionWithMap(unsigned int direction, unsigned int distance, int id);
+    /// \copydoc CollisionWithMap(int id)
     Sprite* LookAheadCollisionWithSprite(unsigned int direction, unsigned int distance, const char* name);
+    /// \copydoc CollisionWithMap(int id)
     bool LookAheadCollision(unsigned int direction, unsigned int distance, unsigned int what);
+    /// \copydoc CollisionWithMap(int id)
     bool TempCheckCollisionWithMap(float dx, float dy, float vx, float vy);
+    /// \copydoc CollisionWithMap(int id)
     bool TempCheckCollisionWithMap(float dx, float dy, float vx, float vy, int id);
+    /// \copydoc CollisionWithMap(int id)
     Sprite* TempCheckCollisionWithSprite(float dx, float dy, float vx, float vy, const char* name);
-    ///@}
 
-    // --- collision switches ---
+    /// @}
+
+    /// @name Collision: taking part
+    /// Sprite-to-sprite collision is off by default. The sprite that moves and asks (a player) needs
+    /// CheckCollisionWithSprite(true) and ActivateCollisionWithSprite(true); the sprites it meets (a coin, an enemy)
+    /// need ActivateCollisionWithSprite(true), on the mover's map and not Unused(). The mover tests every display list
+    /// but its own unless CheckSameDisplayList(true), and every sprite is in list 0 unless DisplayListNumber() chose
+    /// another. A hit is recorded on both sprites (CollisionWithSprite()) and stops the mover unless either is a ghost.
+    /// The example examples/pickup does all of it.
+    /// @{
+
     /// Tests the sprite's moves against its map.
-    ///@{
     bool CheckCollisionWithMap() const { return checkCollisionWithMap; }
+    /// \copydoc CheckCollisionWithMap() const
     void CheckCollisionWithMap(bool on) { checkCollisionWithMap = on; }
-    ///@}
-    /// Tests the sprite against other sprites.
-    ///@{
+    /// The sprite tests its moves against the other sprites (default false). It also needs
+    /// ActivateCollisionWithSprite(true): a sprite that others cannot meet tests nobody.
     bool CheckCollisionWithSprite() const { return checkCollisionWithSprite; }
+    /// \copydoc CheckCollisionWithSprite() const
     void CheckCollisionWithSprite(bool on) { checkCollisionWithSprite = on; }
-    ///@}
-    /// Other sprites test themselves against this one.
-    ///@{
+    /// The sprite takes part in sprite collision (default false): the other sprites' tests meet it, and its own
+    /// test runs only with it. Every sprite of a pair needs it.
     bool ActivateCollisionWithSprite() const { return activateCollisionWithSprite; }
+    /// \copydoc ActivateCollisionWithSprite() const
     void ActivateCollisionWithSprite(bool on);
-    ///@}
-    /// Tests only sprites of the same display list.
-    ///@{
+    /// true adds the sprite's own display list to the ones its test looks in; false (the default) tests every
+    /// display list but its own. Every sprite is in list 0 unless DisplayListNumber() chose another.
     bool CheckSameDisplayList() const { return checkSameDisplayList; }
+    /// \copydoc CheckSameDisplayList() const
     void CheckSameDisplayList(bool on) { checkSameDisplayList = on; }
-    ///@}
-    /// Records hits with sprites without stopping the move.
-    ///@{
+    /// Hits with sprites are recorded without stopping the move (a pickup); on either sprite of a pair.
     bool GhostCollisionWithSprite() const { return ghostCollisionWithSprite; }
+    /// \copydoc GhostCollisionWithSprite() const
     void GhostCollisionWithSprite(bool on) { ghostCollisionWithSprite = on; }
-    ///@}
     /// Records hits with the map without stopping the move.
-    ///@{
     bool GhostCollisionWithMap() const { return ghostCollisionWithMap; }
+    /// \copydoc GhostCollisionWithMap() const
     void GhostCollisionWithMap(bool on) { ghostCollisionWithMap = on; }
-    ///@}
     /// Both ghost switches at once; true when either is set.
     bool GhostCollision() const { return ghostCollisionWithMap || ghostCollisionWithSprite; }
     /// Sets both ghost switches.
@@ -737,7 +787,12 @@ public:
     /// See CheckSameType().
     void CheckSameType(bool on) { checkSameDisplayList = on; }
 
-    // --- what the frame step uses besides the steps above ---
+    /// @}
+
+    /// @name What the frame step uses
+    /// Called by the engine's frame step; a game rarely needs them.
+    /// @{
+
     /// The viewport position from the map position (parked and paused sprites).
     void UpdateViewportPosition();
     /// The per-frame collision state back to "nothing hit"; the hit lists only
@@ -765,6 +820,8 @@ public:
     /// The sprite's behaviour, as the other behaving classes give it; the
     /// public member below stays for code that names it.
     Behavior& GetBehavior() { return behavior; }
+
+    /// @}
 
     // --- fields read and written by the game program and the engine's
     // behaviours, patterns and collision code; those every frame reads come

@@ -46,9 +46,11 @@ QEL_API bool OwnerCollisionDataFlagBit(Sprite& sprite, unsigned int n);
 QEL_API bool SpriteCollisionDataFlagBit(Sprite& sprite, unsigned int n);
 /// The same for the map's shapes that were hit.
 QEL_API bool MapCollisionDataFlagBit(Sprite& sprite, unsigned int n);
-/// True when the sprite hit the sprite of that name this frame.
+/// True when the sprite hit, or was hit by, the sprite of that name (null: any) since its own move last cleared
+/// its hits: a hit is recorded on both sprites when the mover's move is tested, after its behaviour, so a
+/// behaviour sees the hits of the frame before.
 QEL_API bool CollisionWithSprite(Sprite& sprite, const char* name);
-/// The sprite of that name (any when null) the sprite hit this frame, or null.
+/// The sprite of that name (any when null) the sprite hit or was hit by, as CollisionWithSprite(), or null.
 QEL_API Sprite* CollisionWithSpritePtr(Sprite& sprite, const char* name);
 /// True when the sprite hit a sprite's shape of that id this frame; an id no
 /// sprite's frame has is reported.

@@ -20,6 +20,17 @@ struct ScrollDelta {
 
 /// The camera of a level, in world pixels: the world's size, the part of it on screen and the scrolling box inside
 /// which the main character moves before the view scrolls.
+///
+/// The scrolling box's rules, for the level's main character (Sprite::MainCharacter()):
+/// - Inside the box the character moves and the view stays; a move that would take it to or past a side of the box
+///   scrolls the view by the same amount instead, and the character keeps its place on the screen.
+/// - It must start inside the box: when the level starts, a main character whose frame box is not wholly within the
+///   box (placed at the view's world position, WorldXPos() and WorldYPos()) ends the program with "The main character
+///   must be inside the viewport scrolling bounding box."
+/// - At the world's edges the view cannot scroll further and the box holds the character in: it stops at the box's
+///   side, and cannot reach the part of the world between that side and the view's edge, unless MaxInflateBBRight()
+///   (Left, Top, Bottom) lets that side grow that far. The grown side shrinks back as the character walks away.
+/// - The character's frame box is kept within the world.
 class QEL_API ViewPort : public node {
 public:
     /// A view of width x height pixels at worldX, worldY on a world of worldWidth x worldHeight pixels.
@@ -97,7 +108,8 @@ public:
     /// Sets the hook that moves the main character (null: none).
     static void SetMainCharacterMover(MoveMainCharacterFn fn);
 
-    /// Scrolling box, in screen coordinates.
+    /// Sets the scrolling box, in screen pixels: its left, top, width and height (by default the whole view); its
+    /// inflation starts again from 0.
     void ViewPortScrollingBB(float x, float y, float width, float height);
     /// The scrolling box's size in pixels.
     ///@{
@@ -131,7 +143,9 @@ public:
     /// Moves the scrolling box by dx, dy pixels.
     void OffsetVPSBB(float dx, float dy);
 
-    /// How far, in pixels, each side of the scrolling box may be inflated.
+    /// How far, in pixels, each side of the scrolling box may grow outward (default 0) while the main character
+    /// walks toward it and the view cannot scroll, at the world's edge. Give a side the distance from it to the view's
+    /// edge for the character to reach the world's edge there.
     ///@{
     void MaxInflateBBRight(float v) { maxInflateRight = v; }
     void MaxInflateBBLeft(float v) { maxInflateLeft = v; }
