@@ -34,7 +34,7 @@ if(needed MATCHES "libfluidsynth|libSDL2_image")
   message(FATAL_ERROR "the engine links a library it opens only when needed, or no longer uses:\n${needed}")
 endif()
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G Ninja -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
-    -DCMAKE_CXX_COMPILER=${CXX} -DGAME_MAIN=${game_main})
+    -DCMAKE_CXX_COMPILER=${CXX} -DGAME_MAIN=${game_main} ${LAUNCHER})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
 run(${WORK_DIR}/build/readback)
@@ -59,13 +59,17 @@ endforeach()
 # The README's game runs on the bitmaps the README's command makes: a game has no
 # end of its own, so still running after a few seconds is success, and a fatal
 # exit (a missing bitmap, a failed set-up) is not. Its lock is its own.
+# The games below name themselves: their lock, log and saves go to folders of
+# the test's own, below the folder given.
+function(use_folders_in dir)
+  file(MAKE_DIRECTORY ${dir}/run)
+  set(ENV{XDG_RUNTIME_DIR} ${dir}/run)
+  set(ENV{XDG_DATA_HOME} ${dir}/data)
+  set(ENV{XDG_STATE_HOME} ${dir}/state)
+endfunction()
 set(play_dir ${WORK_DIR}/play)
 run(${EXAMPLE_BITMAPS} ${play_dir})
-file(MAKE_DIRECTORY ${play_dir}/run)
-set(ENV{XDG_RUNTIME_DIR} ${play_dir}/run)
-# The game names itself: its log and saves go to folders of the test's own.
-set(ENV{XDG_DATA_HOME} ${play_dir}/data)
-set(ENV{XDG_STATE_HOME} ${play_dir}/state)
+use_folders_in(${play_dir})
 set(ENV{SDL_VIDEODRIVER} dummy)
 set(ENV{SDL_AUDIODRIVER} dummy)
 execute_process(COMMAND timeout 4 ${WORK_DIR}/build/mygame WORKING_DIRECTORY ${play_dir}
@@ -82,10 +86,7 @@ endif()
 # own sentence, and the game plays on (status 0) unless its set-up cannot.
 # Reports go to the game's log; message boxes, headless, to standard error.
 set(misuse_dir ${WORK_DIR}/misuse)
-file(MAKE_DIRECTORY ${misuse_dir}/run)
-set(ENV{XDG_RUNTIME_DIR} ${misuse_dir}/run)
-set(ENV{XDG_DATA_HOME} ${misuse_dir}/data)
-set(ENV{XDG_STATE_HOME} ${misuse_dir}/state)
+use_folders_in(${misuse_dir})
 set(misuse_failures "")
 # misuse(<case> <status> <game> [BOX <text>...] [LOG <text>...]): each text
 # stands exactly once in the boxes or in the log of the game named.
@@ -155,10 +156,7 @@ endif()
 # A game whose sprites meet as the README's recipe sets them up, copied before a
 # save that loads back and plays on, and a paused sprite moved by its fields.
 set(meet_dir ${WORK_DIR}/meet)
-file(MAKE_DIRECTORY ${meet_dir}/run)
-set(ENV{XDG_RUNTIME_DIR} ${meet_dir}/run)
-set(ENV{XDG_DATA_HOME} ${meet_dir}/data)
-set(ENV{XDG_STATE_HOME} ${meet_dir}/state)
+use_folders_in(${meet_dir})
 execute_process(COMMAND timeout 60 ${WORK_DIR}/build/meet ${play_dir} WORKING_DIRECTORY ${meet_dir}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR err MATCHES "Error" OR NOT EXISTS ${meet_dir}/data/meet/meet.sav)
