@@ -30,7 +30,13 @@ std::unique_ptr<qel::Surface> NewSurface(qel::Display* display, std::int32_t wid
     return qel::Surface::Create(width, height, displayDepth, fill);
 }
 
-// Visits every counted frame of the actor table, with its actor's slot.
+// Where a frame stands in the actor table.
+struct FramePlace {
+    std::size_t actor;
+    std::int32_t animation, frame;
+};
+
+// Visits every counted frame of the actor table, with its place.
 template <class Visit>
 void ForEachFrame(Visit visit) {
     for (std::size_t actor = 0; actor < std::size(SpriteList); ++actor) {
@@ -39,9 +45,24 @@ void ForEachFrame(Visit visit) {
         for (std::int32_t a = 0; a < slot.AnimationCount; ++a) {
             AnimationElem& animation = slot.Animations[a];
             if (!animation.Frames) continue;
-            for (std::int32_t f = 0; f < animation.FrameCount; ++f) visit(animation.Frames[f], actor);
+            for (std::int32_t f = 0; f < animation.FrameCount; ++f) visit(animation.Frames[f], FramePlace{actor, a, f});
         }
     }
+}
+
+// A frame sized below zero or past any picture is a slip in the game's actor
+// table, which nothing else shows: the game is told once per frame, where it is.
+void CheckFrameSize(const FrameElem& frame, const FramePlace& place) {
+    const auto fits = [](std::int32_t side) { return side >= 0 && side <= FrameElem::MaxSide; };
+    if (fits(frame.Width) && fits(frame.Height)) return;
+    char where[96];
+    std::snprintf(where, sizeof where, "actor %zu, animation %d, frame %d", place.actor, place.animation, place.frame);
+    const char* file = frame.FileName;
+    UserError::ReportOn("Frame", where, "void LoadActorSurfaces()",
+                        "Frame %d of animation %d of actor %zu (%s) is %d x %d pixels: its Width and Height must be "
+                        "the size of its picture, 0 to %d.",
+                        place.frame, place.animation, place.actor, file && file[0] ? file : "no picture", frame.Width,
+                        frame.Height, FrameElem::MaxSide);
 }
 
 // A mirrored copy of the frame's top-left Width x Height, with the picture's
@@ -132,11 +153,12 @@ void ReleaseSurface(qel::Surface*& surface) {
 
 void LoadActorSurfaces() {
     currentAssetFolder = actorsFolder;
-    ForEachFrame([](FrameElem& frame, std::size_t actor) {
+    ForEachFrame([](FrameElem& frame, const FramePlace& place) {
+        if (place.actor != QelCursor::BuiltInActor) CheckFrameSize(frame, place);
         qel::Surface*& unflipped = frame.Surfaces[FrameElem::Unflipped];
         if (!unflipped && frame.FileName) {
             unflipped = LoadImageFile(pDirectDraw, frame.FileName, frame.TransparentColor);
-            if (!unflipped) ReportMissingPicture(frame.FileName, actor);
+            if (!unflipped) ReportMissingPicture(frame.FileName, place.actor);
         }
         if (frame.HasHFlip && frame.HasVFlip)
             MakeMirror(frame, FrameElem::BothFlips, qel::BlitMirrorLeftRight | qel::BlitMirrorUpDown);
@@ -146,7 +168,7 @@ void LoadActorSurfaces() {
 }
 
 void ReleaseActorSurfaces() {
-    ForEachFrame([](FrameElem& frame, std::size_t) {
+    ForEachFrame([](FrameElem& frame, const FramePlace&) {
         ReleaseSurface(frame.Surfaces[FrameElem::Unflipped]);
         ReleaseSurface(frame.Surfaces[FrameElem::BothFlips]);
         ReleaseSurface(frame.Surfaces[FrameElem::HorizontalFlip]);

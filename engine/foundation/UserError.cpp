@@ -9,6 +9,7 @@
 #include "foundation/Console.h"
 #include "foundation/ConsoleInternal.h"
 #include "foundation/FatalExit.h"
+#include "foundation/UserErrorInternal.h"
 
 // Created at library load in this order, destroyed in the reverse one.
 Array<UserError> UserError::SpritesErrors;
@@ -159,3 +160,38 @@ void UserError::ReportAndExit(const char* targetFunction, const char* format, ..
     va_end(args);
     _UE.ExitMessage();
 }
+
+namespace usererror {
+
+namespace {
+
+std::string FormatList(const char* format, va_list args) {
+    char text[UserError::MessageSize] = {};
+    std::vsnprintf(text, sizeof text, format, args);
+    return text;
+}
+
+}  // namespace
+
+std::string Formatted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatList(format, args);
+    va_end(args);
+    return text;
+}
+
+void ReportWithDetail(const char* targetFunction, const std::string& detail, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string sentence = FormatList(format, args);
+    va_end(args);
+    UserError::Report(targetFunction, "%s %s", sentence.c_str(), detail.c_str());
+}
+
+std::string Named(const char* kind, const char* name) {
+    if (name == nullptr || name[0] == '\0') return std::string("an unnamed ") + kind;
+    return std::string("the ") + kind + " \"" + name + "\"";
+}
+
+}  // namespace usererror

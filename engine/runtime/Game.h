@@ -143,7 +143,7 @@ public:
     /// Asks for a save to a file the player picks in a dialog.
     void SaveGame();
     /// Asks for the save file of that name to be loaded at the start of the next frame; a bad file shows "Error loading
-    /// file." and changes nothing. Refused on a network level.
+    /// file." and changes nothing, and the console and its log say which file and why. Refused on a network level.
     void LoadGame(const char* fileName);
     /// Asks for a load from a file the player picks in a dialog.
     void LoadGame();

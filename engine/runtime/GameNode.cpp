@@ -2,6 +2,7 @@
 #include "runtime/GameNode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -137,8 +138,8 @@ QelRect Intersection(const QelRect& a, const QelRect& b) {
     return r;
 }
 
-bool operator!=(const QelRect& a, const QelRect& b) {
-    return a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom;
+bool operator==(const QelRect& a, const QelRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 // The sprite's frame box on its map for its current flips, each side truncated.
@@ -234,12 +235,26 @@ void GameNode::Name(const char* text) {
     if (text != nullptr) name = text;
 }
 
+namespace {
+
+// A negative size reaches the unsigned setters as a size of billions of
+// pixels, which nothing else would show.
+void CheckWorldSide(unsigned int side, const char* what, const char* level, const char* target) {
+    if (side <= unsigned(INT32_MAX)) return;
+    UserError::Report(target, "The world %s of level \"%s\" is %d pixels (taken as %u): it must be 0 or more.", what,
+                      level, static_cast<std::int32_t>(side), side);
+}
+
+}  // namespace
+
 void GameNode::WorldWidth(unsigned int width) {
+    CheckWorldSide(width, "width", name, "void GameNode::WorldWidth(unsigned int)");
     worldWidth = width;
     viewPort.WorldWidth(float(width));
 }
 
 void GameNode::WorldHeight(unsigned int height) {
+    CheckWorldSide(height, "height", name, "void GameNode::WorldHeight(unsigned int)");
     worldHeight = height;
     viewPort.WorldHeight(float(height));
 }
@@ -430,7 +445,19 @@ void GameNode::CheckMainCharacters() {
             const Sprite* sprite = static_cast<const Sprite*>(p);
             QelRect frame;
             if (!sprite->MainCharacter() || !FrameBoxOnMap(*sprite, frame)) continue;
-            if (Intersection(frame, box) != frame) FatalExit("%s", MessageTable[MsgMainCharacterOutside]);
+            if (Intersection(frame, box) == frame) continue;
+            // Which character, where, which box and how to mend it follow the
+            // engine's own sentence.
+            const FRECT screen = viewPort.BBViewPortRect();
+            FatalExit(
+                "%s\nThe main character \"%s\" of level \"%s\" stands at x %d..%d, y %d..%d of the world; "
+                "the scrolling box is x %d..%d, y %d..%d: ViewPortScrollingBB(%g, %g, %g, %g) from the view's "
+                "corner at (%g, %g). Move the character into the box (MapPosition), or the box "
+                "(ViewPortScrollingBB) or the view (WorldXPos, WorldYPos) over it.",
+                MessageTable[MsgMainCharacterOutside], static_cast<const char*>(sprite->Name()),
+                static_cast<const char*>(name), frame.left, frame.right, frame.top, frame.bottom, box.left, box.right,
+                box.top, box.bottom, double(screen.left), double(screen.top), double(screen.right - screen.left),
+                double(screen.bottom - screen.top), double(viewPort.WorldXPos()), double(viewPort.WorldYPos()));
         }
     }
 }

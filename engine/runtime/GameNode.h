@@ -88,12 +88,12 @@ public:
     const char* Name() const { return name; }
     void Name(const char* text);
     ///@}
-    /// The world's width in pixels; the viewport follows.
+    /// The world's width in pixels; the viewport follows. A negative one (above INT32_MAX) is reported.
     ///@{
     unsigned int WorldWidth() const { return worldWidth; }
     void WorldWidth(unsigned int width);
     ///@}
-    /// The world's height in pixels; the viewport follows.
+    /// The world's height in pixels; the viewport follows. A negative one (above INT32_MAX) is reported.
     ///@{
     unsigned int WorldHeight() const { return worldHeight; }
     void WorldHeight(unsigned int height);

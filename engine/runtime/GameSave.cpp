@@ -4,6 +4,7 @@
 // number and the level's record. A file is read whole and checked before it
 // replaces the running level, so a bad file changes nothing.
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "display/DisplayInternal.h"
+#include "foundation/Console.h"
 #include "foundation/File.h"
 #include "foundation/Random.h"
 #include "foundation/Variable.h"
+#include "platform/Paths.h"
 #include "platform/ScratchFile.h"
 #include "platform/Window.h"
 #include "runtime/DialogInputPauseInternal.h"
@@ -146,6 +149,33 @@ bool ReadSaveHead(File& file, std::optional<ProgramDataSnapshot>& programData, s
     return !file.HasError();
 }
 
+// Why the last load refused its file, for the report beside the box: the box
+// says only that the file did not load.
+std::string loadProblem;
+
+void LoadRefused(std::string why) { loadProblem = std::move(why); }
+
+// Why a file's bytes could not be had.
+std::string WhyUnreadable(const char* name) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(qel::NativePath(name), error);
+    if (!std::filesystem::exists(status)) return "there is no such file";
+    if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+    return "it cannot be read";
+}
+
+// The box the player sees, with the file and the reason written to the
+// console and its log.
+void LoadErrorBox(int message, const std::string& path) {
+    ErrorBox(message);
+    const std::string line = std::string(MessageTable[message]) + " " + path + ": " + loadProblem + ".\n";
+    if (pConsole != nullptr)
+        pConsole->Print("%s", line.c_str());
+    else
+        std::fputs(line.c_str(), stderr);
+    loadProblem.clear();
+}
+
 // Network workers read the current level under the queue lock.
 void MakeCurrent(GameNode* level) {
     std::lock_guard<qel::CriticalSection> hold(NetQueueLock);
@@ -236,18 +266,21 @@ void Game::RealLoadGame() {
     if (inputDataRequested) {
         // A file that is there but does not start as a replay file does.
         std::vector<unsigned char> bytes;
-        if (ReadWholeFile(SavePath(inputDataFileName).c_str(), bytes) && !ReplayFile::HasMagic(bytes)) {
-            ErrorBox(MsgErrorLoadingReplay);
+        const std::string replayPath = SavePath(inputDataFileName);
+        if (ReadWholeFile(replayPath.c_str(), bytes) && !ReplayFile::HasMagic(bytes)) {
+            LoadRefused("it does not begin as a replay file");
+            LoadErrorBox(MsgErrorLoadingReplay, replayPath);
             saidSo = true;
         } else {
             good = replay.Read(bytes);
+            if (!good) LoadRefused("the replay file " + replayPath + " does not read back whole");
         }
     }
     if (good) good = LoadSaveFile(path.c_str());
     if (!good) {
         // A game that cannot be loaded is not a replay: only a replay's load
         // says so, and a bad replay is reported once.
-        if (!saidSo) ErrorBox(inputDataRequested || replayStarting ? MsgErrorLoadingReplay : MsgErrorLoading);
+        if (!saidSo) LoadErrorBox(inputDataRequested || replayStarting ? MsgErrorLoadingReplay : MsgErrorLoading, path);
         CancelLoad();
         return;
     }
@@ -274,7 +307,8 @@ void Game::LoadGameDialog() {
         // The dialog leaves no trace on the screen.
         ClearBackBuffer();
         if (gNode != nullptr) gNode->UpdateScreen();
-        if (!HasExtension(name, ".sav") || !LoadSaveFile(name.c_str())) ErrorBox(MsgErrorLoading);
+        if (!HasExtension(name, ".sav")) LoadRefused("its name does not end in \".sav\"");
+        if (!HasExtension(name, ".sav") || !LoadSaveFile(name.c_str())) LoadErrorBox(MsgErrorLoading, name);
     }
     qel::ShowCursor(false);
 }
@@ -312,14 +346,24 @@ bool Game::LoadSaveFile(const char* name) {
     // Checked and read through one descriptor: nothing put in the file's
     // place meanwhile (a pipe that would never end) is read instead.
     std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(name, bytes)) return false;
+    if (!ReadWholeFile(name, bytes)) {
+        LoadRefused(WhyUnreadable(name));
+        return false;
+    }
     File file(bytes.data(), bytes.size());
     std::optional<ProgramDataSnapshot> programData;
     std::int32_t stored = 0;
     const bool read = ReadSaveHead(file, programData, stored);
-    if (!programData) return false;
+    if (!programData) {
+        LoadRefused("it is no saved game: it does not begin with \"QEL_SAV\" or \"QEL_SAR\"");
+        return false;
+    }
     GameNode* target = Search(stored);
     if (!read || target == nullptr) {
+        LoadRefused(!read ? "it ends within the game's own data (its OnSave and OnLoad hooks): it was saved by "
+                            "another game, or is damaged"
+                          : "its level number is " + std::to_string(stored) +
+                                ", and this game has no such level: it was saved by another game");
         programData->Restore();
         return false;
     }
@@ -339,9 +383,15 @@ bool Game::LoadSaveFile(const char* name) {
     const MidiFile::DeferPerformances deferMusic;
     LevelRecord record;
     // Every byte belongs to the record: a longer file was not written for it.
-    const bool good = record.Read(file, *staged, *target) && file.BytesLeft() == 0;
+    const bool recordRead = record.Read(file, *staged, *target);
+    const bool good = recordRead && file.BytesLeft() == 0;
     MakeCurrent(running);
     if (!good) {
+        const std::string level = "level " + std::to_string(stored) + " (\"" + target->Name() + "\")";
+        LoadRefused(recordRead ? "bytes follow the record of " + level + ": it was not written by this game"
+                               : "its record of " + level +
+                                     " does not read back in this game: it was saved by another game or another "
+                                     "version of this one, or is damaged");
         delete staged;
         runningActors.PutBack();
         programData->Restore();

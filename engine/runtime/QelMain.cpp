@@ -50,6 +50,7 @@ namespace {
 
 constexpr int MsgLevelNumber = 21;
 constexpr int MsgCannotOpenForWriting = 105;
+constexpr int MsgModeNotSupported = 110;
 constexpr int MsgNoSettings = 112;
 constexpr int MsgOneInstance = 113;
 constexpr int MsgSoundDevice = 114;
@@ -80,6 +81,14 @@ void RefusedStartBox(qel::InstanceLock::Result result) {
     std::vector<char> text(std::strlen(MessageTable[MsgCannotOpenForWriting]) + path.size() + 1);
     std::snprintf(text.data(), text.size(), MessageTable[MsgCannotOpenForWriting], path.c_str());
     ExitBox(nullptr, text.data());
+}
+
+// A mode the game set with no width or height makes no window.
+std::string ModeWithoutSize() {
+    char mode[128];
+    std::snprintf(mode, sizeof mode, MessageTable[MsgModeNotSupported], displayWidth, displayHeight, displayDepth);
+    return std::string(mode) + " The game's Mode hook gives SetMode a width and a height of 1 pixel or more, such as " +
+           "SetMode(640, 480, 32).";
 }
 
 unsigned int FrameRateOfCurrentLevel() { return gNode != nullptr ? gNode->FramesPerSecond() : DefaultFrameRate; }
@@ -344,7 +353,7 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     ComputeWindowSize();
     if (!CreateGameWindow(instance, showCommand)) {
         // The words the player can act on follow the engine's own.
-        const std::string why = qel::WhyNoWindow();
+        const std::string why = displayWidth <= 0 || displayHeight <= 0 ? ModeWithoutSize() : qel::WhyNoWindow();
         ExitBox(nullptr, why.empty() ? "Internal error!" : ("Internal error!\n" + why).c_str());
         return StopStartUp(FailedStartStatus);
     }

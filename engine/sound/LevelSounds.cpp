@@ -6,6 +6,7 @@
 
 #include "foundation/MessageTable.h"
 #include "foundation/UserError.h"
+#include "foundation/UserErrorInternal.h"
 #include "platform/AudioDevice.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
@@ -13,6 +14,7 @@
 #include "runtime/GameNode.h"
 #include "sound/MidiFile.h"
 #include "sound/Sound.h"
+#include "sound/SoundNamesInternal.h"
 #include "sound/StreamedSound.h"
 
 namespace sound {
@@ -43,7 +45,20 @@ bool SourceExists(const char* type, const String& folder, const char* file, cons
 
 const char* Text(const char* name) { return name ? name : ""; }
 
+constexpr const char* SfxKind = "sound effect";
+constexpr const char* SfxAdder = "AddSFX";
+constexpr const char* MusicKind = "streamed sound";
+constexpr const char* MusicAdder = "AddMusic";
+constexpr const char* MidiKind = "MIDI file";
+constexpr const char* MidiAdder = "AddMidiFile";
+
 }  // namespace
+
+std::string NoneNamed(const char* name, const char* kind, const char* adder) {
+    if (gNode == nullptr) return usererror::Formatted("No level runs to hold a %s named \"%s\".", kind, Text(name));
+    return usererror::Formatted("No %s of %s is named \"%s\": the name is the one given to %s, not a file's.", kind,
+                                usererror::Named("level", gNode->Name()).c_str(), Text(name), adder);
+}
 
 bool Add(GameNode& level, Sound* sound) {
     if (!sound) return false;
@@ -92,35 +107,40 @@ void PlaySFX(const char* name) {
     if (Sound* s = Sound::Search(name))
         s->Play();
     else
-        UserError::Report("void GameNode::PlaySFX(const char *)", MessageTable[MsgSoundMissing], Text(name));
+        usererror::ReportWithDetail("void GameNode::PlaySFX(const char *)", NoneNamed(name, SfxKind, SfxAdder),
+                                    MessageTable[MsgSoundMissing], Text(name));
 }
 
 void PlayMusic(const char* name) {
     if (StreamedSound* s = StreamedSound::Search(name))
         s->Play();
     else
-        UserError::Report("void GameNode::PlayMusic(const char *)", MessageTable[MsgStreamedSoundMissing], Text(name));
+        usererror::ReportWithDetail("void GameNode::PlayMusic(const char *)", NoneNamed(name, MusicKind, MusicAdder),
+                                    MessageTable[MsgStreamedSoundMissing], Text(name));
 }
 
 void StopMusic(const char* name) {
     if (StreamedSound* s = StreamedSound::Search(name))
         s->Stop();
     else
-        UserError::Report("void GameNode::StopMusic(const char *)", MessageTable[MsgStreamedSoundMissing], Text(name));
+        usererror::ReportWithDetail("void GameNode::StopMusic(const char *)", NoneNamed(name, MusicKind, MusicAdder),
+                                    MessageTable[MsgStreamedSoundMissing], Text(name));
 }
 
 void PlayMidiFile(const char* name) {
     if (MidiFile* m = MidiFile::Search(name))
         m->Play();
     else
-        UserError::Report("void GameNode::PlayMidiFile(const char *)", MessageTable[MsgMidiMissing], Text(name));
+        usererror::ReportWithDetail("void GameNode::PlayMidiFile(const char *)", NoneNamed(name, MidiKind, MidiAdder),
+                                    MessageTable[MsgMidiMissing], Text(name));
 }
 
 void StopMidiFile(const char* name) {
     if (MidiFile* m = MidiFile::Search(name))
         m->Stop();
     else
-        UserError::Report("void GameNode::StopMidiFile(const char *)", MessageTable[MsgMidiMissing], Text(name));
+        usererror::ReportWithDetail("void GameNode::StopMidiFile(const char *)", NoneNamed(name, MidiKind, MidiAdder),
+                                    MessageTable[MsgMidiMissing], Text(name));
 }
 
 bool ProbeSoundDevice() { return qel::ProbeAudioDevice(); }

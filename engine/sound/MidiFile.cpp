@@ -12,6 +12,8 @@
 #include "foundation/FatalExit.h"
 #include "foundation/File.h"
 #include "foundation/MessageTable.h"
+#include "foundation/UserErrorInternal.h"
+#include "sound/SoundNamesInternal.h"
 #include "foundation/UserError.h"
 #include "platform/MidiPlayer.h"
 #include "platform/Paths.h"
@@ -209,7 +211,9 @@ MidiFile* MidiFile::Search(const char* name) {
             if (name && std::strcmp(m->Name(), name) == 0) return m;
         }
     }
-    UserError::Report("MidiFile* MidiFile::Search(char *)", MessageTable[MsgMidiMissing], name ? name : "");
+    usererror::ReportWithDetail("MidiFile* MidiFile::Search(char *)",
+                                sound::NoneNamed(name, "MIDI file", "AddMidiFile"), MessageTable[MsgMidiMissing],
+                                name ? name : "");
     return nullptr;
 }
 

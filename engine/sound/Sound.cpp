@@ -6,6 +6,8 @@
 
 #include "foundation/File.h"
 #include "foundation/MessageTable.h"
+#include "foundation/UserErrorInternal.h"
+#include "sound/SoundNamesInternal.h"
 #include "foundation/UserError.h"
 #include "platform/AudioBuffer.h"
 #include "runtime/EngineGlobals.h"
@@ -73,7 +75,8 @@ Sound* Sound::Search(const char* name) {
             if (name && std::strcmp(s->Name(), name) == 0) return s;
         }
     }
-    UserError::Report("Sound* Sound::Search(char *)", MessageTable[MsgSoundMissing], name ? name : "");
+    usererror::ReportWithDetail("Sound* Sound::Search(char *)", sound::NoneNamed(name, "sound effect", "AddSFX"),
+                                MessageTable[MsgSoundMissing], name ? name : "");
     return nullptr;
 }
 

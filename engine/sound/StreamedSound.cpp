@@ -6,6 +6,8 @@
 
 #include "foundation/File.h"
 #include "foundation/MessageTable.h"
+#include "foundation/UserErrorInternal.h"
+#include "sound/SoundNamesInternal.h"
 #include "foundation/UserError.h"
 #include "platform/AudioBuffer.h"
 #include "runtime/EngineGlobals.h"
@@ -155,8 +157,9 @@ StreamedSound* StreamedSound::Search(const char* name) {
             if (name && std::strcmp(s->Name(), name) == 0) return s;
         }
     }
-    UserError::Report("StreamedSound* StreamedSound::Search(char *)", MessageTable[MsgStreamedSoundMissing],
-                      name ? name : "");
+    usererror::ReportWithDetail("StreamedSound* StreamedSound::Search(char *)",
+                                sound::NoneNamed(name, "streamed sound", "AddMusic"),
+                                MessageTable[MsgStreamedSoundMissing], name ? name : "");
     return nullptr;
 }
 

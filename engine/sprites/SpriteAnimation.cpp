@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Zlib
 // Animation, flips, peg registration, drawing and frame geometry of a sprite.
+#include <cctype>
+#include <string>
+
 #include "display/DisplayInternal.h"
 #include "foundation/UserError.h"
+#include "foundation/UserErrorInternal.h"
 #include "platform/Surface.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "sprites/AnimationElem.h"
@@ -91,7 +95,19 @@ bool Sprite::CheckAnimationIndex(int n, const char* target) {
     }
     // An animation without frames is refused like a missing one.
     if (!HasFrames(AnimationOf(n))) {
-        UserError::Report(target, Text(MsgAnimationNotFound), n);
+        const int count = TotalAnimations();
+        const std::string who = usererror::Named("sprite", name);
+        std::string detail;
+        if (n < count)
+            detail = usererror::Formatted("Animation %d of actor %d, which %s plays, has no frames.", n, actorIndex,
+                                          who.c_str());
+        else if (count > 0)
+            detail = usererror::Formatted("%s plays actor %d, whose animations are 0 to %d.", who.c_str(), actorIndex,
+                                          count - 1);
+        else
+            detail = usererror::Formatted("%s has no actor with animations (ActorIndex sets one).", who.c_str());
+        detail[0] = char(std::toupper(static_cast<unsigned char>(detail[0])));
+        usererror::ReportWithDetail(target, detail, Text(MsgAnimationNotFound), n);
         return false;
     }
     return true;
@@ -136,7 +152,15 @@ void Sprite::ActorIndex(int n) {
     // to show: refused.
     const SpriteElem& slot = SpriteList[n];
     if (slot.AnimationCount <= 0 || !slot.Animations || !HasFrames(&slot.Animations[0])) {
-        UserError::Report(target, Text(MsgAnimationNotFound), 0);
+        const std::string who = usererror::Named("sprite", name);
+        const std::string detail =
+            slot.AnimationCount <= 0 || !slot.Animations
+                ? usererror::Formatted(
+                      "Actor %d, given to %s, was never built: its entry SpriteList[%d] has no "
+                      "animations (the level's BuildActors hook fills the actor table).",
+                      n, who.c_str(), n)
+                : usererror::Formatted("Actor %d, given to %s, has no frames in its animation 0.", n, who.c_str());
+        usererror::ReportWithDetail(target, detail, Text(MsgAnimationNotFound), 0);
         return;
     }
     actorIndex = n;

@@ -17,6 +17,8 @@
 #include "sprites/Sprite.h"
 #include "world/ViewPort.h"
 
+#include "../support/UserErrors.h"
+
 namespace {
 
 int changeCalls = 0;
@@ -212,6 +214,36 @@ TEST(GameNodeContents, SearchByNameReportsAnUnknownLevel) {
     EXPECT_EQ(GameNode::Search("missing"), nullptr);
     EXPECT_STREQ(_UE.ErrorMessage, "The level named: missing is not found.");
     EXPECT_STREQ(_UE.TargetFunction, "GameNode* GameNode::Search(char *)");
+}
+
+// A negative size reaches the unsigned setters as billions of pixels: told
+// once per setter, with the level and the size as the game wrote it.
+TEST(GameNodeContents, ANegativeWorldSizeIsReportedWithItsLevel) {
+    ClearUserErrors();
+    GameNode level;
+    level.Name("Level_1");
+    level.WorldWidth(640);
+    level.WorldHeight(480);
+    EXPECT_STREQ(_UE.ErrorMessage, "");
+    const struct {
+        void (GameNode::*set)(unsigned int);
+        const char* target;
+        const char* message;
+    } cases[] = {
+        {&GameNode::WorldWidth, "void GameNode::WorldWidth(unsigned int)",
+         "The world width of level \"Level_1\" is -640 pixels (taken as 4294966656): it must be 0 or more."},
+        {&GameNode::WorldHeight, "void GameNode::WorldHeight(unsigned int)",
+         "The world height of level \"Level_1\" is -640 pixels (taken as 4294966656): it must be 0 or more."},
+    };
+    for (const auto& c : cases) {
+        const unsigned before = UserError::Errors.Size();
+        (level.*c.set)(static_cast<unsigned int>(-640));
+        (level.*c.set)(static_cast<unsigned int>(-640));
+        ASSERT_EQ(UserError::Errors.Size(), before + 1) << c.target;
+        EXPECT_STREQ(UserError::Errors[before].TargetFunction, c.target);
+        EXPECT_STREQ(UserError::Errors[before].ErrorMessage, c.message);
+    }
+    ClearUserErrors();
 }
 
 TEST_F(GameTest, ShowingTheCursorShowsTheCursorSprite) {

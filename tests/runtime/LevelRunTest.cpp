@@ -456,9 +456,15 @@ TEST_F(LevelRunTest, MainCharacterOutsideTheScrollingBoxEndsTheGame) {
             };
             std::exit(EngineRun::Run() == 0 && EngineRun::Count("build:1") == 1 ? 0 : 2);
         };
+        // The engine's sentence, then which character stands where, the box and how to mend it.
+        const std::string told =
+            "box: The main character must be inside the viewport scrolling bounding box\\.\n"
+            "The main character \"hero\" of level \"level1\" stands at x " +
+            std::to_string(int(c.x)) +
+            "\\.\\.[0-9]+, y 10\\.\\.[0-9]+ of the world; the scrolling box is x 16\\.\\.48, .*"
+            "Move the character into the box \\(MapPosition\\)";
         if (c.fatal)
-            EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
-                        "box: The main character must be inside the viewport scrolling bounding box\\.");
+            EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), told);
         else
             EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
     }

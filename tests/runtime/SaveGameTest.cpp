@@ -18,6 +18,7 @@
 #include "SavedGame.h"
 #include "display/DisplayInternal.h"
 #include "display/RandomDissolve.h"
+#include "foundation/Console.h"
 #include "input/QelCursor.h"
 #include "platform/Window.h"
 #include "runtime/GameFileLoaders.h"
@@ -39,6 +40,13 @@ void AnswerDialogs(const std::string& name, std::vector<std::string>* asked = nu
         chosen = name;
         return !name.empty();
     });
+}
+
+// The last line printed to the console (and so to its log).
+std::string LastConsoleLine() {
+    std::string text = pConsole != nullptr ? static_cast<const char*>(*pConsole) : "";
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
 }
 
 }  // namespace
@@ -117,6 +125,7 @@ TEST_F(SavedGameTest, BadSaveFilesAreRefusedAndTheRunningGameStaysAsItWas) {
         std::function<Bytes(Bytes)> spoil;
         bool throughDialog;
         const char* message;
+        const char* why;  // the reason written after the file's name to the console and its log
     };
     auto cut = [](double fraction) {
         return [fraction](Bytes b) {
@@ -139,42 +148,51 @@ TEST_F(SavedGameTest, BadSaveFilesAreRefusedAndTheRunningGameStaysAsItWas) {
     // A game load by name is no replay: it reports as the dialog's load does.
     const char* named = "Error loading file.";
     const char* dialog = "Error loading file.";
+    const char* NoGame = "it is no saved game: it does not begin with \"QEL_SAV\" or \"QEL_SAR\"";
+    const char* OwnData =
+        "it ends within the game's own data (its OnSave and OnLoad hooks): it was saved by another game, or is damaged";
+    const char* Record =
+        "its record of level 0 (\"level1\") does not read back in this game: it was saved by another game or another version of this one, or is damaged";
+    const char* Record1 =
+        "its record of level 1 (\"level2\") does not read back in this game: it was saved by another game or another "
+        "version of this one, or is damaged";
     const std::vector<Case> cases = {
-        {"empty", cutTo(0), false, named},
-        {"only the magic", cutTo(7), false, named},
-        {"cut in the program's data", cutTo(9), false, named},
-        {"cut after the level number", cutTo(15), false, named},
-        {"cut at a quarter", cut(0.25), false, named},
-        {"cut at a half", cut(0.5), false, named},
-        {"cut at three quarters", cut(0.75), false, named},
+        {"empty", cutTo(0), false, named, NoGame},
+        {"only the magic", cutTo(7), false, named, OwnData},
+        {"cut in the program's data", cutTo(9), false, named, OwnData},
+        {"cut after the level number", cutTo(15), false, named, Record},
+        {"cut at a quarter", cut(0.25), false, named, Record},
+        {"cut at a half", cut(0.5), false, named, Record},
+        {"cut at three quarters", cut(0.75), false, named, Record},
         {"one byte short",
          [](Bytes b) {
              b.pop_back();
              return b;
          },
-         false, named},
+         false, named, Record},
         {"one byte too many",
          [](Bytes b) {
              b.push_back(0);
              return b;
          },
-         false, named},
+         false, named, "bytes follow the record of level 0 (\"level1\"): it was not written by this game"},
         {"replay magic",
          [](Bytes b) {
              std::memcpy(b.data(), "QEL_REP", 7);
              return b;
          },
-         false, named},
-        {"unknown level", putInt(11, 99), false, named},
-        {"another level's number", putInt(11, 1), false, named},
-        {"huge first list count", putInt(15 + 8, 0x7FFFFFFF), false, named},
-        {"cut at a half, through the dialog", cut(0.5), true, dialog},
+         false, named, NoGame},
+        {"unknown level", putInt(11, 99), false, named,
+         "its level number is 99, and this game has no such level: it was saved by another game"},
+        {"another level's number", putInt(11, 1), false, named, Record1},
+        {"huge first list count", putInt(15 + 8, 0x7FFFFFFF), false, named, Record},
+        {"cut at a half, through the dialog", cut(0.5), true, dialog, Record},
         {"wrong magic, through the dialog",
          [](Bytes b) {
              b[3] = 'X';
              return b;
          },
-         true, dialog},
+         true, dialog, NoGame},
     };
     EngineRun::script = [&](int pass) {
         if (pass == 4) PushKey(SDL_SCANCODE_RIGHT, true);
@@ -199,6 +217,7 @@ TEST_F(SavedGameTest, BadSaveFilesAreRefusedAndTheRunningGameStaysAsItWas) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, c.message);
             EXPECT_EQ(boxes[0].caption, "Error");
+            EXPECT_EQ(LastConsoleLine(), std::string(c.message) + " " + Path("bad.sav") + ": " + c.why + ".");
             EXPECT_FALSE(myGame->loadRequested);
             EXPECT_EQ(SmallGame::programValue, 9);
             EXPECT_EQ(gNode, level);
@@ -208,9 +227,12 @@ TEST_F(SavedGameTest, BadSaveFilesAreRefusedAndTheRunningGameStaysAsItWas) {
         // A file that is not there at all, and a dialog name of another kind.
         boxes.clear();
         LoadNow("missing.sav");
+        EXPECT_EQ(LastConsoleLine(), std::string(named) + " " + Path("missing.sav") + ": there is no such file.");
         AnswerDialogs(Path("good.SAV"));
         myGame->LoadGame();
         myGame->RealLoadGame();
+        EXPECT_EQ(LastConsoleLine(),
+                  std::string(dialog) + " " + Path("good.SAV") + ": its name does not end in \".sav\".");
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].text, named);
         EXPECT_EQ(boxes[1].text, dialog);

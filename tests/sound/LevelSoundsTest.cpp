@@ -95,11 +95,14 @@ TEST_F(LevelSoundsTest, PlayAndStopByName) {
     EXPECT_FALSE(tune->IsPlaying());
 
     const unsigned reports = UserError::Errors.Size();
+    level->Name("Level_1");
     sound::PlaySFX("nope");
     // The search reports, then the level's operation with its own target.
     ASSERT_EQ(UserError::Errors.Size(), reports + 2);
     EXPECT_STREQ(UserError::Errors[reports + 1].TargetFunction, "void GameNode::PlaySFX(const char *)");
-    EXPECT_STREQ(UserError::Errors[reports + 1].ErrorMessage, "The sound file nope does not exist.");
+    EXPECT_STREQ(UserError::Errors[reports + 1].ErrorMessage,
+                 "The sound file nope does not exist. No sound effect of the level \"Level_1\" is named \"nope\": the "
+                 "name is the one given to AddSFX, not a file's.");
 }
 
 TEST_F(LevelSoundsTest, WantedMidiMusicRestartsAfterADisplaySwitch) {

@@ -438,7 +438,9 @@ TEST_F(MidiFileTest, SearchReportsAMissingName) {
     const unsigned reports = UserError::Errors.Size();
     EXPECT_EQ(MidiFile::Search("theme"), nullptr);
     ASSERT_EQ(UserError::Errors.Size(), reports + 1);
-    EXPECT_STREQ(UserError::Errors[reports].ErrorMessage, "The MIDI file theme does not exist.");
+    EXPECT_STREQ(UserError::Errors[reports].ErrorMessage,
+                 "The MIDI file theme does not exist. No MIDI file of an unnamed level is named \"theme\": the name is "
+                 "the one given to AddMidiFile, not a file's.");
     EXPECT_STREQ(UserError::Errors[reports].TargetFunction, "MidiFile* MidiFile::Search(char *)");
 }
 

@@ -139,7 +139,10 @@ TEST_F(SoundEffectTest, SearchFindsTheCurrentLevelsSoundByExactName) {
     EXPECT_EQ(Sound::Search("boom"), nullptr);  // the same report is not repeated
     ASSERT_EQ(UserError::Errors.Size(), reports + 1);
     const UserError& report = UserError::Errors[reports];
-    EXPECT_STREQ(report.ErrorMessage, "The sound file boom does not exist.");
+    EXPECT_STREQ(
+        report.ErrorMessage,
+        "The sound file boom does not exist. No sound effect of an unnamed level is named \"boom\": the name is "
+        "the one given to AddSFX, not a file's.");
     EXPECT_STREQ(report.TargetFunction, "Sound* Sound::Search(char *)");
 }
 

@@ -296,7 +296,10 @@ TEST_F(StreamedSoundTest, SearchReportsAMissingName) {
     const unsigned reports = UserError::Errors.Size();
     EXPECT_EQ(StreamedSound::Search("Song"), nullptr);
     ASSERT_EQ(UserError::Errors.Size(), reports + 1);
-    EXPECT_STREQ(UserError::Errors[reports].ErrorMessage, "The streamed sound file Song does not exist.");
+    EXPECT_STREQ(
+        UserError::Errors[reports].ErrorMessage,
+        "The streamed sound file Song does not exist. No streamed sound of an unnamed level is named \"Song\": "
+        "the name is the one given to AddMusic, not a file's.");
     EXPECT_STREQ(UserError::Errors[reports].TargetFunction, "StreamedSound* StreamedSound::Search(char *)");
 }
 

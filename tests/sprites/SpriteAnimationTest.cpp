@@ -58,7 +58,9 @@ TEST_F(SpriteTest, EndOfAnimationOnTheLastStepOfTheLastFrame) {
     }
     EXPECT_EQ(ends, (std::vector<bool>{false, false, false, false, true, false, false}));
     EXPECT_FALSE(s.EndOfAnimation(2));
-    EXPECT_EQ(LastError(), "bool Sprite::EndOfAnimation(int) | Animation 2 not found.");
+    EXPECT_EQ(LastError(),
+              "bool Sprite::EndOfAnimation(int) | Animation 2 not found. An unnamed sprite plays actor 1, whose "
+              "animations are 0 to 1.");
 }
 
 TEST_F(SpriteTest, OneFrameAnimationReplaysItsLoopSound) {
@@ -88,15 +90,21 @@ TEST_F(SpriteTest, SwitchingToADelayZeroFrameSkipsIt) {
     EXPECT_EQ(s.Frame(), 1);
 }
 
+// The engine's sentence stays as it is; which sprite and which actor follow it.
 TEST_F(SpriteTest, EmptySlotsAndEmptyAnimationsAreRefused) {
     Sprite s;
+    s.Name("hero");
     s.ActorIndex(Walker);
     struct Case {
         int actor;
         const char* expected;
     } cases[] = {
-        {Empty, "void Sprite::ActorIndex(int) | Animation 0 not found."},
-        {NoFrames, "void Sprite::ActorIndex(int) | Animation 0 not found."},
+        {Empty,
+         "void Sprite::ActorIndex(int) | Animation 0 not found. Actor 3, given to the sprite \"hero\", was never "
+         "built: its entry SpriteList[3] has no animations (the level's BuildActors hook fills the actor table)."},
+        {NoFrames,
+         "void Sprite::ActorIndex(int) | Animation 0 not found. Actor 4, given to the sprite \"hero\", has no "
+         "frames in its animation 0."},
         {-1, "void Sprite::ActorIndex(int) | Actor index must be a positive value."},
         {1001, "void Sprite::ActorIndex(int) | Actor index 1001 is greater than the maximum number of actors allowed."},
     };
@@ -106,7 +114,9 @@ TEST_F(SpriteTest, EmptySlotsAndEmptyAnimationsAreRefused) {
         EXPECT_EQ(s.ActorIndex(), Walker);
     }
     s.Animation(5);
-    EXPECT_EQ(LastError(), "void Sprite::Animation(int) | Animation 5 not found.");
+    EXPECT_EQ(LastError(),
+              "void Sprite::Animation(int) | Animation 5 not found. The sprite \"hero\" plays actor 1, whose "
+              "animations are 0 to 1.");
     s.Frame(3);
     EXPECT_EQ(LastError(), "void Sprite::Frame(int) | Frame 3 not found.");
     EXPECT_EQ(s.HotSpotX(5), 0);

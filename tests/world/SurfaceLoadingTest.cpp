@@ -138,6 +138,36 @@ TEST_F(ActorSurfaces, FlippedFramesWithoutAnImageOrASizeMakeNoCopies) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(zero.Surfaces[i], nullptr) << i;
 }
 
+// A size that no picture has is told once per frame, with the frame's place;
+// a size of 0 (nothing drawn on purpose) is not.
+TEST_F(ActorSurfaces, AFrameSizedBelowZeroOrPastAnyPictureIsReportedWithItsPlace) {
+    Bitmap("walker.bmp", 4, 4);
+    const struct {
+        int slot, width, height;
+        const char* reported;  // null: nothing
+    } cases[] = {
+        {0, -32, 32, "Frame 0 of animation 0 of actor 0 (walker.bmp) is -32 x 32 pixels"},
+        {1, 32, -1, "Frame 0 of animation 0 of actor 1 (walker.bmp) is 32 x -1 pixels"},
+        {2, FrameElem::MaxSide + 1, 4, "Frame 0 of animation 0 of actor 2 (walker.bmp) is 16385 x 4 pixels"},
+        {3, 0, 0, nullptr},
+        {4, FrameElem::MaxSide, 4, nullptr},
+    };
+    for (const auto& c : cases) OneFrame(c.slot, "walker.bmp", c.width, c.height, true, false);
+    UserError::Errors.Clear();
+    LoadActorSurfaces();
+    LoadActorSurfaces();  // a level's second load
+    unsigned reported = 0;
+    for (const auto& c : cases) {
+        if (c.reported == nullptr) continue;
+        ASSERT_LT(reported, UserError::Errors.Size());
+        const UserError& report = UserError::Errors[reported++];
+        EXPECT_STREQ(report.ObjectType, "Frame");
+        EXPECT_EQ(std::string(report.ErrorMessage),
+                  std::string(c.reported) + ": its Width and Height must be the size of its picture, 0 to 16384.");
+    }
+    EXPECT_EQ(UserError::Errors.Size(), reported);
+}
+
 // A frame without its picture is drawn as nothing: the game is told once per
 // file, with the path the picture was looked for at.
 TEST_F(ActorSurfaces, AFrameWhosePictureCannotBeHadIsReportedWithItsPath) {
