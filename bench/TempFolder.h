@@ -4,12 +4,14 @@
 // not meet, and a run leaves nothing behind. A run that cannot make one stops.
 #pragma once
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace benchtemp {
 
@@ -40,5 +42,21 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Per-user folders (XDG) under `home`, for the programs this process starts:
+// their lock, log, saves, replays, settings and cache go there.
+inline void GiveUserFolders(const std::filesystem::path& home) {
+    mkdir(home.c_str(), 0700);
+    const std::pair<const char*, const char*> folders[] = {{"XDG_RUNTIME_DIR", "runtime"},
+                                                           {"XDG_DATA_HOME", "data"},
+                                                           {"XDG_STATE_HOME", "state"},
+                                                           {"XDG_CONFIG_HOME", "config"},
+                                                           {"XDG_CACHE_HOME", "cache"}};
+    for (const auto& [variable, name] : folders) {
+        const std::filesystem::path folder = home / name;
+        mkdir(folder.c_str(), 0700);
+        setenv(variable, folder.c_str(), 1);
+    }
+}
 
 }  // namespace benchtemp
