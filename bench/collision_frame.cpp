@@ -193,7 +193,7 @@ private:
 };
 
 struct Scene {
-    benchtemp::Folder folder{"qel-bench-collision"};
+    ScratchFolder folder{"qel-bench-collision"};
     std::unique_ptr<qel::Surface> backBuffer = qel::Surface::Create(64, 48, 32);
     GameNode level;
     std::unique_ptr<Map> map;
@@ -203,7 +203,7 @@ struct Scene {
     int frames = 0;
 
     Scene(int movers, bool allCheck) {
-        WriteBmp(folder / "level.bmp", MapW, MapH);
+        WriteBmp(folder.File("level.bmp"), MapW, MapH);
         displayDepth = 32;
         pBackBuffer = backBuffer.get();
         mapsFolder = (folder.Path().string() + "/").c_str();

@@ -31,7 +31,7 @@ constexpr int SettleFrames = 60, MeasuredFrames = 240;
 // frames, written by an engine run through both levels.
 const std::string& PlanFile() {
     static const std::string file = [] {
-        const std::string name = gameruns::Scratch() / "plan";
+        const std::string name = gameruns::Scratch().File("plan");
         gameruns::Start(gameruns::Engine,
                         {"--frames", std::to_string(SettleFrames), "--plan", name, "Level_1", "Level_31"});
         return name;

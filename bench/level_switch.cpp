@@ -302,7 +302,7 @@ const std::vector<std::string> Rounds = {"Level_1",  "Level_31", "Level_32", "Le
 // by a run of the engine through the whole game.
 const std::string& PlanFile() {
     static const std::string file = [] {
-        const std::string name = gameruns::Scratch() / "plan";
+        const std::string name = gameruns::Scratch().File("plan");
         gameruns::Start(gameruns::Engine, {"--frames", std::to_string(FramesPerLevel), "--plan", name, "--all"});
         return name;
     }();

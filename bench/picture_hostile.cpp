@@ -21,8 +21,8 @@ namespace {
 
 std::string FaxTiff() {
     // Gone when the program ends.
-    static const benchtemp::Folder folder("qel-bench-fax");
-    const std::string path = folder / "fax.tif";
+    static const ScratchFolder folder("qel-bench-fax");
+    const std::string path = folder.File("fax.tif");
     WriteFaxTiff(path, 16384, 4096);
     return path;
 }

@@ -131,8 +131,8 @@ void RecordStream(benchmark::State& state) {
 
 // Ten hours' replay file written once by the engine.
 struct LongFile {
-    benchtemp::Folder folder{"qel-bench-replay"};
-    std::string path = folder / "ten-hours.rep";
+    ScratchFolder folder{"qel-bench-replay"};
+    std::string path = folder.File("ten-hours.rep");
     LongFile() {
         RecordedKeys keys;
         Array<unsigned char> flags;

@@ -75,7 +75,7 @@ void Start(benchmark::State& state, const std::string& name, const std::vector<s
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Each child's per-user folders are fresh: it starts as a new player's
     // game, and leaves nothing behind.
-    static const benchtemp::Folder scratch("qel-bench-start");
+    static const ScratchFolder scratch("qel-bench-start");
     static int runs = 0;
     double peak = 0;
     double cpuMs = 0;

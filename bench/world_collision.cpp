@@ -91,8 +91,8 @@ void WriteBmp(const std::string& path, int w, int h) { bmp24::WriteSolid(path, w
 // cells under its sweep, the sweep tests, the hit lists and the surface
 // struck), from a new place every frame.
 void MapCollision(benchmark::State& state) {
-    const benchtemp::Folder dir("qel-world-bench");
-    WriteBmp(dir / "bench.bmp", 4000, 1000);
+    const ScratchFolder dir("qel-world-bench");
+    WriteBmp(dir.File("bench.bmp"), 4000, 1000);
     mapsFolder = (dir.Path().string() + "/").c_str();
     auto back = qel::Surface::Create(64, 48, 32);
     pBackBuffer = back.get();

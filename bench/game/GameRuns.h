@@ -59,8 +59,8 @@ inline void PrepareEnvironment() {
 
 // The bench's own folder (the reference's plan, the children's folders),
 // gone with the bench.
-inline const benchtemp::Folder& Scratch() {
-    static const benchtemp::Folder folder("qel-bench-game");
+inline const ScratchFolder& Scratch() {
+    static const ScratchFolder folder("qel-bench-game");
     return folder;
 }
 
