@@ -11,9 +11,10 @@
 // timing):
 // - the engine: its grid, kept up to date as sprites move, asked as the
 //   frame step asks it (no game function runs between two sprites);
-// - a uniform grid of 64-pixel cells written here, rebuilt every frame and
-//   updated after each move (what a game knowing where its sprites move
-//   would write);
+// - a uniform grid of 64-pixel cells written here, built once and kept up to
+//   date as sprites move: a sprite leaves and joins cells only when the
+//   cells its box covers change, and leaves a cell in constant time (what a
+//   game knowing where its sprites move would write);
 // - every pair the frame step names, the moving sprite's side of the test
 //   worked out once per sprite.
 #include <benchmark/benchmark.h>
@@ -21,13 +22,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchRatio.h"
+#include "TempFolder.h"
 #include "display/DisplayInternal.h"
 #include "platform/ImageEncoder.h"
 #include "platform/Surface.h"
@@ -84,27 +87,27 @@ Area BoxOf(const Sprite& s) {
     return {float(b.left) + x, float(b.top) + y, float(b.right) + x, float(b.bottom) + y};
 }
 
-// The uniform grid: each sprite listed in every cell its box touches.
+// The uniform grid: each sprite listed in every cell its box touches, built
+// once and kept up to date as sprites move.
 class UniformGrid {
 public:
     static constexpr float Cell = 64, Margin = 2;
 
     void Build(const std::vector<Sprite*>& walk) {
-        if (cells_.empty()) cells_.resize(std::size_t(Columns * Rows));
-        for (auto& c : cells_) c.clear();
-        placed_.assign(walk.size(), Range{});
+        cells_.assign(std::size_t(Columns * Rows), {});
+        placed_.assign(walk.size(), Placed{});
         seen_.assign(walk.size(), 0);
-        for (std::size_t i = 0; i < walk.size(); ++i) Place(std::int32_t(i), *walk[i]);
+        for (std::size_t i = 0; i < walk.size(); ++i) Place(std::int32_t(i), Cover(BoxOf(*walk[i])));
     }
 
+    // After sprite i moved: it changes cells only when the cells its box
+    // covers change.
     void Moved(std::int32_t i, const Sprite& s) {
-        const Range& r = placed_[std::size_t(i)];
-        for (std::int32_t y = r.y0; y <= r.y1; ++y)
-            for (std::int32_t x = r.x0; x <= r.x1; ++x) {
-                auto& c = cells_[std::size_t(y * Columns + x)];
-                c.erase(std::find(c.begin(), c.end(), i));
-            }
-        Place(i, s);
+        const Range r = Cover(BoxOf(s));
+        Placed& p = placed_[std::size_t(i)];
+        if (r == p.range) return;
+        for (const Entry& at : p.entries) Remove(at);
+        Place(i, r);
     }
 
     // The others s is tested against, in walk order.
@@ -135,6 +138,15 @@ private:
     static constexpr std::int32_t Columns = std::int32_t(MapW / Cell) + 1, Rows = std::int32_t(MapH / Cell) + 1;
     struct Range {
         std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        bool operator==(const Range&) const = default;
+    };
+    // Where a sprite stands in one cell's list.
+    struct Entry {
+        std::int32_t cell, slot;
+    };
+    struct Placed {
+        Range range;
+        std::vector<Entry> entries;  // one per cell of the range
     };
 
     static std::int32_t Clamp(float v, std::int32_t n) {
@@ -145,15 +157,35 @@ private:
                 Clamp(a.bottom + Margin, Rows)};
     }
 
-    void Place(std::int32_t i, const Sprite& s) {
-        const Range r = Cover(BoxOf(s));
-        placed_[std::size_t(i)] = r;
+    void Place(std::int32_t i, const Range& r) {
+        Placed& p = placed_[std::size_t(i)];
+        p.range = r;
+        p.entries.clear();
         for (std::int32_t y = r.y0; y <= r.y1; ++y)
-            for (std::int32_t x = r.x0; x <= r.x1; ++x) cells_[std::size_t(y * Columns + x)].push_back(i);
+            for (std::int32_t x = r.x0; x <= r.x1; ++x) {
+                auto& c = cells_[std::size_t(y * Columns + x)];
+                p.entries.push_back({y * Columns + x, std::int32_t(c.size())});
+                c.push_back(i);
+            }
+    }
+
+    // The cell's last sprite takes the place of the one leaving. The walk
+    // sorts what it finds, so the order within a cell does not count.
+    void Remove(const Entry& at) {
+        auto& c = cells_[std::size_t(at.cell)];
+        const std::int32_t last = c.back();
+        c[std::size_t(at.slot)] = last;
+        c.pop_back();
+        if (std::size_t(at.slot) == c.size()) return;
+        for (Entry& e : placed_[std::size_t(last)].entries)
+            if (e.cell == at.cell) {
+                e.slot = at.slot;
+                break;
+            }
     }
 
     std::vector<std::vector<std::int32_t>> cells_;
-    std::vector<Range> placed_;
+    std::vector<Placed> placed_;
     std::vector<std::uint32_t> seen_;
     std::uint32_t question_ = 0;
     std::vector<std::int32_t> found_;
@@ -161,7 +193,7 @@ private:
 };
 
 struct Scene {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "qel-bench-collision";
+    ScratchFolder folder{"qel-bench-collision"};
     std::unique_ptr<qel::Surface> backBuffer = qel::Surface::Create(64, 48, 32);
     GameNode level;
     std::unique_ptr<Map> map;
@@ -171,11 +203,10 @@ struct Scene {
     int frames = 0;
 
     Scene(int movers, bool allCheck) {
-        std::filesystem::create_directories(folder);
-        WriteBmp((folder / "level.bmp").string(), MapW, MapH);
+        WriteBmp(folder.File("level.bmp"), MapW, MapH);
         displayDepth = 32;
         pBackBuffer = backBuffer.get();
-        mapsFolder = (folder.string() + "/").c_str();
+        mapsFolder = (folder.Path().string() + "/").c_str();
         gNode = &level;
         level.WorldWidth(MapW);
         level.WorldHeight(MapH);
@@ -206,6 +237,7 @@ struct Scene {
         }
         for (node* p = level.DisplayList(0).Head(); !p->EOList(); p = p->Next())
             walk.push_back(static_cast<Sprite*>(p));
+        grid.Build(walk);
     }
 
     void Add(const char* name, int actor, float x, float y, bool byBox, bool checks, float speed, float dx, float dy) {
@@ -231,8 +263,6 @@ struct Scene {
         SpriteList[PlayerActor].Empty();
         pBackBuffer = nullptr;
         gNode = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 
     void AllPairs(Sprite& s) {
@@ -247,7 +277,6 @@ struct Scene {
     void Frame(Walk how) {
         ++gameLoopCounter;
         const bool turn = ++frames % 30 == 0;
-        if (how == Walk::Grid) grid.Build(walk);
         if (how == Walk::Engine) sprites::SpriteBroadPhase::StepBegins();
         for (std::size_t i = 0; i < walk.size(); ++i) {
             Sprite& s = *walk[i];
@@ -279,24 +308,39 @@ struct Scene {
     }
 };
 
-// The outcome of the first frames with every pair tested, per scene.
-const std::string& Expected(int movers, bool allCheck) {
-    static std::map<std::pair<int, bool>, std::string> known;
+// Frames checked before timing: past the first turn, so that sprites have
+// changed cells both ways.
+constexpr int CheckedFrames = 32;
+
+// The outcome of each of the first frames with every pair tested, per scene.
+const std::vector<std::string>& Expected(int movers, bool allCheck) {
+    static std::map<std::pair<int, bool>, std::vector<std::string>> known;
     auto found = known.find({movers, allCheck});
     if (found != known.end()) return found->second;
     Scene scene(movers, allCheck);
-    for (int f = 0; f < 3; ++f) scene.Frame(Walk::AllPairs);
-    return known[{movers, allCheck}] = scene.Outcome();
+    std::vector<std::string> outcomes;
+    for (int f = 0; f < CheckedFrames; ++f) {
+        scene.Frame(Walk::AllPairs);
+        outcomes.push_back(scene.Outcome());
+    }
+    return known[{movers, allCheck}] = std::move(outcomes);
 }
 
 void Run(benchmark::State& state, bool allCheck, Walk how) {
     const int movers = static_cast<int>(state.range(0));
-    const std::string& expected = Expected(movers, allCheck);
+    const std::vector<std::string>& expected = Expected(movers, allCheck);
     Scene scene(movers, allCheck);
-    for (int f = 0; f < 3; ++f) scene.Frame(how);
-    if (scene.Outcome() != expected) {
-        state.SkipWithError("the hit lists differ from testing every pair");
-        return;
+    for (int f = 0; f < CheckedFrames; ++f) {
+        scene.Frame(how);
+        if (scene.Outcome() != expected[std::size_t(f)]) {
+            // A walk that finds other pairs measures other work.
+            const char* walk = how == Walk::Engine ? "the engine's grid"
+                               : how == Walk::Grid ? "the uniform grid"
+                                                   : "all pairs";
+            std::fprintf(stderr, "%s, %d movers: frame %d's hit lists differ from testing every pair\n", walk, movers,
+                         f);
+            std::abort();
+        }
     }
     for (auto _ : state) scene.Frame(how);
     state.counters["us_per_sprite"] =

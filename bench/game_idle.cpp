@@ -31,12 +31,10 @@ constexpr int SettleFrames = 60, MeasuredFrames = 240;
 // frames, written by an engine run through both levels.
 const std::string& PlanFile() {
     static const std::string file = [] {
-        char name[] = "/tmp/qel-bench-idle-plan-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
+        const std::string name = gameruns::Scratch().File("plan");
         gameruns::Start(gameruns::Engine,
                         {"--frames", std::to_string(SettleFrames), "--plan", name, "Level_1", "Level_31"});
-        return std::string(name);
+        return name;
     }();
     return file;
 }
@@ -116,6 +114,5 @@ int main(int argc, char** argv) {
     PrintSummary("Level_1", "EngineLevel1", "SdlLevel1");
     PrintSummary("Level_31", "EngineLevel31", "SdlLevel31");
     std::printf("(the table's ms columns are the children's CPU per frame; its cpu columns are this process's)\n");
-    std::remove(PlanFile().c_str());
     return result;
 }

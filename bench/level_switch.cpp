@@ -26,17 +26,17 @@
 // untimed ones before it: later switches of a process whose heap has served
 // these levels before. The reference frees the last level's pictures and
 // loads the next level's bitmaps with bare SDL into the display's format with
-// the colour key, each held once as the engine holds it (SdlBitmap.h), on
-// SDL's own allocator (the C library's, with the settings the engine gives it
-// at start-up, as in any program the engine runs in), and gives its free heap
-// back at the same moments.
+// the colour key, each held once as the engine holds it (SdlBitmap.h), its
+// pixels from the engine's own allocator (a map a mapping of its own, on huge
+// pages where the engine's are, kept across the switch as the engine keeps
+// it; small pictures on the C library's heap with the engine's settings), and
+// gives back what it holds free at the same moments, as the engine does.
 //
 // --game_pairs=N and --whole_game_pairs=N set the number of pairs of the game
 // processes' parts (5 and 3; 0 leaves a part out).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -240,7 +240,7 @@ std::vector<SDL_Surface*> sdlShown;
 // The bare-SDL switch: the old level's surfaces go, the new level's bitmaps
 // are read and converted to the display's format with the engine's colour key.
 void SdlShow(std::vector<SDL_Surface*>& shown, const std::vector<std::string>& files) {
-    for (SDL_Surface* s : shown) SDL_FreeSurface(s);
+    for (SDL_Surface* s : shown) sdlbitmap::Free(s);
     shown.clear();
     for (const std::string& file : files) {
         SDL_Surface* converted = sdlbitmap::Load(file);
@@ -262,10 +262,10 @@ void SdlSwitch(benchmark::State& state, const std::string& target) {
     SwitchFaults faults;
     for (auto _ : state) {
         state.PauseTiming();
-        malloc_trim(0);
+        qel::GiveBackFreeHeap();
         while (sdlLevel != before) {
             SdlSwitchTo(NextInPlay(sdlLevel));
-            malloc_trim(0);
+            qel::GiveBackFreeHeap();
         }
         faults.Start();
         state.ResumeTiming();
@@ -302,11 +302,9 @@ const std::vector<std::string> Rounds = {"Level_1",  "Level_31", "Level_32", "Le
 // by a run of the engine through the whole game.
 const std::string& PlanFile() {
     static const std::string file = [] {
-        char name[] = "/tmp/qel-bench-plan-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
+        const std::string name = gameruns::Scratch().File("plan");
         gameruns::Start(gameruns::Engine, {"--frames", std::to_string(FramesPerLevel), "--plan", name, "--all"});
-        return std::string(name);
+        return name;
     }();
     return file;
 }
@@ -477,7 +475,6 @@ int main(int argc, char** argv) {
     const int wholeGamePairs = gameruns::TakeFlag(argc, argv, "whole_game_pairs", 3);
     ReportGameRounds(roundPairs);
     ReportWholeGame(wholeGamePairs);
-    if (roundPairs > 0 || wholeGamePairs > 0) std::remove(PlanFile().c_str());
     return benchratio::RunInterleaved(
         argc, argv, {{"SwitchLevel1", "SdlLevel1"}, {"SwitchLevel31", "SdlLevel31"}, {"SwitchLevel32", "SdlLevel32"}},
         {}, 5);

@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "common/FaxTiff.h"
 #include "display/DisplayInternal.h"
 #include "display/SurfaceLoadingInternal.h"
@@ -20,7 +20,9 @@
 namespace {
 
 std::string FaxTiff() {
-    const std::string path = (std::filesystem::temp_directory_path() / "qel-bench-fax.tif").string();
+    // Gone when the program ends.
+    static const ScratchFolder folder("qel-bench-fax");
+    const std::string path = folder.File("fax.tif");
     WriteFaxTiff(path, 16384, 4096);
     return path;
 }

@@ -12,7 +12,11 @@
 //
 // Pictures with alpha (a soft-edged overlay over the whole frame and 200
 // soft-edged sprites) through the layer's alpha path and SDL's blended blit
-// of the same pictures, at 32 and at 16 bits.
+// of the same pictures, at 32 and at 16 bits. At 16 bits the engine's source
+// is 5-6-5 with an opacity byte a pixel beside it, which no SDL format holds:
+// the reference keeps the same two planes (an RGB565 SDL surface and its
+// opacities), clips with SDL, and blends as SDL's blended blit to a 5-6-5
+// surface does.
 //
 // The windows: 64 x 64 keyed blits from a large map (7000 x 480 and
 // 4096 x 2048), as a scrolling game draws it, steadily and with one pixel of
@@ -349,12 +353,69 @@ void BM_LayerAlphaBlits(benchmark::State& state) {
     }
 }
 
+// A 5-6-5 picture and its opacities, a byte a pixel.
+struct Soft565 {
+    SDL_Surface* pixels;
+    std::vector<std::uint8_t> alpha;
+};
+
+Soft565 SdlSoft565(int w, int h) {
+    Soft565 s{SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565), {}};
+    s.alpha.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = SoftColour(x, y);  // COLORREF order
+            static_cast<std::uint16_t*>(s.pixels->pixels)[y * (s.pixels->pitch / 2) + x] =
+                std::uint16_t(SDL_MapRGB(s.pixels->format, Uint8(c), Uint8(c >> 8), Uint8(c >> 16)));
+            s.alpha[std::size_t(y * w + x)] = SoftAlpha(x, y, w, h);
+        }
+    return s;
+}
+
+// The picture over `to` at x, y, clipped to its clip rectangle: SDL's blend
+// to 5-6-5 (32 steps of opacity, the channels spread apart so that one
+// product blends them), from a source already 5-6-5.
+void Blend565(const Soft565& from, SDL_Surface* to, int x, int y) {
+    const SDL_Rect whole{x, y, from.pixels->w, from.pixels->h};
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&whole, &to->clip_rect, &r)) return;
+    const int sourceStride = from.pixels->pitch / 2, destinationStride = to->pitch / 2;
+    for (int row = 0; row < r.h; ++row) {
+        const int sy = r.y - y + row, sx = r.x - x;
+        const auto* s = static_cast<const std::uint16_t*>(from.pixels->pixels) + sy * sourceStride + sx;
+        const std::uint8_t* a = from.alpha.data() + sy * from.pixels->w + sx;
+        auto* d = static_cast<std::uint16_t*>(to->pixels) + (r.y + row) * destinationStride + r.x;
+        for (int i = 0; i < r.w; ++i) {
+            const std::uint32_t alpha = a[i] >> 3;
+            if (alpha == 31) {
+                d[i] = s[i];
+            } else if (alpha != 0) {
+                const std::uint32_t over = (s[i] | std::uint32_t(s[i]) << 16) & 0x07E0F81F;
+                std::uint32_t under = (d[i] | std::uint32_t(d[i]) << 16) & 0x07E0F81F;
+                under = (under + ((over - under) * alpha >> 5)) & 0x07E0F81F;
+                d[i] = std::uint16_t(under | under >> 16);
+            }
+        }
+    }
+}
+
 void BM_SdlAlphaBlits(benchmark::State& state) {
-    const Uint32 format = state.range(0) == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
-    SDL_Surface* back = SDL_CreateRGBSurfaceWithFormat(0, W, H, SDL_BITSPERPIXEL(format), format);
-    SDL_Surface* overlay = SdlSoft(W, H);
-    SDL_Surface* sprite = SdlSoft(Side, Side);
-    SdlFrames(state, back, overlay, sprite);
+    if (state.range(0) == 32) {
+        SDL_Surface* back = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_RGB888);
+        SdlFrames(state, back, SdlSoft(W, H), SdlSoft(Side, Side));
+        return;
+    }
+    SDL_Surface* back = SDL_CreateRGBSurfaceWithFormat(0, W, H, 16, SDL_PIXELFORMAT_RGB565);
+    const Soft565 overlay = SdlSoft565(W, H), sprite = SdlSoft565(Side, Side);
+    const auto places = SpritePlaces();
+    for (auto _ : state) {
+        Blend565(overlay, back, 0, 0);
+        for (const Placement& p : places) Blend565(sprite, back, p.x, p.y);
+        benchmark::DoNotOptimize(back->pixels);
+    }
+    SDL_FreeSurface(sprite.pixels);
+    SDL_FreeSurface(overlay.pixels);
+    SDL_FreeSurface(back);
 }
 
 BENCHMARK(BM_LayerPresent)->Unit(benchmark::kMicrosecond);

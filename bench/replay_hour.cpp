@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "TempFolder.h"
 #include "input/RecordedInput.h"
 #include "platform/HeapTuning.h"
 #include "runtime/ReplayFileInternal.h"
@@ -130,7 +131,8 @@ void RecordStream(benchmark::State& state) {
 
 // Ten hours' replay file written once by the engine.
 struct LongFile {
-    std::string path = (std::filesystem::temp_directory_path() / "qel-bench-ten-hours.rep").string();
+    ScratchFolder folder{"qel-bench-replay"};
+    std::string path = folder.File("ten-hours.rep");
     LongFile() {
         RecordedKeys keys;
         Array<unsigned char> flags;
@@ -145,10 +147,6 @@ struct LongFile {
         }
         PendingFile file(path.c_str());
         if (ReplayFile::Write(file, RecordedInput{&keys, &flags, &moves})) file.Commit();
-    }
-    ~LongFile() {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
     }
 };
 

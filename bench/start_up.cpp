@@ -14,16 +14,18 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "BenchRatio.h"
+#include "TempFolder.h"
 
 extern char** environ;
 
@@ -37,8 +39,8 @@ struct Child {
     bool ok = false;
 };
 
-// Runs a program in `folder`, with its own folder for the single-instance
-// lock, so that a game running elsewhere on the machine does not stop it.
+// Runs a program in `folder`, with per-user folders of its own (Start), so
+// that a game running elsewhere on the machine does not stop it.
 Child Run(const std::vector<std::string>& args, const std::string& folder) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -71,16 +73,19 @@ std::map<std::string, std::vector<double>> cpus;
 void Start(benchmark::State& state, const std::string& name, const std::vector<std::string>& args) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    static std::string lockFolder = [] {
-        char folder[] = "/tmp/qel-bench-start-XXXXXX";
-        return std::string(mkdtemp(folder) ? folder : "/tmp");
-    }();
-    setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
+    // Each child's per-user folders are fresh: it starts as a new player's
+    // game, and leaves nothing behind.
+    static const ScratchFolder scratch("qel-bench-start");
+    static int runs = 0;
     double peak = 0;
     double cpuMs = 0;
     for (auto _ : state) {
+        const std::filesystem::path home = scratch.Path() / ("run-" + std::to_string(++runs));
+        benchtemp::GiveUserFolders(home);
         // The game finds its data in the folder it runs in.
         const Child child = Run(args, Build + "/game");
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
         if (!child.ok) {
             state.SkipWithError("the program did not run");
             return;

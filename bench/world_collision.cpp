@@ -11,12 +11,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <vector>
 
 #include "BenchRatio.h"
+#include "TempFolder.h"
 #include "common/BmpWriter.h"
 #include "display/DisplayInternal.h"
 #include "foundation/List.h"
@@ -91,10 +91,9 @@ void WriteBmp(const std::string& path, int w, int h) { bmp24::WriteSolid(path, w
 // cells under its sweep, the sweep tests, the hit lists and the surface
 // struck), from a new place every frame.
 void MapCollision(benchmark::State& state) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qel-world-bench";
-    std::filesystem::create_directories(dir);
-    WriteBmp((dir / "bench.bmp").string(), 4000, 1000);
-    mapsFolder = (dir.string() + "/").c_str();
+    const ScratchFolder dir("qel-world-bench");
+    WriteBmp(dir.File("bench.bmp"), 4000, 1000);
+    mapsFolder = (dir.Path().string() + "/").c_str();
     auto back = qel::Surface::Create(64, 48, 32);
     pBackBuffer = back.get();
     GameNode level;
@@ -133,7 +132,6 @@ void MapCollision(benchmark::State& state) {
     }
     gNode = nullptr;
     pBackBuffer = nullptr;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

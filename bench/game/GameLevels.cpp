@@ -24,6 +24,8 @@
 // FARTHEST_MS"), with --replays one per load ("replay NAME CPU_MS WALL_MS":
 // the frame that loads the replay's starting state and reads its input, the
 // level as it was when the recording began, to the next frame's hook).
+// Like nolt, it keeps its log, saves and replays in the XDG folders
+// ($XDG_STATE_HOME/nolt, $XDG_DATA_HOME/nolt), not in the working directory.
 #include <malloc.h>
 #include <sys/prctl.h>
 #include <time.h>
@@ -44,6 +46,7 @@
 #include "logic/GameDeclarations.h"
 #include <QelEngine/platform/MessageQueue.h>
 #include <QelEngine/platform/Resources.h>
+#include <QelEngine/platform/UserFolders.h>
 #include <QelEngine/runtime/EngineGlobals.h>
 #include <QelEngine/runtime/Game.h>
 #include <QelEngine/runtime/GameNode.h>
@@ -267,7 +270,10 @@ public:
 private:
     static constexpr int RecordedFrames = 10;
 
-    static std::string File() { return "/tmp/bench_game_levels_" + std::to_string(getpid()) + ".rep"; }
+    // In the game's data folder, where a player's replays go.
+    static std::string File() {
+        return qel::UserFolderPath(qel::UserFolder::Data) + "/bench_game_levels_" + std::to_string(getpid()) + ".rep";
+    }
 
     int left;
     int frame = 0;
@@ -372,6 +378,9 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
+    // As nolt names itself: its log, saves and replays go to its per-user
+    // folders, its art is found from the folder it runs in.
+    qel::SetGameIdentity("nolt", "org.qelengine.nolt");
     InstallGameHooks();
     Driver driver;
     qel::SetFrameHook([&driver] { driver.Frame(); });

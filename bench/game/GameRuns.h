@@ -2,9 +2,11 @@
 // Runs of the game's own process (bench_game_levels) and of its bare-SDL
 // reference (bench_sdl_levels) for the benches that measure the game as it
 // runs: each a fresh process in the game's folder, with SDL's dummy drivers
-// unless the environment names others, and a folder of its own for the
-// single-instance lock, so that a game running elsewhere does not stop it.
-// Their lines ("switch", "level", "idle") are parsed here.
+// unless the environment names others, and per-user folders of its own (the
+// XDG folders: its single-instance lock, log, saves, replays and settings),
+// made for the run and removed after it, so that it starts as a new player's
+// game, a game running elsewhere does not stop it, and it leaves nothing
+// behind. Their lines ("switch", "level", "idle") are parsed here.
 #pragma once
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "../TempFolder.h"
 
 extern char** environ;
 
@@ -51,19 +55,13 @@ struct Run {
 inline void PrepareEnvironment() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The children's runtime folder (their single-instance lock), gone with the bench.
-    static const struct LockFolder {
-        std::string path;
-        LockFolder() {
-            char folder[] = "/tmp/qel-bench-game-XXXXXX";
-            if (mkdtemp(folder)) path = folder;
-        }
-        ~LockFolder() {
-            std::error_code ignored;
-            if (!path.empty()) std::filesystem::remove_all(path, ignored);
-        }
-    } lockFolder;
-    setenv("XDG_RUNTIME_DIR", lockFolder.path.empty() ? "/tmp" : lockFolder.path.c_str(), 1);
+}
+
+// The bench's own folder (the reference's plan, the children's folders),
+// gone with the bench.
+inline const ScratchFolder& Scratch() {
+    static const ScratchFolder folder("qel-bench-game");
+    return folder;
 }
 
 inline Run Parse(const std::string& text) {
@@ -92,6 +90,9 @@ inline Run Parse(const std::string& text) {
 // The program with these arguments, its standard output parsed.
 inline Run Start(const std::string& program, const std::vector<std::string>& arguments) {
     PrepareEnvironment();
+    static int runs = 0;
+    const std::filesystem::path home = Scratch().Path() / ("run-" + std::to_string(++runs));
+    benchtemp::GiveUserFolders(home);
     std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -116,6 +117,8 @@ inline Run Start(const std::string& program, const std::vector<std::string>& arg
     if (spawned != 0) return {};
     int status = 0;
     waitpid(pid, &status, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
     Run run = Parse(text);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;

@@ -5,6 +5,16 @@
 // one band of 256 KB beside it (SDL_LoadBMP would hold the whole 24-bit
 // picture as well, and converting it a third copy). Any other bitmap goes
 // through SDL_LoadBMP and one conversion. Null on failure.
+//
+// The pixels come from the engine's own allocator (qel::ByteBlock), as its
+// surfaces' pixels do, so that the reference keeps the engine's memory
+// policy: a large picture (a level's map) is a mapping of its own, on huge
+// pages where the engine's are, kept for the next level's pictures when
+// freed, and given back as the engine gives its own back
+// (qel::GiveBackFreeHeap); small ones come from the C library's heap. SDL
+// does not own such pixels: Free() gives them back with the surface, and
+// SDL's RLE encoding keeps them beside its runs, as the engine keeps its
+// pixels beside its opaque runs.
 #pragma once
 #include <SDL.h>
 
@@ -13,14 +23,45 @@
 #include <string>
 #include <vector>
 
+#include "platform/ByteBlock.h"
+
 namespace sdlbitmap {
 
 inline std::uint32_t Le32(const Uint8* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
+// An RGB888 surface whose pixels (rows as the engine pads them, to 4 bytes)
+// come from a ByteBlock the caller fills.
+inline SDL_Surface* Create(int width, int height) {
+    const int pitch = width * 4;
+    auto* block = new qel::ByteBlock(std::size_t(pitch) * std::size_t(height), qel::ByteBlock::Fill::Overwritten);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(block->data(), width, height, 32, pitch, SDL_PIXELFORMAT_RGB888);
+    if (!s) {
+        delete block;
+        return nullptr;
+    }
+    s->userdata = block;
+    return s;
+}
+
+// Frees a surface of Create or Load and its pixels.
+inline void Free(SDL_Surface* s) {
+    if (!s) return;
+    auto* block = static_cast<qel::ByteBlock*>(s->userdata);
+    SDL_FreeSurface(s);
+    delete block;
+}
+
 inline SDL_Surface* LoadConverted(const std::string& path) {
     SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
     if (!loaded) return nullptr;
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_Surface* converted = Create(loaded->w, loaded->h);
+    // Copied as they are, alpha or not.
+    SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE);
+    if (converted && SDL_BlitSurface(loaded, nullptr, converted, nullptr) != 0) {
+        Free(converted);
+        converted = nullptr;
+    }
     SDL_FreeSurface(loaded);
     return converted;
 }
@@ -39,7 +80,7 @@ inline SDL_Surface* Load(const std::string& path) {
     }
     const int rows = height < 0 ? -height : height;
     const bool bottomUp = height > 0;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, rows, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* out = Create(width, rows);
     const std::size_t rowBytes = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
     const int bandRows = int(std::max<std::size_t>(1, (std::size_t(256) << 10) / rowBytes));
     std::vector<Uint8> band(std::size_t(bandRows) * rowBytes);
@@ -61,7 +102,7 @@ inline SDL_Surface* Load(const std::string& path) {
     }
     SDL_RWclose(file);
     if (!ok) {
-        SDL_FreeSurface(out);
+        Free(out);
         return nullptr;
     }
     return out;

@@ -11,11 +11,14 @@
 // faster blit for the game's art, done at the first blit as the engine makes
 // its keyed runs) and its music opened; each frame blits what the engine's
 // frame blitted at the end of that level (its map in view and its sprites
-// drawn), presents, tops up the music and waits for the frame's end. Its heap
-// has the engine's settings and gives its free pages back when the engine
-// does, at the third frame of a level. It does less than the engine (no
-// collision grid, no sprites' objects, no texts, the same frame every time),
-// so its figures are a lower bound. Arguments as GameLevels, with --plan FILE
+// drawn), presents, tops up the music and waits for the frame's end. Its
+// memory follows the engine's policy through the engine's own allocator and
+// heap settings (platform/ByteBlock.cpp and HeapTuning.cpp, built in): the
+// pictures' pixels come as the engine's surfaces' do (SdlBitmap.h), and what
+// is free goes back when the engine gives it back, at the third frame of a
+// level. It does less than the engine (no collision grid, no sprites'
+// objects, no texts, the same frame every time), so its figures are a lower
+// bound. Arguments as GameLevels, with --plan FILE
 // read, not written; the same lines printed.
 #include <SDL.h>
 #include <malloc.h>
@@ -37,6 +40,7 @@
 
 #include "LevelRunOptions.h"
 #include "SdlBitmap.h"
+#include "platform/HeapTuning.h"
 
 namespace {
 
@@ -99,12 +103,8 @@ std::map<std::string, LevelPlan> ReadPlan(const std::string& path, std::vector<s
     return plans;
 }
 
-// The engine's heap settings (qel::TuneHeap) and the moment it gives its free
-// pages back: once a level has run this many frames.
-void TuneHeap() {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
-}
+// The moment the engine gives its free memory back (qel::GiveBackFreeHeap):
+// once a level has run this many frames.
 constexpr int GiveBackAfterFrames = 3;
 
 // A WAVE file played from disk a piece at a time, converted to the device's
@@ -205,7 +205,7 @@ public:
 
     ~Game() {
         music_.reset();
-        for (SDL_Surface* s : shown_) SDL_FreeSurface(s);
+        for (SDL_Surface* s : shown_) sdlbitmap::Free(s);
         SDL_FreeSurface(back_);
         if (audio_) SDL_CloseAudioDevice(audio_);
         SDL_DestroyTexture(texture_);
@@ -215,7 +215,7 @@ public:
     }
 
     void Enter(const LevelPlan& plan) {
-        for (SDL_Surface* s : shown_) SDL_FreeSurface(s);
+        for (SDL_Surface* s : shown_) sdlbitmap::Free(s);
         shown_.clear();
         for (const std::string& file : plan.files) shown_.push_back(sdlbitmap::Load(file));
         // Keyed as the engine's frame blits them, with SDL's RLE-encoded key,
@@ -247,7 +247,7 @@ public:
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
         music_->TopUp();
-        if (framesUntilGiveBack_ > 0 && --framesUntilGiveBack_ == 0) malloc_trim(0);
+        if (framesUntilGiveBack_ > 0 && --framesUntilGiveBack_ == 0) qel::GiveBackFreeHeap();
         const std::uint32_t elapsed = SDL_GetTicks() - start;
         if (elapsed < FrameMs) SDL_Delay(FrameMs - elapsed);
     }
@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: no plan for %s\n", argv[0], name.c_str());
             return 2;
         }
-    TuneHeap();
+    qel::TuneHeap();
     Game game;
     // The Menu stands for the game's first level, as in the engine's run.
     const LevelPlan first = plans.count("Menu") ? plans.at("Menu") : LevelPlan{};

@@ -3,6 +3,7 @@
 // then its end: the engine's share of the start-up bench.
 #include "logic/GameDeclarations.h"
 #include <QelEngine/platform/Resources.h>
+#include <QelEngine/platform/UserFolders.h>
 #include <QelEngine/runtime/EngineGlobals.h>
 #include <QelEngine/runtime/Game.h>
 #include <QelEngine/runtime/QelMain.h>
@@ -10,6 +11,7 @@
 extern const qel::ResourceTable noltResources;
 
 int main() {
+    qel::SetGameIdentity("nolt", "org.qelengine.nolt");
     InstallGameHooks();
     // The first pass enters the Menu; the quit request ends the run after it.
     OnGameStartP = [] { myGame->EndGame(); };

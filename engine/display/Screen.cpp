@@ -129,12 +129,15 @@ void Screen::SetPixel(int x, int y) {
 }
 
 void Screen::FillClipped(int x, int y, int width, int height, std::uint32_t value) {
-    if (surface == nullptr) return;
+    if (surface == nullptr || memory == nullptr) return;
     const long left = std::max<long>(x, 0), top = std::max<long>(y, 0);
     const long right = std::min<long>(long(x) + width, surface->Width());
     const long bottom = std::min<long>(long(y) + height, surface->Height());
-    for (long i = left; i < right; ++i)
-        for (long j = top; j < bottom; ++j) Write(int(i), int(j), value);
+    if (left >= right || top >= bottom) return;
+    // Whole pixels a row at a time, the depth chosen once. A 32-bit pixel's
+    // top byte is cleared, as Write clears it.
+    surface->FillClipped({std::int32_t(left), std::int32_t(top), std::int32_t(right), std::int32_t(bottom)},
+                         bitsPerPixel == 32 ? value & 0x00FFFFFFu : value);
 }
 
 void Screen::Rect(int x, int y, int width, int height, COLORREF colour) {

@@ -65,6 +65,12 @@ void Store(std::uint8_t* p, int bytes, std::uint32_t v) {
     }
 }
 
+// `rows` rows of `count` pixels of one value from p on.
+template <class Pixel>
+void FillRows(std::uint8_t* p, std::size_t pitch, std::int32_t rows, std::int32_t count, Pixel value) {
+    for (std::int32_t y = 0; y < rows; ++y, p += pitch) std::fill_n(reinterpret_cast<Pixel*>(p), count, value);
+}
+
 }  // namespace
 
 bool FormatForDepth(std::int32_t bitsPerPixel, PixelFormat& format) {
@@ -251,17 +257,17 @@ void Surface::FillClipped(const QelRect& rect, std::uint32_t raw) {
     if (IsEmpty(r)) return;
     opaqueRuns_.ForgetRows(r.top, r.bottom);
     const int bytes = BytesPerPixel();
-    const std::int32_t count = r.right - r.left;
-    std::uint8_t* pixels = WritablePixels();
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        std::uint8_t* p = pixels + std::size_t(y) * std::size_t(pitch_) + std::size_t(r.left) * bytes;
-        switch (bytes) {
-            case 1: std::memset(p, int(raw & 0xFF), std::size_t(count)); break;
-            case 2: std::fill_n(reinterpret_cast<std::uint16_t*>(p), count, std::uint16_t(raw)); break;
-            case 4: std::fill_n(reinterpret_cast<std::uint32_t*>(p), count, raw); break;
-            default:
+    const std::int32_t count = r.right - r.left, rows = r.bottom - r.top;
+    const std::size_t pitch = std::size_t(pitch_);
+    std::uint8_t* p = WritablePixels() + std::size_t(r.top) * pitch + std::size_t(r.left) * std::size_t(bytes);
+    // The depth is chosen once for the rectangle (drawing fills many small ones).
+    switch (bytes) {
+        case 1: FillRows<std::uint8_t>(p, pitch, rows, count, std::uint8_t(raw)); break;
+        case 2: FillRows<std::uint16_t>(p, pitch, rows, count, std::uint16_t(raw)); break;
+        case 4: FillRows<std::uint32_t>(p, pitch, rows, count, raw); break;
+        default:
+            for (std::int32_t y = 0; y < rows; ++y, p += pitch)
                 for (std::int32_t i = 0; i < count; ++i) Store(p + std::size_t(i) * 3, 3, raw);
-        }
     }
 }
 

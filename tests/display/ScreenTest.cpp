@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Zlib
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,4 +108,81 @@ TEST(Screen, EightBitColourTakesTheNearestPaletteEntryWhileSetPixelTakesTheLowBy
     EXPECT_EQ(screen.GetPixel(0, 0), 0u);
     qel::SetDisplayPalette(qel::PaletteEntries{});
     _IsWindowed = windowed;
+}
+
+// A rectangle is painted a row at a time in whole pixels; each of its pixels
+// painted alone must give the same bytes, at every depth, for rectangles
+// inside, across every edge and corner, outside, empty, and so wide that
+// their far edge overflows an int. The surfaces start with every byte set, the
+// rows' padding included, so that a byte written too many or too few shows.
+TEST(Screen, ARectangleGivesTheBytesOfItsPixelsPaintedOneByOne) {
+    constexpr int W = 7, H = 5;  // rows padded at 8, 16 and 24 bits
+    struct Area {
+        int x, y, width, height;
+    };
+    const Area areas[] = {
+        {1, 1, 3, 2},
+        {0, 0, W, H},
+        {-2, 1, 4, 2},
+        {5, 1, 4, 2},
+        {1, -3, 2, 4},
+        {1, 4, 2, 3},
+        {-1, -1, 2, 2},
+        {6, 4, 5, 5},
+        {-3, 0, 3, H},
+        {W, 0, 2, 2},
+        {0, -2, 3, 2},
+        {0, H, 3, 2},
+        {2, 2, 0, 3},
+        {2, 2, 3, 0},
+        {3, 3, -2, 2},
+        {W - 1, H - 1, 1, 1},
+        {-5, -5, INT_MAX, INT_MAX},
+        {2, 1, INT_MAX, 1},
+        {INT_MAX, 0, INT_MAX, H},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+    };
+    constexpr COLORREF Colour = 0x00C01F8E;
+    constexpr unsigned char Index = 0x9C;
+    auto fresh = [](int depth) {
+        auto surface = qel::Surface::Create(W, H, depth);
+        std::int32_t pitch = 0;
+        std::memset(surface->Lock(&pitch), 0xA5, std::size_t(pitch) * H);
+        surface->Unlock();
+        return surface;
+    };
+    auto bytes = [](const qel::Surface& s) {
+        return std::vector<std::uint8_t>(s.Pixels(), s.Pixels() + std::size_t(s.Pitch()) * std::size_t(s.Height()));
+    };
+    for (int depth : {8, 16, 24, 32})
+        for (const Area& a : areas)
+            for (const bool palette : {false, true})
+                for (const bool started : {true, false}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << depth << " bits, " << a.x << "," << a.y << " " << a.width << "x" << a.height
+                                 << (palette ? ", palette" : "") << (started ? "" : ", not started"));
+                    auto block = fresh(depth), single = fresh(depth);
+                    Screen byBlock(*block), byPixel(*single);
+                    if (started) {
+                        byBlock.Start();
+                        byPixel.Start();
+                    }
+                    if (palette) {
+                        byBlock.PaletteRect(a.x, a.y, a.width, a.height, Index);
+                        byPixel.PaletteColor(Index);
+                    } else {
+                        byBlock.Rect(a.x, a.y, a.width, a.height, Colour);
+                        byPixel.Color(Colour);
+                    }
+                    // SetPixel clips each pixel itself: the walk goes a little
+                    // beyond the surface on every side.
+                    const long left = std::max<long>(a.x, -2), top = std::max<long>(a.y, -2);
+                    const long right = std::min<long>(long(a.x) + a.width, W + 2);
+                    const long bottom = std::min<long>(long(a.y) + a.height, H + 2);
+                    for (long y = top; y < bottom; ++y)
+                        for (long x = left; x < right; ++x) byPixel.SetPixel(int(x), int(y));
+                    byBlock.Stop();
+                    byPixel.Stop();
+                    EXPECT_EQ(bytes(*block), bytes(*single));
+                }
 }

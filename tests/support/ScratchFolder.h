@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// A scratch folder of one test's own, removed with its contents afterwards:
-// tests that run at once never share a file.
+// A scratch folder of one test's (or one bench run's) own, removed with its
+// contents afterwards: tests that run at once never share a file.
 #pragma once
 #include <stdlib.h>
 
@@ -13,8 +13,9 @@
 
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qel-test-XXXXXX").string();
+    // Named prefix-XXXXXX, under $TMPDIR (else /tmp).
+    explicit ScratchFolder(const std::string& prefix = "qel-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder in " + pattern);
         path_ = pattern;
     }
