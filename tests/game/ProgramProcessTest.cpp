@@ -453,7 +453,9 @@ TEST_F(ProgramProcess, AnInstalledGameRunsFromItsReadOnlyTreeAsAnUnprivilegedUse
         fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
 }
 
-// Without a game window the box is the system's own, whose loop is SDL's.
+// Without a game window the box is the system's own, whose loop is SDL's. A
+// signal ends the program as closing the box would: a refused start's status
+// (1) whichever way it ends, never the signal's own.
 TEST_F(ProgramProcess, ASignalEndsASecondCopyUnderTheSystemsOwnBox) {
     VirtualDisplay x;
     REQUIRE_VIRTUAL_DISPLAY(x);
@@ -467,7 +469,7 @@ TEST_F(ProgramProcess, ASignalEndsASecondCopyUnderTheSystemsOwnBox) {
     second->Signal(SIGTERM);
     const std::optional<int> status = second->WaitForEnd("the second copy under its box, on SIGTERM");
     ASSERT_TRUE(status) << "still running a minute after the signal";
-    EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "a refused start is no success";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "a refused start's status, not " << *status;
     EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return x.FindWindow("Exit error.") == 0; }))
         << "the box outlived its program";
 
