@@ -353,6 +353,13 @@ TEST_F(ProgramProcess, AStartThatCannotRunTheGameEndsWithANonZeroStatus) {
          {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"},
          "Exit error.: Internal error!\nThere is no display to open the window on: start the game from a desktop "
          "session, or set DISPLAY (an X server's display, such as :0) or WAYLAND_DISPLAY.\n"},
+        // Nothing of what SDL said before about another service is quoted.
+        {"a display that cannot be opened",
+         {{"DISPLAY", ":65432"}},
+         {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"},
+         "Exit error.: Internal error!\nThere is no display to open the window on: DISPLAY=:65432 cannot be opened. "
+         "Check that its server runs and lets this user in (for an X server, XAUTHORITY names the file that holds its "
+         "key), or set DISPLAY or WAYLAND_DISPLAY to a display that does.\n"},
         {"no sound device",
          {{"SDL_AUDIODRIVER", "no-such-driver"}},
          {},
