@@ -29,8 +29,8 @@ void WaitForQuitSignalUntil(std::chrono::steady_clock::time_point end);
 // copy of the process that SDL forks for the box: the box returns as if
 // closed, and the game ends as it would after it, with the same status (a
 // box SDL shows in this process itself ends the process at once). The copy
-// ends with the thread that waits for it, however the process ends. Leave is false when the box was left to the process's
-// end meanwhile: the thread must not go on.
+// ends with the thread that waits for it, however the process ends. Leave is false when the box was left to the
+// process's end meanwhile: the thread must not go on.
 bool EnterSystemBox();
 bool LeaveSystemBox();
 

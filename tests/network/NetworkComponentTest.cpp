@@ -434,9 +434,9 @@ TEST_F(TwoPlayers, AJoinerWhoseFrameFromTheHostNeverCameHearsTheConnectionIsLost
     Open();
     joiner.ConnectionLost();
     ASSERT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects == 1; }));
-    EXPECT_EQ(joinEnv.Read([&] { return joinEnv.boxes; }),
-              std::vector<std::string>{
-                  "Attention|Connection to the host is lost.\nSorry, the game cannot continue.|8240"});
+    EXPECT_EQ(
+        joinEnv.Read([&] { return joinEnv.boxes; }),
+        std::vector<std::string>{"Attention|Connection to the host is lost.\nSorry, the game cannot continue.|8240"});
 }
 
 TEST_F(TwoPlayers, ASpriteAnnouncedAgainCountsOnce) {
