@@ -126,7 +126,9 @@ public:
         if (const Sprite* s = SpriteWithId(id)) HeldInputOf(*s, keys, buttons);
     }
 
-    int RequestDialog(int kind) override { return netRequest.RequestDialog(kind); }
+    int RequestDialog(int kind, const std::function<bool()>& abandoned) override {
+        return netRequest.RequestDialog(kind, abandoned);
+    }
     void RequestMessageBox(const char* text, const char* caption, std::uint32_t flags) override {
         netRequest.RequestMessageBox(text, caption, flags);
     }

@@ -64,13 +64,14 @@ int SelectPlayer(const std::vector<std::uint32_t>& offered, const SpriteNamer& n
         ids.push_back(id);
     }
     int selected = -1;
-    const int button = qel::SelectPlayerDialog(_Ghwnd, names, selected);
+    const int button = qel::SelectPlayerDialog(_Ghwnd, names, selected, [] { return netRequest.Abandoned(); });
     if (button != qel::ButtonOk || selected < 0 || selected >= int(ids.size())) return qel::ButtonCancel;
     return int((ids[std::size_t(selected)] & 0xFFFF) | 0x10000);
 }
 
 int WaitForPlayersDialog() {
     const auto done = [] {
+        if (netRequest.Abandoned()) return true;
         NetworkComponent* session = net::Current();
         if (session == nullptr) return true;
         return gNode != nullptr && gNode->RequiredPlayers != ResignedPlayers &&
@@ -78,6 +79,9 @@ int WaitForPlayersDialog() {
     };
     const SessionAnswers* answers = CurrentSessionAnswers();
     const int button = answers != nullptr ? AnsweredWait(*answers, done) : qel::WaitDialog(_Ghwnd, done, WaitPollMs);
+    // The session ended while its players were awaited: its end is told,
+    // and the disconnect level asked for, by whoever learnt of it.
+    if (netRequest.Abandoned()) return qel::ButtonCancel;
     if (button == qel::ButtonOk) return 1;
     if (gNode != nullptr) {
         {

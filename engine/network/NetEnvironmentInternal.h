@@ -69,8 +69,9 @@ public:
 
     // --- the main thread; each call blocks until it has been served ---
     /// The dialog's result: 109 select a player (2 = cancel, else the chosen id
-    /// in the low 16 bits), 110 wait for the other players.
-    virtual int RequestDialog(int kind) = 0;
+    /// in the low 16 bits), 110 wait for the other players. Once `abandoned`
+    /// answers true (the session ended) it is not shown, or closes, with 2.
+    virtual int RequestDialog(int kind, const std::function<bool()>& abandoned) = 0;
     /// A message box with the text, caption and flags on the main thread.
     virtual void RequestMessageBox(const char* text, const char* caption, std::uint32_t flags) = 0;
 

@@ -205,7 +205,7 @@ bool JoinLevelSession(GameNode& level, _GUID application) {
 }
 
 int WaitForOtherPlayers() {
-    const int result = EngineNetEnvironment().RequestDialog(NetworkRequest::WaitForPlayers);
+    const int result = EngineNetEnvironment().RequestDialog(NetworkRequest::WaitForPlayers, nullptr);
     waitingForPlayers = false;
     return result;
 }

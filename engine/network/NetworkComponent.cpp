@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include "input/MouseEvent.h"
 #include "network/NetEnvironmentInternal.h"
 #include "platform/LockOrderInternal.h"
@@ -43,6 +44,10 @@ constexpr int LogLinesPerSecond = 10;
 const char* const HostTerminated = "The host has terminated the session.\nSorry, the game cannot continue.";
 const char* const HostLost = "Connection to the host is lost.\nSorry, the game cannot continue.";
 const char* const SessionFull = "Sorry, the session is full.\nTry again later.";
+// The frame exchange gave up on a player other than the host.
+std::string StoppedAnswering(const char* name) {
+    return std::string("Player '") + name + "' has stopped answering.\nSorry, the game cannot continue.";
+}
 
 qel::NetPeer::AppId ToAppId(const _GUID& g) {
     qel::NetPeer::AppId id{};
@@ -202,10 +207,34 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
             if (auto c = weak.lock()) c->Log(why);
         };
         // A player let go to make room for another, or for not choosing in
-        // time, hears that the session is full, which is what happened,
-        // rather than that the host ended it.
-        events.letGo = [](std::uint32_t) { return std::vector<std::uint8_t>{NetSessionFull}; };
+        // time, hears that the session is full only when it is: while a
+        // seat is free it hears that the host ended its session.
+        events.letGo = [weak, g](std::uint32_t) {
+            auto c = weak.lock();
+            if (!c || c->generation != g || c->SeatFree()) return std::vector<std::uint8_t>{};
+            return std::vector<std::uint8_t>{NetSessionFull};
+        };
         return events;
+    }
+
+    // Host: a newcomer would be offered a sprite now.
+    bool SeatFree() {
+        std::uint32_t count;
+        {
+            std::lock_guard<qel::CriticalSection> hold(env.PlayerLock());
+            count = playerCount;
+        }
+        return count < env.MaximumPlayers() && !GameRuns();
+    }
+
+    // What a dialog of this session asks every frame: it is no longer
+    // wanted once the session is ending or gone.
+    std::function<bool()> Abandoned(std::uint64_t g) {
+        std::weak_ptr<Core> weak = weak_from_this();
+        return [weak, g] {
+            auto c = weak.lock();
+            return !c || c->generation != g || c->ending;
+        };
     }
 
     void Start(std::uint64_t g, std::function<void()> work) {
@@ -264,12 +293,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
             Send(netwire::IdPacket(NetPlayerActive, ownSpriteId), p, false);
         if (hostFlag == 0) return;
         AnnounceTakenSprites(p);
-        std::uint32_t count;
-        {
-            std::lock_guard<qel::CriticalSection> hold(env.PlayerLock());
-            count = playerCount;
-        }
-        if (count < env.MaximumPlayers() && !GameRuns()) {
+        if (SeatFree()) {
             auto self = shared_from_this();
             Enqueue(SessionEvents, [self, p] { self->OfferSprites(p); });
         } else {
@@ -586,7 +610,43 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
         if (!BeginEnding(false)) return;
         const std::uint64_t g = generation;
         auto self = shared_from_this();
-        Start(g, [self, g] { self->EndWithMessage(g, HostLost); });
+        Start(g, [self, g, text = WhoStoppedAnswering()] { self->EndWithMessage(g, text.c_str()); });
+    }
+
+    // Whose frames the exchange waited for in vain: the host's (or nobody
+    // known) is the connection to the host lost; another player's, that
+    // player stopped answering.
+    std::string WhoStoppedAnswering() {
+        const std::uint32_t own = ownSpriteId, host = hostPlayerId;
+        std::uint32_t silent = 0;
+        bool hostSilent = false;
+        {
+            std::lock_guard<qel::RankedMutex> hold(frameMutex);
+            for (std::uint32_t sprite : playing) {
+                auto queued = frames.find(sprite);
+                if (sprite == own || (queued != frames.end() && !queued->second.empty())) continue;
+                auto owner = frameOwners.find(sprite);
+                if (!hostFlag && (owner == frameOwners.end() || owner->second == host)) hostSilent = true;
+                if (silent == 0) silent = sprite;
+            }
+            // Every frame was in: the exchange waited for the next one of
+            // whoever else plays.
+            if (silent == 0)
+                for (std::uint32_t sprite : playing)
+                    if (sprite != own) {
+                        silent = sprite;
+                        hostSilent = !hostFlag;
+                        break;
+                    }
+        }
+        if (!hostFlag && (hostSilent || silent == 0)) return HostLost;
+        String name;
+        bool found;
+        {
+            std::lock_guard<qel::CriticalSection> hold(env.PlayerLock());
+            found = silent != 0 && env.SpriteName(silent, name);
+        }
+        return StoppedAnswering(found ? static_cast<const char*>(name) : "Unidentified");
     }
 
     // On the packet queue's worker; what waits for the user goes on to a
@@ -639,9 +699,14 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
             std::lock_guard<qel::CriticalSection> hold(env.PlayerLock());
             env.OfferedIds() = netwire::ReadPlayerList(data, size);
         }
-        const int r = env.RequestDialog(DialogSelectPlayer);
+        const int r = env.RequestDialog(DialogSelectPlayer, Abandoned(g));
         if (generation != g) return;
-        if (r == DialogCancel) return env.GoToDisconnectLevel();
+        // A dialog closed by the session's end: that end is told, and leads
+        // to the disconnect level, on its own.
+        if (r == DialogCancel) {
+            if (!ending) env.GoToDisconnectLevel();
+            return;
+        }
         const std::uint32_t chosen = std::uint32_t(r) & 0xFFFF;
         // A host that went while the dialog was up has been reported already.
         if ((!SessionExists() || Send(netwire::IdPacket(NetPlayerChoice, chosen), hostPlayerId, true) != 0) &&
@@ -697,7 +762,7 @@ struct NetworkComponent::Core : std::enable_shared_from_this<Core> {
             std::lock_guard<qel::CriticalSection> hold(env.PlayerLock());
             env.MakeMainCharacter(id);
         }
-        env.RequestDialog(DialogWaitForPlayers);
+        env.RequestDialog(DialogWaitForPlayers, Abandoned(g));
         // A wait of a session that has ended meanwhile must not let the game
         // of the next one run.
         std::lock_guard<qel::RankedMutex> hold(waitLock);

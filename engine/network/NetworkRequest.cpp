@@ -21,6 +21,7 @@ struct NetworkRequest::State {
     String caption;
     std::uint32_t flags = 0;
     std::function<void()> work;
+    std::function<bool()> abandoned;  // the dialog's, while it is requested
     qel::RankedMutex slot{qel::lockrank::NetRequestSlot, "NetworkRequest::slot"};  // one request at a time
     // Posting against the release at shut-down.
     qel::RankedMutex releaseLock{qel::lockrank::NetRequestRelease, "NetworkRequest::releaseLock"};
@@ -63,12 +64,18 @@ void NetworkRequest::Reopen() {
     state->released = false;
 }
 
-int NetworkRequest::RequestDialog(int requested) {
+int NetworkRequest::RequestDialog(int requested) { return RequestDialog(requested, nullptr); }
+
+int NetworkRequest::RequestDialog(int requested, const std::function<bool()>& abandoned) {
     std::lock_guard<qel::RankedMutex> hold(state->slot);
     state->kind = requested;
+    state->abandoned = abandoned;
     Post();
+    state->abandoned = nullptr;
     return state->result;
 }
+
+bool NetworkRequest::Abandoned() const { return state->pending && state->abandoned && state->abandoned(); }
 
 void NetworkRequest::RequestMessageBox(const char* message, const char* title, unsigned int boxFlags) {
     std::lock_guard<qel::RankedMutex> hold(state->slot);
@@ -102,8 +109,14 @@ bool NetworkRequest::Service() {
         std::lock_guard<qel::RankedMutex> hold(state->presenterLock);
         shown = state->presenter.dialog ? state->presenter : EngineRequestPresenter();
     }
+    const bool dialog = state->kind == SelectPlayer || state->kind == WaitForPlayers;
+    // A dialog of a session that has ended meanwhile is not shown at all.
+    if (dialog && Abandoned()) {
+        state->result = 2;
+        return Served();
+    }
     if (shown.begin) shown.begin();
-    if (state->kind == SelectPlayer || state->kind == WaitForPlayers) {
+    if (dialog) {
         state->result = shown.dialog(state->kind);
     } else if (state->kind == MessageBoxKind) {
         if (shown.messageBox) shown.messageBox(state->text, state->caption, state->flags);

@@ -40,6 +40,12 @@ public:
     /// Worker side: each blocks until the main thread has served it. Requests
     /// of several workers are served one after another.
     int RequestDialog(int kind);
+    /// As RequestDialog(kind), for a dialog that may stop being wanted (its
+    /// session ended): once `abandoned` answers true it is not shown, or
+    /// closes, and answers 2 (cancel). Asked on the main thread.
+    int RequestDialog(int kind, const std::function<bool()>& abandoned);
+    /// Main thread, while a dialog is served: true once it is no longer wanted.
+    bool Abandoned() const;
     /// Shows a message box on the main thread.
     void RequestMessageBox(const char* text, const char* caption, unsigned int flags);
     /// Runs the work on the main thread, between two frames, with nothing

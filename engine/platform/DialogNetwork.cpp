@@ -98,11 +98,17 @@ private:
 
 class SelectPlayerView : public ModalDialog {
 public:
-    SelectPlayerView(const std::vector<std::string>& names, int& selected) : selected_(selected) {
+    SelectPlayerView(const std::vector<std::string>& names, int& selected, const std::function<bool()>& abandoned)
+        : selected_(selected), abandoned_(abandoned) {
         for (const std::string& name : names) labels_.push_back(Cp1252ToUtf8(name));
     }
     const char* Title() const override { return "Select a Player"; }
     void DrawControls() override {
+        // The session it chooses for has ended: nothing is left to choose.
+        if (abandoned_ && abandoned_()) {
+            End(ButtonCancel);
+            return;
+        }
         ImGui::TextUnformatted("Select a player from the list below:");
         if (ImGui::BeginListBox("##players", ImVec2(260.0f, 120.0f))) {
             for (int i = 0; i < int(labels_.size()); ++i) {
@@ -122,6 +128,7 @@ public:
 private:
     std::vector<std::string> labels_;
     int& selected_;
+    const std::function<bool()>& abandoned_;
 };
 
 class WaitView : public ModalDialog {
@@ -172,11 +179,12 @@ int SessionDialog(HWND owner, bool join, SessionFields& fields) {
     return Run(owner, view);
 }
 
-int SelectPlayerDialog(HWND owner, const std::vector<std::string>& names, int& selected) {
+int SelectPlayerDialog(HWND owner, const std::vector<std::string>& names, int& selected,
+                       const std::function<bool()>& abandoned) {
     selected = names.empty() ? -1 : 0;
     const DialogResponder r = Current();
     if (Installed(r)) return r.selectPlayer ? r.selectPlayer(names, selected) : ButtonCancel;
-    SelectPlayerView view(names, selected);
+    SelectPlayerView view(names, selected, abandoned);
     return Run(owner, view);
 }
 

@@ -29,7 +29,10 @@ QEL_API int NetworkOptionDialog(HWND owner);
 // filled (the port shown first is fields.port), ButtonCancel or ButtonExitGame.
 QEL_API int SessionDialog(HWND owner, bool join, SessionFields& fields);
 // "Select a Player": ButtonOk or ButtonCancel, with the selected line (-1 none).
-QEL_API int SelectPlayerDialog(HWND owner, const std::vector<std::string>& names, int& selected);
+// It closes by itself with ButtonCancel once `abandoned` (asked every frame)
+// answers true.
+QEL_API int SelectPlayerDialog(HWND owner, const std::vector<std::string>& names, int& selected,
+                               const std::function<bool()>& abandoned = {});
 // The wait for other players: ButtonOk once `done` answers true (asked every
 // pollMs), ButtonCancel when the player resigns.
 QEL_API int WaitDialog(HWND owner, const std::function<bool()>& done, std::uint32_t pollMs);

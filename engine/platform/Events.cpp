@@ -17,6 +17,7 @@ namespace qel {
 namespace {
 std::once_flag videoOnce;
 bool videoUp = false;
+std::string videoFailure;
 
 void Queue(HWND window, Msg message, std::uint64_t wParam = 0) { PostWindowEvent({window, message, wParam, 0}); }
 
@@ -84,13 +85,22 @@ bool EnsureVideo() {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
         InstallQuitSignals();
         NameWindowClass();
+        // What SDL says last may belong to another service (a sound device
+        // it could not name): only what this start says is its reason.
+        SDL_ClearError();
         videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (!videoUp) videoFailure = SDL_GetError();
         if (videoUp && !DriverAcceptable()) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             videoUp = false;
         }
     });
     return videoUp;
+}
+
+std::string VideoFailure() {
+    EnsureVideo();
+    return videoFailure;
 }
 
 bool HasRealDisplay() {

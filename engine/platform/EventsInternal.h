@@ -5,10 +5,15 @@
 // Never included outside engine/platform.
 #pragma once
 
+#include <string>
+
 namespace qel {
 
 // Starts the system's video and event services once; false when unavailable.
 bool EnsureVideo();
+// Why they could not start, in SDL's words; empty when it said nothing of its
+// own (no driver could reach a display), or when they started.
+std::string VideoFailure();
 // True when the video driver can show windows to a person (not a dummy one).
 bool HasRealDisplay();
 

@@ -34,7 +34,7 @@ enum FrameKind : std::uint8_t {
     FrameWelcome = 2,  // host -> joiner: its id, the host's id, every player
     FrameRefused = 3,  // host -> joiner: another application's session
     FrameJoined = 4,   // host -> joiners: a player came
-    FrameLeft = 5,     // host -> joiners: a player went
+    FrameLeft = 5,     // host -> joiners: a player went; naming the host or the joiner itself: its session ends
     FrameData = 6,     // a game packet: from, to, the packet
     FrameAsk = 7,      // host -> joiner: a token to send back
     FrameAnswer = 8,   // joiner -> host: the token it was sent last
@@ -101,6 +101,13 @@ void FinishFrame(std::vector<std::uint8_t>& frame) {
 std::vector<std::uint8_t> TokenFrame(FrameKind kind, std::uint64_t token) {
     std::vector<std::uint8_t> frame = StartFrame(kind);
     PutU64(frame, token);
+    FinishFrame(frame);
+    return frame;
+}
+// A player went (or, to a joiner, its session ends).
+std::vector<std::uint8_t> LeftFrame(std::uint32_t player) {
+    std::vector<std::uint8_t> frame = StartFrame(FrameLeft);
+    PutU32(frame, player);
     FinishFrame(frame);
     return frame;
 }
@@ -199,6 +206,10 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // Joining side: the token the host's welcome asked for (0: none; a host
     // that asks nothing is answered nothing).
     std::uint64_t welcomeToken = 0;
+    // Joining side, session thread: the host said it ends this peer's
+    // session (it closes, or lets this peer go), so the link's end that
+    // follows is no lost connection.
+    bool farewell = false;
     std::atomic<bool> quiet{false};
     // Bytes of this peer's sends on their way to the session thread, and a
     // joiner's bytes waiting in its link to the host: what a yielding send
@@ -508,22 +519,55 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                     link->token = self->NewToken();
                     self->Write(link, TokenFrame(FrameAsk, link->token));
                 }
+            self->TrimUnseated();
             self->AskAgainLater();
         });
     }
 
     // How far the host may trust that a link's peer is a joining peer whose
     // user is choosing: it has lately sent back what the host asked of it,
-    // so it reads what it is sent and its session runs (Answering); it said
-    // it would, and its first answer may be on its way (Promising); or
-    // neither (Silent). A promise or an answer lapses within the same time.
-    enum Standing { Silent, Promising, Answering };
+    // so it reads what it is sent and its session runs (Answering); or not
+    // (Silent). A promise in its hello proves nothing, but a joining peer
+    // answers its welcome at once: a link that promised is Awaited for one
+    // ask interval after its welcome, and Silent if no answer has come by
+    // then. An answer lapses after a few intervals.
+    enum Standing { Silent, Awaited, Answering };
     Standing StandingOf(const Link& link) const {
-        const auto lately = [&](const std::optional<Clock::time_point>& at) {
-            return at && Clock::now() - *at <= limits.askInterval * AnswerCounts;
-        };
-        if (lately(link.answered)) return Answering;
-        return !link.answered && lately(link.promised) ? Promising : Silent;
+        const Clock::time_point now = Clock::now();
+        if (link.answered && now - *link.answered <= limits.askInterval * AnswerCounts) return Answering;
+        if (!link.answered && link.promised && now - *link.promised <= limits.askInterval) return Awaited;
+        return Silent;
+    }
+
+    // The unseated links, oldest first (ids grow), and how many of them each
+    // address holds.
+    struct UnseatedLinks {
+        std::vector<std::shared_ptr<Link>> links;
+        std::map<std::string, std::size_t> perAddress;
+    };
+    UnseatedLinks CountUnseated() const {
+        UnseatedLinks u;
+        for (const auto& [pid, other] : joiners)
+            if (Unseated(*other)) {
+                ++u.perAddress[other->address];
+                u.links.push_back(other);
+            }
+        return u;
+    }
+    // Of the links (of `address` alone, unless empty), those of the lowest
+    // standing, oldest first, and that standing.
+    std::vector<std::shared_ptr<Link>> Lowest(const std::vector<std::shared_ptr<Link>>& links,
+                                              const std::string& address, Standing& lowest) const {
+        std::vector<std::shared_ptr<Link>> candidates;
+        lowest = Answering;
+        for (const auto& other : links) {
+            if (!address.empty() && other->address != address) continue;
+            const Standing standing = StandingOf(*other);
+            if (standing < lowest) candidates.clear();
+            if (standing <= lowest) candidates.push_back(other);
+            lowest = std::min(lowest, standing);
+        }
+        return candidates;
     }
 
     // When too many players are joined without playing, from the newcomer's
@@ -539,30 +583,49 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // that, links go by their standing, those that do not answer the host's
     // asks before those that do, as a joining peer does while its user
     // chooses.
+    //
+    // A joining peer's first answer is a round trip away when it is
+    // welcomed, and strangers who come back at once can arrive many times
+    // in a round trip: while every candidate is still awaited, the newcomer
+    // comes in over the limit, up to twice it, and those that do not answer
+    // in time are let go on the next ask. Only past twice the limit does
+    // the link awaited longest go.
     void MakeRoomForUnseated(const std::string& address) {
-        std::map<std::string, std::size_t> perAddress;
-        std::vector<std::shared_ptr<Link>> unseated;  // oldest first: ids grow
-        for (const auto& [pid, other] : joiners)
-            if (Unseated(*other)) {
-                ++perAddress[other->address];
-                unseated.push_back(other);
-            }
-        const bool fromThere = perAddress[address] >= limits.unseatedPerAddress;
-        if (!fromThere && unseated.size() < limits.unseatedLinks) return;
-        // The candidates of the lowest standing, oldest first.
-        std::vector<std::shared_ptr<Link>> candidates;
-        Standing lowest = Answering;
-        for (const auto& other : unseated) {
-            if (fromThere && other->address != address) continue;
-            const Standing standing = StandingOf(*other);
-            if (standing < lowest) candidates.clear();
-            if (standing <= lowest) candidates.push_back(other);
-            lowest = std::min(lowest, standing);
+        const UnseatedLinks u = CountUnseated();
+        const std::size_t fromThere = u.perAddress.count(address) > 0 ? u.perAddress.at(address) : 0;
+        const bool crowdedThere = fromThere >= limits.unseatedPerAddress;
+        if (!crowdedThere && u.links.size() < limits.unseatedLinks) return;
+        Standing lowest;
+        const std::vector<std::shared_ptr<Link>> candidates = Lowest(u.links, crowdedThere ? address : "", lowest);
+        std::shared_ptr<Link> victim;
+        if (lowest == Awaited) {
+            if (fromThere < 2 * limits.unseatedPerAddress && u.links.size() < 2 * limits.unseatedLinks) return;
+            victim = candidates.empty() ? nullptr : candidates.front();
+        } else {
+            victim = RenewalOrOldestOfMost(candidates);
         }
-        const std::shared_ptr<Link> victim = RenewalOrOldestOfMost(candidates);
         if (!victim) return;
         Owe(victim->address);
         LetGo(victim, "too many players are joined without playing; one was let go");
+    }
+
+    // Links let in over the limit while they were awaited: those that have
+    // not answered go, down to the limit, from each address, then in all.
+    void TrimUnseated() {
+        for (;;) {
+            const UnseatedLinks u = CountUnseated();
+            std::string over;
+            for (const auto& [address, n] : u.perAddress)
+                if (n > limits.unseatedPerAddress) over = address;
+            if (over.empty() && u.links.size() <= limits.unseatedLinks) return;
+            Standing lowest;
+            const std::vector<std::shared_ptr<Link>> candidates = Lowest(u.links, over, lowest);
+            if (lowest != Silent) return;
+            const std::shared_ptr<Link> victim = RenewalOrOldestOfMost(candidates);
+            if (!victim) return;
+            Owe(victim->address);
+            LetGo(victim, "too many players are joined without playing; one was let go");
+        }
     }
 
     // Of these links (oldest first): the one that renews one let go before,
@@ -716,6 +779,11 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 bool known;
                 {
                     std::lock_guard<RankedMutex> hold(mutex);
+                    auto it = players.find(id);
+                    if (id == self || (it != players.end() && it->second.isHost)) {
+                        farewell = true;
+                        return;
+                    }
                     known = players.erase(id) > 0;
                 }
                 if (known) Destroyed(id);
@@ -781,6 +849,9 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                                      asio::async_read(link->socket, asio::buffer(link->body),
                                                       [&](const asio::error_code& e4, std::size_t) {
                                                           if (!e4) welcomed = Welcome(failure);
+                                                          // At once: the host ranks this link by it.
+                                                          if (welcomed && welcomeToken != 0)
+                                                              Write(hostLink, TokenFrame(FrameAnswer, welcomeToken));
                                                       });
                                  });
             });
@@ -856,7 +927,9 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 terminated = true;
                 open = false;
             }
-            if (first && !quiet && events.sessionTerminated) events.sessionTerminated(lost);
+            // A host that ends this peer's session says so first: without
+            // its word the link broke, or the host's process ended unasked.
+            if (first && !quiet && events.sessionTerminated) events.sessionTerminated(lost || !farewell);
             return;
         }
         waiting.remove(link);
@@ -875,9 +948,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             std::lock_guard<RankedMutex> hold(mutex);
             players.erase(id);
         }
-        std::vector<std::uint8_t> left = StartFrame(FrameLeft);
-        PutU32(left, id);
-        FinishFrame(left);
+        const std::vector<std::uint8_t> left = LeftFrame(id);
         for (auto& [pid, other] : joiners) Write(other, left);
         Destroyed(id);
     }
@@ -887,6 +958,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         if (it == joiners.end()) return;
         std::shared_ptr<Link> link = it->second;
         Depart(id);
+        Write(link, LeftFrame(id));
         CloseWhenSent(link);
     }
 
@@ -904,7 +976,21 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    void CloseAll() {
+    // The joiner hears that the host ends its session, when that can go out
+    // at once, whole, and not inside a frame on its way: else it will take
+    // the end for a lost connection.
+    void SayFarewell(Link& link) {
+        if (!link.writes.empty()) return;
+        const std::vector<std::uint8_t> frame = LeftFrame(self);
+        asio::error_code error;
+        link.socket.non_blocking(true, error);
+        if (!error) link.socket.write_some(asio::buffer(frame), error);
+    }
+
+    // With `settle`, the writes that have gone out but whose completion
+    // waits its turn are let finish first, so that the farewell goes out
+    // after them; writes still waiting for their peer then get none.
+    void CloseAll(bool settle = true) {
         asio::error_code ignored;
         if (acceptor) acceptor->close(ignored);
         acceptTimer.cancel();
@@ -912,12 +998,19 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         std::vector<std::shared_ptr<Link>> links(waiting.begin(), waiting.end());
         for (auto& [pid, link] : joiners) links.push_back(link);
         if (hostLink) links.push_back(hostLink);
+        if (settle && hosting && !resetLinks &&
+            std::any_of(links.begin(), links.end(), [](const auto& link) { return !link->writes.empty(); })) {
+            asio::post(io, [self = shared_from_this()] { self->CloseAll(false); });
+            return;
+        }
         for (auto& link : links) {
             // A reset tells the peer that the session was lost, not ended.
-            if (resetLinks)
+            if (resetLinks) {
                 link->socket.set_option(asio::socket_base::linger(true, 0), ignored);
-            else
+            } else {
+                if (hosting && link->player != 0 && link->open && !link->closing) SayFarewell(*link);
                 EndCleanly(*link);
+            }
             link->open = false;
             link->socket.close(ignored);
             link->deadline.cancel();
@@ -984,11 +1077,9 @@ NetResult NetPeer::Connect(const AppId& app, const std::string& host, std::uint3
         for (const auto& [pid, p] : m.players) ids.push_back(pid);
     }
     // Every player is known before the first packet from the host is read.
-    // The host hears at once that this peer reads what it is sent, while its
-    // user may take a while to choose.
+    // The answer to the welcome went out as it came.
     asio::post(m.io, [self = impl_, ids] {
         for (std::uint32_t id : ids) self->Created(id);
-        if (self->welcomeToken != 0) self->Write(self->hostLink, TokenFrame(FrameAnswer, self->welcomeToken));
         self->ReadNext(self->hostLink);
     });
     m.StartThread();

@@ -31,8 +31,10 @@ struct NetPeerEvents {
     // anyone (in the one order in which the host relays); a packet it drops
     // goes nowhere. A packet to one player goes to it unless dropped.
     std::function<NetRelay(std::uint32_t from, std::uint32_t to, const std::vector<std::uint8_t>& packet)> relay;
-    // The host went away (lost: the link broke or the host reset it rather
-    // than ending its session); the session is over.
+    // The host went away; the session is over. Not lost when the host said
+    // it ended this peer's session (it closed it, or let this peer go);
+    // lost when the link broke, was reset, or the host's process ended
+    // without a word (killed, or a version that says nothing).
     std::function<void(bool lost)> sessionTerminated;
     // A frame was dropped or a link refused; the text says why.
     std::function<void(const std::string& why)> problem;
@@ -69,9 +71,11 @@ struct NetPeerLimits {
     std::size_t yieldingBytes = 16 * 1024;
     // A joined player that is not seated is asked this often to send back a
     // token the host chose for its link, as a joining peer does by itself
-    // while its user chooses. When one must be let go, those that neither
-    // answered lately nor said in their hello that they answer go first,
-    // then those that only said so (0: never asked).
+    // while its user chooses. When one must be let go, those that have not
+    // answered lately go first. One whose hello said that it answers is
+    // awaited for one interval after its welcome: while all the candidates
+    // are, newcomers come in over the limits, up to twice them, and those
+    // not answering by then are let go at the next ask (0: never asked).
     std::chrono::milliseconds askInterval{1000};
 };
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ volatile sig_atomic_t inBoxCopy = 0;
 // without its polling for one. -1 before the handlers are installed.
 std::atomic<int> wakeRead{-1};
 std::atomic<int> wakeWrite{-1};
+// The copy of the process that shows SDL's box writes its pid here.
+std::atomic<int> boxCopyRead{-1};
+std::atomic<int> boxCopyWrite{-1};
 
 // The thread inside SDL's box, and whether a thread that would wait for it
 // left it to the process's end.
@@ -43,13 +47,34 @@ thread_local bool showingSystemBox = false;
 
 // The shell's status of a process that a signal ended.
 constexpr int SignalStatusBase = 128;
+// How long the handler waits for a box's copy, forked a moment ago, to say
+// who it is.
+constexpr int BoxCopyPatienceMs = 200;
+
+// Ends the copy of the process that shows SDL's box, so that the box's loop
+// returns as if the box were closed and the game ends as it always does,
+// with the status that follows that box. False when no copy showed up: the
+// box runs in this process, and only the process's end ends it.
+bool EndBoxCopy() {
+    const int from = boxCopyRead.load();
+    if (from < 0) return false;
+    for (int waited = 0; waited < BoxCopyPatienceMs; ++waited) {
+        pid_t copy = 0;
+        bool ended = false;
+        while (::read(from, &copy, sizeof copy) == ssize_t(sizeof copy)) ended = ::kill(copy, SIGKILL) == 0 || ended;
+        if (ended) return true;
+        const timespec millisecond{0, 1000000};
+        ::nanosleep(&millisecond, nullptr);
+    }
+    return false;
+}
 
 void OnQuitSignal(int signal) {
     if (inBoxCopy) _exit(SignalStatusBase + signal);
     quitSignal.store(signal);
     quitUnread.store(true);
-    if (interfaceInSystemBox.load()) _exit(SignalStatusBase + signal);
     const int saved = errno;
+    if (interfaceInSystemBox.load() && !EndBoxCopy()) _exit(SignalStatusBase + signal);
     // The game never reads the pipe, so this byte wakes every later wait too;
     // a full pipe means some byte is there already.
     if (const int wake = wakeWrite.load(); wake >= 0) {
@@ -63,8 +88,13 @@ void InBoxCopy() {
     if (!showingSystemBox) return;
     inBoxCopy = 1;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The parent went before the line above took effect.
-    if (::getppid() != boxParent.load()) _exit(1);
+    // The parent went before the line above took effect, or was asked to
+    // end before the copy was made.
+    if (::getppid() != boxParent.load() || quitSignal.load() != 0) _exit(1);
+    const pid_t self = ::getpid();
+    if (const int to = boxCopyWrite.load(); to >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(to, &self, sizeof self);
+    }
 }
 
 void InstallWhereDefault(int signal) {
@@ -88,6 +118,10 @@ void InstallQuitSignals() {
         if (int ends[2]; ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
             wakeRead.store(ends[0]);
             wakeWrite.store(ends[1]);
+        }
+        if (int ends[2]; ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            boxCopyRead.store(ends[0]);
+            boxCopyWrite.store(ends[1]);
         }
         InstallWhereDefault(SIGTERM);
         InstallWhereDefault(SIGINT);
@@ -122,6 +156,10 @@ bool EnterSystemBox() {
         boxLeftToProcessEnd = false;
     }
     boxParent.store(::getpid());
+    // Copies of earlier boxes are gone.
+    pid_t earlier;
+    while (boxCopyRead.load() >= 0 && ::read(boxCopyRead.load(), &earlier, sizeof earlier) > 0) {
+    }
     showingSystemBox = true;
     if (IsUiThread()) interfaceInSystemBox.store(true);
     // A signal that came before the line above finds nobody to end: it is

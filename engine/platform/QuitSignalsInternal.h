@@ -26,10 +26,11 @@ void WaitForQuitSignalUntil(std::chrono::steady_clock::time_point end);
 // Around SDL's own message box on the calling thread (one box at a time).
 // Enter is false, and nothing is to be shown, when a signal asked the process
 // to end already. While the interface thread is inside, a signal ends the
-// process at once: that thread writes nothing then. The copy of the process
-// that SDL forks for the box ends with the thread that waits for it, however
-// the process ends. Leave is false when the box was left to the process's
-// end meanwhile: the thread must not go on.
+// copy of the process that SDL forks for the box: the box returns as if
+// closed, and the game ends as it would after it, with the same status (a
+// box SDL shows in this process itself ends the process at once). The copy
+// ends with the thread that waits for it, however the process ends. Leave is false when the box was left to the
+// process's end meanwhile: the thread must not go on.
 bool EnterSystemBox();
 bool LeaveSystemBox();
 

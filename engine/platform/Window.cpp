@@ -45,6 +45,8 @@ std::atomic<std::int32_t> cursorCounter{0};
 std::atomic<std::thread::id> uiThread{};
 // The windowed size the player chose, for the next window to come.
 std::int32_t chosenWidth = 0, chosenHeight = 0;
+// Why the last window could not be made, in SDL's words.
+std::string windowFailure;
 
 DecodedIcon ResourceIcon(const char* type, const char* name) {
     const ResourceEntry* entry = name ? FindProgramResource(type, name) : nullptr;
@@ -121,9 +123,13 @@ Window* Window::Create(const WindowDesc& desc, WindowProcedure procedure) {
     std::int32_t windowedHeight = chosen ? chosenHeight : desc.clientHeight;
     if (chosen) HoldToUsableArea(windowedWidth, windowedHeight);
     chosenWidth = chosenHeight = 0;
+    SDL_ClearError();
     SDL_Window* system = SDL_CreateWindow(Cp1252ToUtf8(desc.title).c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, windowedWidth, windowedHeight, flags);
-    if (!system) return nullptr;
+    if (!system) {
+        windowFailure = SDL_GetError();
+        return nullptr;
+    }
     Window* window = Adopt(system, desc, windowedWidth, windowedHeight, std::move(procedure));
     if (SDL_Surface* icon = ResourceIcon("ICON", desc.iconName).image) {
         SDL_SetWindowIcon(system, icon);
@@ -175,7 +181,10 @@ void Window::SetWindowedSize(std::int32_t width, std::int32_t height) {
 }
 
 std::string WhyNoWindow() {
-    if (EnsureVideo()) return {};
+    if (EnsureVideo()) {
+        if (windowFailure.empty()) return {};
+        return "The window cannot be opened on this display (" + windowFailure + ").";
+    }
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0'))
@@ -183,8 +192,11 @@ std::string WhyNoWindow() {
                "(an X server's display, such as :0) or WAYLAND_DISPLAY.";
     const std::string named =
         x11 != nullptr && *x11 != '\0' ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
-    return "The display " + named + " cannot be opened (" + SDL_GetError() +
-           "): check that it runs and that you may use it.";
+    const std::string said = VideoFailure();
+    return "There is no display to open the window on: " + named + " cannot be opened" +
+           (said.empty() ? std::string() : " (" + said + ")") +
+           ". Check that its server runs and lets this user in (for an X server, XAUTHORITY names the file that "
+           "holds its key), or set DISPLAY or WAYLAND_DISPLAY to a display that does.";
 }
 
 std::int32_t Window::WindowedWidth() const { return impl_->windowedWidth; }

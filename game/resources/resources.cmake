@@ -3,7 +3,7 @@
 # that main hands to QelMain. The whole-game tests embed the same table.
 set(nolt_res ${CMAKE_CURRENT_SOURCE_DIR}/resources)
 set(nolt_resource_entries
-  "ICON:ICON=${nolt_res}/nolt.ico"
+  "ICON:ICON=${QEL_NOLT_WINDOW_ICON}"
   "CURSOR:CURSOR=${nolt_res}/nolt.cur"
   "BITMAP:TEXTSCURSOR=${nolt_res}/textscursor.bmp"
   "DIALOG:105=${nolt_res}/dialogs/105.txt"

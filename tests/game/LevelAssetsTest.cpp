@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "actors/ActorBitmaps.h"
 #include "levels/LevelData.h"
 #include "platform/Paths.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -73,3 +75,29 @@ TEST(LevelAssets, EveryActorFrameBitmapHasItsSize) {
 }
 
 }  // namespace
+
+extern const qel::ResourceTable noltResources;
+
+// The window shows the picture the desktop's menu and taskbar show: the
+// program's icon resource holds the installed 64 x 64 icon, byte for byte.
+TEST(LevelAssets, TheWindowsIconIsTheInstalledIcon) {
+    const qel::ResourceTable* before = qel::ProgramResources();
+    qel::SetProgramResources(&noltResources);
+    const qel::ResourceEntry* icon = qel::FindProgramResource("ICON", "ICON");
+    qel::SetProgramResources(before);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_GE(icon->size, 22u);
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(icon->data[at]) | std::uint32_t(icon->data[at + 1]) << 8 |
+               std::uint32_t(icon->data[at + 2]) << 16 | std::uint32_t(icon->data[at + 3]) << 24;
+    };
+    EXPECT_EQ(icon->data[4], 1u) << "one picture";
+    const std::uint32_t size = u32(14), offset = u32(18);
+    ASSERT_LE(std::uint64_t(offset) + size, icon->size);
+    const std::string picture(reinterpret_cast<const char*>(icon->data) + offset, size);
+    std::ifstream in(fs::path(QEL_BINARY_DIR) / "game" / "Icons" / "64x64" / "apps" / "org.qelengine.nolt.png",
+                     std::ios::binary);
+    const std::string installed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(installed.empty());
+    EXPECT_TRUE(picture == installed) << "the window's icon differs from the installed one";
+}

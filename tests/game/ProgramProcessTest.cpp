@@ -353,6 +353,13 @@ TEST_F(ProgramProcess, AStartThatCannotRunTheGameEndsWithANonZeroStatus) {
          {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"},
          "Exit error.: Internal error!\nThere is no display to open the window on: start the game from a desktop "
          "session, or set DISPLAY (an X server's display, such as :0) or WAYLAND_DISPLAY.\n"},
+        // Nothing of what SDL said before about another service is quoted.
+        {"a display that cannot be opened",
+         {{"DISPLAY", ":65432"}},
+         {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"},
+         "Exit error.: Internal error!\nThere is no display to open the window on: DISPLAY=:65432 cannot be opened. "
+         "Check that its server runs and lets this user in (for an X server, XAUTHORITY names the file that holds its "
+         "key), or set DISPLAY or WAYLAND_DISPLAY to a display that does.\n"},
         {"no sound device",
          {{"SDL_AUDIODRIVER", "no-such-driver"}},
          {},
@@ -453,7 +460,9 @@ TEST_F(ProgramProcess, AnInstalledGameRunsFromItsReadOnlyTreeAsAnUnprivilegedUse
         fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
 }
 
-// Without a game window the box is the system's own, whose loop is SDL's.
+// Without a game window the box is the system's own, whose loop is SDL's. A
+// signal ends the program as closing the box would: a refused start's status
+// (1) whichever way it ends, never the signal's own.
 TEST_F(ProgramProcess, ASignalEndsASecondCopyUnderTheSystemsOwnBox) {
     VirtualDisplay x;
     REQUIRE_VIRTUAL_DISPLAY(x);
@@ -467,7 +476,7 @@ TEST_F(ProgramProcess, ASignalEndsASecondCopyUnderTheSystemsOwnBox) {
     second->Signal(SIGTERM);
     const std::optional<int> status = second->WaitForEnd("the second copy under its box, on SIGTERM");
     ASSERT_TRUE(status) << "still running a minute after the signal";
-    EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "a refused start is no success";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "a refused start's status, not " << *status;
     EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return x.FindWindow("Exit error.") == 0; }))
         << "the box outlived its program";
 

@@ -86,7 +86,10 @@ public:
 
     void HeldInput(std::uint32_t, std::vector<std::uint8_t>&, std::vector<std::uint8_t>&) override {}
 
-    int RequestDialog(int kind) override {
+    int RequestDialog(int kind, const std::function<bool()>& abandoned) override {
+        // As the game's: a dialog no longer wanted is not shown.
+        if (abandoned && abandoned()) return 2;
+        Note([&] { inHand = abandoned; });
         // As the game's wait dialog: it closes once the required players play.
         if (kind == 110 && waitDialogWaitsForPlayers) WaitUntil([&] { return taken >= int(required); });
         std::vector<std::uint32_t> ids;
@@ -99,8 +102,19 @@ public:
         Note([&] {
             dialogs.push_back(kind);
             if (kind == 110) ++waits;
+            inHand = nullptr;
         });
         return answer;
+    }
+    // Whether the dialog in hand is no longer wanted, as the game's dialog
+    // asks every frame.
+    bool DialogAbandoned() {
+        std::function<bool()> abandoned;
+        {
+            std::lock_guard<std::mutex> hold(stateLock);
+            abandoned = inHand;
+        }
+        return abandoned && abandoned();
     }
     void RequestMessageBox(const char* text, const char* caption, std::uint32_t flags) override {
         std::function<void()> hook;
@@ -215,6 +229,7 @@ private:
     }
     std::mutex stateLock;
     std::condition_variable changed;
+    std::function<bool()> inHand;  // the dialog's, while it is up
     std::mutex workerLock;
     std::vector<std::unique_ptr<qel::WorkerThread>> workers;
 };

@@ -180,13 +180,13 @@ namespace {
 // join again as soon as they are let go, hold every place the host has for
 // players who do not play. How long it took is said, not judged.
 void ExpectAPlayerGetsInPastACrowd(const std::vector<std::string>& addresses, int perAddress,
-                                   std::chrono::milliseconds choosing) {
+                                   std::chrono::milliseconds choosing, bool promise = false) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<SeatlessCrowd> crowd;
     LockstepOptions options;
     options.choosing = choosing;
     options.beforeJoining = [&](std::uint32_t port) {
-        crowd = std::make_unique<SeatlessCrowd>(port, 77, addresses, perAddress, Patience);
+        crowd = std::make_unique<SeatlessCrowd>(port, 77, addresses, perAddress, Patience, promise);
         return crowd->WaitUntilHolding(8);
     };
     LockstepPair game(options);
@@ -218,5 +218,17 @@ TEST(Lockstep, StrangersWhoComeBackAtOnceCannotPushOutAPlayerWhoIsChoosing) {
     for (int run = 0; run < 5; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1) + " of 5");
         ExpectAPlayerGetsInPastACrowd(addresses, 2, std::chrono::seconds(5));
+    }
+}
+
+// Strangers from the player's own address who say in their hello that they
+// answer the host, never do, and come back at once whenever they are let
+// go, cannot push out a player who takes seconds over its choice: a promise
+// counts only until an answer would have come, and the player's own answer
+// comes with its welcome.
+TEST(Lockstep, StrangersWhoOnlyPromiseToAnswerCannotPushOutAPlayerWhoIsChoosing) {
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1) + " of 3");
+        ExpectAPlayerGetsInPastACrowd({"127.0.0.1"}, 8, std::chrono::seconds(3), true);
     }
 }

@@ -433,14 +433,16 @@ TEST(NetPeer, ANewcomerTakesThePlaceOfAPlayerWhoDoesNotPlay) {
         ASSERT_TRUE(seen.WaitUntil([&] { return seen.created.size() == links.size() + 2; })) << c.what;
         ASSERT_TRUE(seen.WaitUntil([&] { return !seen.destroyed.empty(); })) << c.what;
         EXPECT_EQ(seen.destroyed, std::vector<std::uint32_t>{c.letGo}) << c.what;
-        // The player let go is told so by the host, then hung up on; the
+        // The player let go is told so by the game's word, then that its
+        // session ends (a departure naming itself), then hung up on; the
         // host keeps the newcomer.
         const RawReply reply = links[c.letGo - 2]->ReadToEnd();
         EXPECT_TRUE(reply.hungUp) << c.what;
-        const Bytes farewell{11, 0, 0, 0, 6, 1, 0, 0, 0, std::uint8_t(c.letGo), 0, 0, 0, 0x42, std::uint8_t(c.letGo)};
+        const std::uint8_t id = std::uint8_t(c.letGo);
+        const Bytes farewell{11, 0, 0, 0, 6, 1, 0, 0, 0, id, 0, 0, 0, 0x42, id, 5, 0, 0, 0, 5, id, 0, 0, 0};
         ASSERT_GE(reply.received.size(), farewell.size()) << c.what;
         EXPECT_TRUE(std::equal(farewell.begin(), farewell.end(), reply.received.end() - long(farewell.size())))
-            << c.what << ": the last frame is the game's word";
+            << c.what << ": the last frames are the game's word and the session's end";
         std::string name;
         bool isHost = false;
         EXPECT_TRUE(host.PlayerInfo(std::uint32_t(links.size() + 2), name, isHost)) << c.what;

@@ -53,15 +53,25 @@ std::uint32_t HostWithItsSprite(NetworkComponent& host, FakeNetEnvironment& env)
 }
 
 // A user who keeps the choice dialog open until released, then takes the
-// first sprite offered.
+// first sprite offered; the dialog closes by itself (cancel) once its
+// session no longer wants it, as the game's does, and says so.
 class HeldChoice {
 public:
-    std::function<int(int, const std::vector<std::uint32_t>&)> Chooser() {
-        return [this](int kind, const std::vector<std::uint32_t>& ids) {
+    std::function<int(int, const std::vector<std::uint32_t>&)> Chooser(FakeNetEnvironment& env) {
+        return [this, &env](int kind, const std::vector<std::uint32_t>& ids) {
             std::unique_lock<std::mutex> hold(lock_);
-            released_.wait_for(hold, Patience, [&] { return free_; });
-            return ChooseFirst(kind, ids);
+            const auto giveUp = std::chrono::steady_clock::now() + Patience;
+            while (!free_ && !closedBySession_ && std::chrono::steady_clock::now() < giveUp) {
+                released_.wait_for(hold, std::chrono::milliseconds(5));
+                if (!free_ && env.DialogAbandoned()) closedBySession_ = true;
+            }
+            return free_ ? ChooseFirst(kind, ids) : 2;
         };
+    }
+    // The dialog closed because its session had ended, before the user chose.
+    bool ClosedBySession() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return closedBySession_;
     }
     void Release() {
         {
@@ -75,6 +85,7 @@ private:
     std::mutex lock_;
     std::condition_variable released_;
     bool free_ = false;
+    bool closedBySession_ = false;
 };
 
 std::vector<std::int32_t> Active(FakeNetEnvironment& env) {
@@ -400,18 +411,32 @@ TEST_F(TwoPlayers, AWorkerOfASessionThatEndedWhileItWaitedLeavesTheGameAlone) {
     EXPECT_EQ(joinEnv.Read([&] { return joinEnv.disconnects; }), 0);
 }
 
-TEST_F(TwoPlayers, ATimedOutFrameTellsBothPeersTheConnectionIsLost) {
+// A frame that never came is told as what it was: the host hears that the
+// joiner stopped answering (its connection to itself is not lost), the
+// joiner that its connection to the host is.
+TEST_F(TwoPlayers, ATimedOutFrameTellsEachPeerWhoStoppedAnswering) {
     Open();
     const std::string lost = "Attention|Connection to the host is lost.\nSorry, the game cannot continue.|8240";
     host.ConnectionLost();
     ASSERT_TRUE(hostEnv.WaitUntil([&] { return hostEnv.disconnects == 1; }));
-    EXPECT_EQ(hostEnv.Read([&] { return hostEnv.boxes; }), std::vector<std::string>{lost});
+    EXPECT_EQ(hostEnv.Read([&] { return hostEnv.boxes; }),
+              std::vector<std::string>{
+                  "Attention|Player 'Blue' has stopped answering.\nSorry, the game cannot continue.|8240"});
     EXPECT_TRUE(hostEnv.waiting);
     // The disconnect level closes the host's session: the joiner hears of a
     // lost connection, not of a session the host ended.
     host.Kill();
     ASSERT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects == 1; }));
     EXPECT_EQ(joinEnv.Read([&] { return joinEnv.boxes; }), std::vector<std::string>{lost});
+}
+
+TEST_F(TwoPlayers, AJoinerWhoseFrameFromTheHostNeverCameHearsTheConnectionIsLost) {
+    Open();
+    joiner.ConnectionLost();
+    ASSERT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects == 1; }));
+    EXPECT_EQ(
+        joinEnv.Read([&] { return joinEnv.boxes; }),
+        std::vector<std::string>{"Attention|Connection to the host is lost.\nSorry, the game cannot continue.|8240"});
 }
 
 TEST_F(TwoPlayers, ASpriteAnnouncedAgainCountsOnce) {
@@ -702,15 +727,16 @@ TEST(NetworkComponent, ALinkThatChoosesTwiceKeepsItsFirstSprite) {
 }
 
 // A player let go while it chooses, to make room for strangers who came
-// after it and answer the host as its own peer does, is told that the
-// session is full: the host has not ended it.
-TEST(NetworkComponent, APlayerLetGoToMakeRoomIsToldTheSessionIsFull) {
+// after it and answer the host as its own peer does, has its choice dialog
+// closed at once, with no other after it, and is told that the host ended
+// its session: a seat was free, so the session was not full.
+TEST(NetworkComponent, APlayerLetGoWhileItChoosesHasItsDialogClosedAndIsToldWhy) {
     FakeNetEnvironment hostEnv, joinEnv;
     GiveLevel(hostEnv);
     GiveLevel(joinEnv);
     hostEnv.chooser = ChooseFirst;
     HeldChoice choice;
-    joinEnv.chooser = choice.Chooser();
+    joinEnv.chooser = choice.Chooser(joinEnv);
     {
         NetworkComponent host(hostEnv), joiner(joinEnv);
         joinEnv.waiting = true;  // as the level start leaves it once the session is up
@@ -728,22 +754,27 @@ TEST(NetworkComponent, APlayerLetGoToMakeRoomIsToldTheSessionIsFull) {
         }
         for (auto& s : strangers) ASSERT_TRUE(s->AnswerTheHost());
         RawPlayer newcomer(port, 7, "127.0.0.9");
+        // Nobody releases the dialog: it closes by itself.
         EXPECT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.boxes.empty(); }));
-        choice.Release();
         EXPECT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects > 0; }));
         joiner.Kill();
         host.Kill();
     }
     joinEnv.JoinWorkers();
     hostEnv.JoinWorkers();
+    EXPECT_TRUE(choice.ClosedBySession());
     EXPECT_EQ(joinEnv.Read([&] { return joinEnv.boxes; }),
-              std::vector<std::string>{"Reply|Sorry, the session is full.\nTry again later.|8256"});
+              std::vector<std::string>{
+                  "Attention|The host has terminated the session.\nSorry, the game cannot continue.|8240"});
+    EXPECT_EQ(joinEnv.Read([&] { return joinEnv.dialogs; }), std::vector<int>{109}) << "one choice dialog only";
+    EXPECT_EQ(joinEnv.Read([&] { return joinEnv.disconnects; }), 1);
 }
 
 // A host that speaks the session's frames over a socket of its own: it
 // welcomes one joiner as player 2 (itself player 1), may offer it sprites,
-// then goes as a process does that ends (its socket closed) or is killed
-// with data unread (its socket reset).
+// then goes: ending its session (it says so, then closes), as a process that
+// is killed (its socket closed without a word), or killed with data unread
+// (its socket reset).
 class RawHost {
 public:
     RawHost() : acceptor_(io_, {asio::ip::make_address(Loopback), 0}), socket_(io_) {}
@@ -768,9 +799,11 @@ public:
         data.insert(data.end(), list.begin(), list.end());
         SendFrame(data);
     }
-    void Go(bool reset) {
+    enum How { Ends, Killed, Reset };
+    void Go(How how) {
         asio::error_code ignored;
-        if (reset) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+        if (how == Ends) SendFrame({5, 1, 0, 0, 0});  // the host departs
+        if (how == Reset) socket_.set_option(asio::socket_base::linger(true, 0), ignored);
         socket_.close(ignored);
     }
 
@@ -793,21 +826,23 @@ TEST(NetworkComponent, AJoinerWhoseHostGoesBeforeItPlaysIsToldSo) {
     struct Case {
         const char* what;
         bool choosing;  // the joiner's choice dialog is up as the host goes
-        bool reset;     // the host's connection is lost rather than ended
+        RawHost::How how;
         std::string box;
     };
     const std::string ended = "Attention|The host has terminated the session.\nSorry, the game cannot continue.|8240";
     const std::string lost = "Attention|Connection to the host is lost.\nSorry, the game cannot continue.|8240";
     const Case cases[] = {
-        {"no sprite offered yet", false, false, ended},
-        {"no sprite offered yet, connection lost", false, true, lost},
-        {"choosing", true, false, ended},
+        {"no sprite offered yet", false, RawHost::Ends, ended},
+        {"no sprite offered yet, the host killed", false, RawHost::Killed, lost},
+        {"no sprite offered yet, connection lost", false, RawHost::Reset, lost},
+        {"choosing", true, RawHost::Ends, ended},
+        {"choosing, the host killed", true, RawHost::Killed, lost},
     };
     for (const Case& c : cases) {
         FakeNetEnvironment joinEnv;
         GiveLevel(joinEnv);
         HeldChoice choice;
-        joinEnv.chooser = choice.Chooser();
+        joinEnv.chooser = choice.Chooser(joinEnv);
         RawHost host;
         std::thread welcoming([&] { host.Welcome(); });
         {
@@ -819,14 +854,14 @@ TEST(NetworkComponent, AJoinerWhoseHostGoesBeforeItPlaysIsToldSo) {
                 host.Offer(2);
                 ASSERT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.listed.empty(); })) << c.what;
             }
-            host.Go(c.reset);
-            // The user answers the dialog after the host has gone.
+            host.Go(c.how);
+            // Nobody answers the dialog: it closes by itself.
             EXPECT_TRUE(joinEnv.WaitUntil([&] { return !joinEnv.boxes.empty(); })) << c.what;
-            choice.Release();
             EXPECT_TRUE(joinEnv.WaitUntil([&] { return joinEnv.disconnects > 0; })) << c.what;
             EXPECT_TRUE(joinEnv.waiting) << c.what;
             joiner.Kill();
             joinEnv.JoinWorkers();  // what the joiner's workers still had to say is said
+            EXPECT_EQ(choice.ClosedBySession(), c.choosing) << c.what;
             EXPECT_EQ(joinEnv.Read([&] { return joinEnv.boxes; }), std::vector<std::string>{c.box}) << c.what;
         }
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,34 @@ TEST(NetworkRequest, AWorkersDialogIsShownOnTheMainThreadAndItsResultReturned) {
     EXPECT_EQ(shown,
               (std::vector<std::string>{"begin", "dialog 109", "end", "begin", "box Attention Gone. 8240", "end"}));
     EXPECT_FALSE(request.Pending());
+}
+
+// A dialog whose session ended is never shown if it ended before its turn,
+// and the one shown learns it as it asks, so that it can close.
+TEST(NetworkRequest, ADialogNoLongerWantedIsNotShownOrLearnsItWhileUp) {
+    NetworkRequest request;
+    std::atomic<bool> ended{false};
+    std::vector<std::string> shown;
+    NetworkRequest::Presenter p;
+    p.dialog = [&](int kind) {
+        shown.push_back("dialog " + std::to_string(kind));
+        EXPECT_FALSE(request.Abandoned());
+        ended = true;
+        return request.Abandoned() ? 2 : 1;
+    };
+    request.SetPresenter(p);
+    int first = 0, second = 0;
+    std::thread worker([&] {
+        const std::function<bool()> abandoned = [&] { return ended.load(); };
+        first = request.RequestDialog(NetworkRequest::SelectPlayer, abandoned);
+        second = request.RequestDialog(NetworkRequest::WaitForPlayers, abandoned);
+    });
+    EXPECT_EQ(ServeUntil(request, 2), 2);
+    worker.join();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(shown, std::vector<std::string>{"dialog 109"});
+    EXPECT_FALSE(request.Abandoned());  // nothing in hand
 }
 
 TEST(NetworkRequest, WorkersThatAskAtOnceAreServedOneAfterAnother) {

@@ -22,14 +22,16 @@ public:
         ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
         asio::write(socket_, asio::buffer(Hello(game)));
     }
-    // The frame that joins the game's session, its length first.
-    static std::vector<std::uint8_t> Hello(std::uint32_t game) {
+    // The frame that joins the game's session, its length first; one that
+    // promises says, as a joining peer's does, that it answers the host.
+    static std::vector<std::uint8_t> Hello(std::uint32_t game, bool promises = false) {
         std::vector<std::uint8_t> hello{1};
         const _GUID guid = TestGuid(game);
         hello.insert(hello.end(), {std::uint8_t(guid.Data1), std::uint8_t(guid.Data1 >> 8),
                                    std::uint8_t(guid.Data1 >> 16), std::uint8_t(guid.Data1 >> 24), 0, 0, 0, 0});
         hello.insert(hello.end(), guid.Data4, guid.Data4 + 8);
         hello.insert(hello.end(), {1, 0, 'R'});
+        if (promises) hello.push_back(1);
         return Framed(hello);
     }
     // A game packet to one player (0: all).

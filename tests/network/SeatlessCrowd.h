@@ -17,12 +17,13 @@
 // would: each connects from one of the given loopback addresses, says hello,
 // never chooses a sprite, reads whatever it is sent and joins again as soon
 // as the host lets it go. They stop after so many joins in all, after the
-// time given, or when the crowd goes.
+// time given, or when the crowd goes. Those that promise say in their hello
+// that they answer the host, and never do.
 class SeatlessCrowd {
 public:
     SeatlessCrowd(std::uint32_t port, std::uint32_t game, const std::vector<std::string>& addresses, int perAddress,
-                  std::chrono::seconds lasting)
-        : hello_(RawPlayer::Hello(game)),
+                  std::chrono::seconds lasting, bool promise = false)
+        : hello_(RawPlayer::Hello(game, promise)),
           host_(asio::ip::make_address("127.0.0.1"), std::uint16_t(port)),
           end_(std::chrono::steady_clock::now() + lasting) {
         for (const std::string& address : addresses)

@@ -429,6 +429,11 @@ TEST_F(ModalDialogFixture, NetworkDialogsAnswerEnterAndEscape) {
     EXPECT_EQ(selected, 0);
     Play({{2, Press(SDLK_ESCAPE)}});
     EXPECT_EQ(qel::SelectPlayerDialog(window, names, selected), qel::ButtonCancel);
+    // A choice its session no longer wants closes by itself, the frame it learns so.
+    int looked = 0;
+    Play({});
+    EXPECT_EQ(qel::SelectPlayerDialog(window, names, selected, [&] { return ++looked == 3; }), qel::ButtonCancel);
+    EXPECT_EQ(looked, 3);
 
     Play({{2, Press(SDLK_ESCAPE)}});
     EXPECT_EQ(qel::NetworkOptionDialog(window), qel::ButtonCancel);

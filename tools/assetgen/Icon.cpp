@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "Painters.h"
@@ -63,4 +65,38 @@ bool WriteIcon(const std::string& path, int size) {
             if (rgb != key) put(left + x, top + y, rgb, 1.0f);
         }
     return stbi_write_png(path.c_str(), size, size, 4, rgba.data(), size * 4) != 0;
+}
+
+bool WriteWindowIcon(const std::string& path, const std::string& png) {
+    std::ifstream in(png, std::ios::binary);
+    const std::vector<char> picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A PNG's size is the first thing its header chunk says, big-endian.
+    if (picture.size() < 24) return false;
+    auto bigU32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | std::uint8_t(picture[at + i]);
+        return v;
+    };
+    const std::uint32_t width = bigU32(16), height = bigU32(20);
+    std::vector<std::uint8_t> file;
+    auto put16 = [&](std::uint32_t v) { file.insert(file.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    put16(0);  // reserved
+    put16(1);  // an icon
+    put16(1);  // one picture
+    file.push_back(std::uint8_t(width >= 256 ? 0 : width));
+    file.push_back(std::uint8_t(height >= 256 ? 0 : height));
+    file.push_back(0);  // no palette
+    file.push_back(0);
+    put16(1);   // planes
+    put16(32);  // bits per pixel
+    put32(std::uint32_t(picture.size()));
+    put32(6 + 16);  // where the picture starts
+    file.insert(file.end(), picture.begin(), picture.end());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return bool(out);
 }

@@ -6,3 +6,5 @@
 
 // Writes the icon at size x size pixels as an RGBA PNG; false when it cannot.
 bool WriteIcon(const std::string& path, int size);
+// Writes an icon file (.ico) whose one picture is that PNG file, byte for byte.
+bool WriteWindowIcon(const std::string& path, const std::string& png);

@@ -30,6 +30,8 @@ constexpr const char* StandardEffects[] = {"Jump1.wav",  "Jump2.wav",  "Jump3.wa
 // The desktop's name for the program's icon, and the sizes it comes in.
 constexpr const char* IconName = "org.qelengine.nolt";
 constexpr int IconSizes[] = {32, 48, 64, 128, 256};
+// The window's icon, beside the Icons folder: an icon file holding the 64 x 64 picture.
+constexpr const char* WindowIconName = "WindowIcon.ico";
 
 bool failed = false;
 
@@ -105,6 +107,11 @@ int main(int argc, char** argv) {
         const fs::path path = folder / (std::string(IconName) + ".png");
         Check(WriteIcon(path.string(), size), path);
     }
+    // The window's own icon is the installed one: the program embeds it.
+    const fs::path windowIcon = fs::path(argv[1]) / WindowIconName;
+    const fs::path windowIconPicture =
+        fs::path(argv[1]) / "Icons" / "64x64" / "apps" / (std::string(IconName) + ".png");
+    Check(WriteWindowIcon(windowIcon.string(), windowIconPicture.string()), windowIcon);
 
     const fs::path stamp = root / "assetgen.stamp";
     std::ofstream(stamp) << "generated\n";
