@@ -112,11 +112,15 @@ inline CellWindow CellsUnder(Map& map, float worldX, float worldY, float left, f
     if (r > float(map.CollisionWidth())) r = float(map.CollisionWidth());
     if (b > float(map.CollisionHeight())) b = float(map.CollisionHeight());
     if (!(r >= l) || !(b >= t)) return w;
-    const std::int64_t s = size;
-    w.i0 = std::int32_t(std::min<std::int64_t>(TruncToInt32(l) / s, map.GridColumns() - 1));
-    w.i1 = std::int32_t(std::min<std::int64_t>(TruncToInt32(r) / s, map.GridColumns() - 1));
-    w.j0 = std::int32_t(std::min<std::int64_t>(TruncToInt32(t) / s, map.GridRows() - 1));
-    w.j1 = std::int32_t(std::min<std::int64_t>(TruncToInt32(b) / s, map.GridRows() - 1));
+    // The edges are now numbers of at least 0, so their truncations are too:
+    // unsigned division gives the same cells, cheaper.
+    auto cell = [size](float v, std::int32_t cells) {
+        return std::int32_t(std::min<std::int64_t>(std::uint32_t(TruncToInt32(v)) / size, cells - 1));
+    };
+    w.i0 = cell(l, map.GridColumns());
+    w.i1 = cell(r, map.GridColumns());
+    w.j0 = cell(t, map.GridRows());
+    w.j1 = cell(b, map.GridRows());
     w.left = l + worldX;
     w.top = t + worldY;
     w.right = r + worldX;

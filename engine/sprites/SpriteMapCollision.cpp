@@ -9,6 +9,7 @@
 #include "sprites/SpriteCollision.h"
 #include "sprites/SpriteCollisionSharedInternal.h"
 #include "sprites/SpriteLevelInternal.h"
+#include "world/MapShapeIndexInternal.h"
 
 namespace sprites {
 
@@ -43,6 +44,9 @@ struct MapTest {
         const std::int32_t last = schedule.LastBelowOnePlusDt();
         const CellWindow whole = sampled(last);
         const std::vector<Candidate>& candidates = CandidatesUnder(whole);
+        // Every sample's box lies within the whole sweep's, and so do its
+        // cells: with nothing near, no sample touches anything.
+        if (candidates.empty() && !whole.empty) return;
         for (std::int32_t k = 0; k <= last; ++k) {
             const float t = schedule.At(k);
             const CellWindow r = k == last ? whole : sampled(k);
@@ -86,21 +90,22 @@ struct MapTest {
                (!whole.empty && r.i0 >= whole.i0 && r.i1 <= whole.i1 && r.j0 >= whole.j0 && r.j1 <= whole.j1);
     }
 
+    // Only the shapes that can touch the whole sweep: those the map's index
+    // finds near it. A shape it leaves out touches no sample's box, each
+    // lying within the whole sweep's.
     const std::vector<Candidate>& CandidatesUnder(const CellWindow& w) {
         static thread_local std::vector<Candidate> found;
+        static thread_local std::vector<const world::MapShapeIndex::Entry*> near;
         found.clear();
         if (w.empty) return found;
-        for (std::int32_t i = w.i0; i <= w.i1; ++i)
-            for (std::int32_t j = w.j0; j <= w.j1; ++j) {
-                List* cell = map.Cell(i, j);
-                if (!cell) continue;
-                for (node* n = cell->Head(); !n->EOList(); n = n->Next()) {
-                    auto* shape = static_cast<CollisionData*>(n);
-                    const bool segment = IsSegment(shape);
-                    if (segment && !FacesMotion(*AsSegment(shape), dirX, dirY)) continue;
-                    found.push_back({shape, i, j, segment, Stops(shape)});
-                }
-            }
+        near.clear();
+        world::MapShapeIndex::Of(map).Near(
+            {w.i0, w.i1, w.j0, w.j1, w.left, w.top, w.right, w.bottom, shapeX, shapeY, cellX, cellY}, near);
+        for (const world::MapShapeIndex::Entry* e : near) {
+            CollisionData* shape = e->shape;
+            if (e->segment && !FacesMotion(*AsSegment(shape), dirX, dirY)) continue;
+            found.push_back({shape, e->i, e->j, e->segment, Stops(shape)});
+        }
         return found;
     }
 

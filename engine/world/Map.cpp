@@ -24,6 +24,7 @@
 #include "world/CollisionSegment.h"
 #include "world/GeometryInternal.h"
 #include "world/LevelViewInternal.h"
+#include "world/MapShapeIndexInternal.h"
 #include "world/MapManagerInternal.h"
 #include "world/ViewPort.h"
 #include "world/WrappingAlgorithmeInternal.h"
@@ -392,6 +393,7 @@ void Map::LayOutDefaultGridIfNone() {
 }
 
 void Map::DestroyGrid() {
+    world::MapShapeIndex::Forget(*this);
     for (auto& column : grid)
         for (auto& cell : column)
             if (cell) DestroyShapes(*cell);
@@ -415,6 +417,7 @@ List* Map::Cell(int i, int j) {
 
 void Map::AddToCells(const CollisionData& shape) {
     if (grid.empty()) return;
+    world::MapShapeIndex::Forget(*this);
     const float size = float(cellSize);
     float x1, y1, x2, y2, radius = 0;
     const bool segment = shape.Type() == CollisionData::SegmentKind;
@@ -463,12 +466,14 @@ void Map::AddCollisionData(CollisionCircle circle) {
 void Map::RemoveCollisionData(unsigned int id, unsigned int kind) {
     if (shapes.Count() == 0 || kind > 2) return;
     RemoveMatching(shapes, int(id), kind);
+    world::MapShapeIndex::Forget(*this);
     for (auto& column : grid)
         for (auto& cell : column)
             if (cell) RemoveMatching(*cell, int(id), kind);
 }
 
 void Map::InitCollision() {
+    world::MapShapeIndex::Forget(*this);
     for (auto& column : grid)
         for (auto& cell : column)
             if (cell) DestroyShapes(*cell);
@@ -736,6 +741,7 @@ void Map::Save(File& file) {
 }
 
 void Map::Load(File& file) {
+    world::MapShapeIndex::Forget(*this);
     qel::FieldReader reader(file);
     Fields(reader, *this);
     if (file.HasError()) {

@@ -248,7 +248,8 @@ public:
     unsigned int CollisionHeight() const { return collisionHeight; }
     /// True once the grid is laid out.
     bool HasGrid() const { return !grid.empty(); }
-    /// The shapes of cell (i, j); null outside the grid, when there is none, or when no shape lies in the cell.
+    /// The shapes of cell (i, j); null outside the grid, when there is none, or when no shape lies in the cell. Read
+    /// them only: the map's own functions change its cells, and the collision tests keep an index of them.
     List* Cell(int i, int j);
 
     /// Called with every shape copy the map destroys while the level runs, so

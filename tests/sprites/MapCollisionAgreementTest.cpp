@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: Zlib
 // A sprite's map test lists the shapes a move can strike once per frame and
-// skips cells and shapes that cannot be touched. These tests hold it against
-// the straightforward walk (every sample and every own shape walking the grid
-// cells afresh, every shape put through the full tests) on random maps and
-// moves: the same factor, hit lists, surface and sweep marks, bit for bit.
+// skips cells and shapes that cannot be touched, finding the shapes near a
+// box through the map's index. These tests hold it against the
+// straightforward walk (every sample and every own shape walking the grid
+// cells afresh, a box's test going through every copy of the map, every
+// shape put through the full tests) on random maps and moves, and after
+// every change the map's functions make: the same factor, hit lists,
+// surface and sweep marks, bit for bit.
 #include <bit>
+#include <limits>
 #include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
 
 #include "CollisionFixture.h"
+#include "foundation/File.h"
+#include "world/MapShapeIndexInternal.h"
 #include "sprites/FrameVariant.h"
 #include "sprites/SpriteCollisionSharedInternal.h"
 #include "sprites/SpriteLevelInternal.h"
@@ -38,6 +44,18 @@ struct WalkEveryCell {
         return CircleTouches(*static_cast<const CollisionCircle*>(shape), shapeX, shapeY, r);
     }
 
+    // Every copy of every cell of the map, in the grid's order, but those of
+    // cells outside r.
+    template <class F>
+    void EveryCopyInCells(const CellWindow& r, F f) {
+        if (r.empty) return;
+        for (std::int32_t i = 0; i < map.GridColumns(); ++i)
+            for (std::int32_t j = 0; j < map.GridRows(); ++j)
+                if (List* cell = map.Cell(i, j))
+                    for (node* n = cell->Head(); !n->EOList(); n = n->Next())
+                        if (i >= r.i0 && i <= r.i1 && j >= r.j0 && j <= r.j1) f(static_cast<CollisionData*>(n));
+    }
+
     void ByBox(const tagRECT& frameBox) {
         const float left = float(frameBox.left) + baseX, top = float(frameBox.top) + baseY;
         const float right = float(frameBox.right) + baseX, bottom = float(frameBox.bottom) + baseY;
@@ -49,7 +67,7 @@ struct WalkEveryCell {
             const float mx = t * s.TranslationX(), my = t * s.TranslationY();
             const CellWindow r = CellsUnder(map, cellX, cellY, std::min(left, left + mx), std::min(top, top + my),
                                             std::max(right, right + mx), std::max(bottom, bottom + my));
-            ForEachCellShape(map, r, [&](CollisionData* shape) {
+            EveryCopyInCells(r, [&](CollisionData* shape) {
                 if (!Reachable(shape, r)) return false;
                 if (Stops(shape)) {
                     float h = IsSegment(shape) && !slow ? t - dt : 0.0f;
@@ -300,6 +318,138 @@ TEST_F(MapCollisionAgreement, RandomMovesOverRandomMapsLeaveWhatTheFullWalkLeave
             // Leave the marks of this move for the next, as a frame does.
             level.DisplayList(0).del();
         }
+        maps.clear();
+    }
+}
+
+// Maps dense and sparse, with shapes along the cell borders, degenerate ones
+// (a pixel long, along one axis, far off the map, circles of radius 0 or
+// huge, coordinates that are no numbers), changed in every way the map's
+// functions change its cells; after each change, box sweeps from random
+// places leave what the walk through every copy leaves, and the index finds
+// what testing every copy finds.
+TEST_F(MapCollisionAgreement, TheIndexAnswersAsEveryCopyAfterEveryChange) {
+    std::mt19937 rng(11);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const unsigned cells[] = {64, 100, 128, 256};
+
+    // n shapes; cell: the size whose borders some of them lie on.
+    auto fill = [&](Map& map, int n, float cell, int id) {
+        auto coord = [&](float lo, float hi) {
+            switch (below(4)) {
+                case 0: return std::round(uniform(lo, hi) / cell) * cell;  // on a border
+                case 1: return std::round(uniform(lo, hi));
+                default: return uniform(lo, hi);
+            }
+        };
+        for (int k = 0; k < n; ++k) {
+            const float x = coord(-40, 700), y = coord(-40, 540);
+            const unsigned char type = below(5) == 0 ? 1 : 0;
+            const int shapeId = id + below(3);
+            switch (below(12)) {
+                case 0: map.AddCollisionData(CollisionSegment(x, y, x + coord(-90, 90), y, shapeId, type, 0)); break;
+                case 1: map.AddCollisionData(CollisionSegment(x, y, x, y + coord(-90, 90), shapeId, type, 0)); break;
+                case 2:
+                    map.AddCollisionData(CollisionCircle(x, y, below(4) == 0 ? 0 : coord(0, 30), shapeId, type));
+                    break;
+                case 3: map.AddCollisionData(CollisionSegment(x, y, x + 1, y, shapeId, type, 0)); break;
+                case 4: map.AddCollisionData(CollisionSegment(x, y, x + 1e-3f, y + 2e-3f, shapeId, type, 0)); break;
+                case 5:
+                    map.AddCollisionData(CollisionSegment(-500, y, 1500, y + coord(-9, 9), shapeId, type, 0));
+                    break;
+                case 6:
+                    if (below(8) == 0) {
+                        const float odd[] = {nan, inf, -inf, 1e30f};
+                        map.AddCollisionData(CollisionSegment(x, y, odd[below(4)], y, shapeId, type, 0));
+                        map.AddCollisionData(CollisionCircle(x, y, below(2) ? 1e25f : nan, shapeId, type));
+                    }
+                    break;
+                default:
+                    map.AddCollisionData(
+                        CollisionSegment(x, y, x + coord(-60, 60), y + coord(-60, 60), shapeId, type, 0));
+            }
+        }
+    };
+
+    // Random boxes swept over the map, engine against walk; then random
+    // queries of the index against its every-copy answer.
+    auto agree = [&](Map& map, const char* change) {
+        SCOPED_TRACE(change);
+        for (int move = 0; move < 60; ++move) {
+            const float x = below(3) == 0 ? std::round(uniform(-40, 680) / 64) * 64 : uniform(-60, 700);
+            const float y = below(3) == 0 ? std::round(uniform(-40, 520) / 64) * 64 : uniform(-60, 540);
+            Sprite* s = Add("mover", BoxActor, &map, x, y, true);
+            s->CheckCollisionWithMap(true);
+            s->GhostCollisionWithMap(below(6) == 0);
+            const float angle = uniform(0, 6.2831853f);
+            const float speeds[] = {0, 0.5f, 1, 3.5f, 4, 9.75f, 40, 300};
+            const bool axis = below(3) == 0;
+            Aim(s, axis ? std::round(std::cos(angle)) : std::cos(angle),
+                axis ? std::round(std::sin(angle)) : std::sin(angle), speeds[below(8)]);
+            s->ResetCollisionState(true);
+            sprites::CheckMapCollision(*s, &map);
+            const std::string engine = Outcome(map, *s);
+            s->ResetCollisionState(true);
+            WalkEveryCell::Run(*s);
+            ASSERT_EQ(engine, Outcome(map, *s)) << "move " << move << " at " << s->mapX << ',' << s->mapY << " moving "
+                                                << s->TranslationX() << ',' << s->TranslationY();
+            level.DisplayList(0).del();
+        }
+        const auto& index = world::MapShapeIndex::Of(map);
+        for (int q = 0; q < 300; ++q) {
+            const float l = uniform(-100, 700), t = uniform(-100, 560);
+            const float wx = below(4) == 0 ? uniform(-50, 50) : 0, wy = below(4) == 0 ? uniform(-50, 50) : 0;
+            const bool together = below(5) != 0;
+            const float cx = together ? wx : wx + uniform(-40, 40), cy = together ? wy : wy;
+            const CellWindow w = CellsUnder(map, cx, cy, l, t, l + uniform(0, 200), t + uniform(0, 200));
+            if (w.empty) continue;
+            const world::MapShapeIndex::Area area{w.i0,    w.i1,     w.j0, w.j1, w.left, w.top,
+                                                  w.right, w.bottom, wx,   wy,   cx,     cy};
+            std::vector<const world::MapShapeIndex::Entry*> fast, every;
+            index.Near(area, fast);
+            index.NearByEveryCopy(area, every);
+            ASSERT_EQ(fast, every) << "query " << q;
+        }
+    };
+
+    for (int scene = 0; scene < 8; ++scene) {
+        SCOPED_TRACE(testing::Message() << "scene " << scene);
+        const unsigned cell = cells[below(4)];
+        const bool dense = scene % 2 == 0;
+        Map& map = NewMap(640, 480, cell, below(3) == 0 ? 40 : 0, below(3) == 0 ? -30 : 0);
+        fill(map, dense ? 900 : 12, float(cell), 0);
+        agree(map, "built");
+        fill(map, dense ? 200 : 5, float(cell), 3);
+        agree(map, "shapes added");
+        map.SpacePartitionGridSize(cells[below(4)]);
+        agree(map, "grid size");
+        level.WorldWidth(below(2) ? 300 : 900);
+        level.WorldHeight(below(2) ? 200 : 700);
+        map.SpacePartitionGridSize(map.SpacePartitionGridSize());
+        agree(map, "world size");
+        map.RemoveCollisionData(unsigned(below(6)), unsigned(below(3)));
+        agree(map, "shapes removed");
+        map.InitCollision();
+        agree(map, "cells refilled");
+        {
+            Map& other = NewMap(500, 400, cells[below(4)]);
+            fill(other, dense ? 700 : 9, float(other.SpacePartitionGridSize()), 0);
+            const std::string path = (folder / "other.map").string();
+            {
+                File f(path.c_str(), File::Writing);
+                other.Save(f);
+            }
+            File f(path.c_str(), File::Reading);
+            map.Load(f);
+            ASSERT_FALSE(f.HasError());
+        }
+        agree(map, "level loaded");
+        maps.push_back(std::make_unique<Map>(map));
+        agree(*maps.back(), "copied");
+        level.WorldWidth(4000);
+        level.WorldHeight(2000);
         maps.clear();
     }
 }
