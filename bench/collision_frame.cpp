@@ -30,41 +30,18 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "TempFolder.h"
+#include "CrowdedLevel.h"
 #include "display/DisplayInternal.h"
-#include "platform/ImageEncoder.h"
-#include "platform/Surface.h"
-#include "runtime/EngineGlobalsInternal.h"
-#include "runtime/GameNode.h"
-#include "sprites/AnimationElem.h"
-#include "sprites/FrameElem.h"
 #include "sprites/FrameVariant.h"
-#include "sprites/Sprite.h"
 #include "sprites/SpriteBroadPhaseInternal.h"
 #include "sprites/SpriteCollision.h"
-#include "sprites/SpriteList.h"
-#include "world/CollisionSegment.h"
-#include "world/LevelViewInternal.h"
-#include "world/Map.h"
-#include "world/ViewPort.h"
 
 namespace {
 
-constexpr int BoxActor = 1, PlayerActor = 2;
-constexpr int MapW = 2048, MapH = 1024;
+using crowded::MapH;
+using crowded::MapW;
 
 enum class Walk { Engine, Grid, AllPairs };
-
-void WriteBmp(const std::string& path, int w, int h) { qel::SaveBmp24(*qel::Surface::Create(w, h, 32), path); }
-
-void OneFrameActor(int slot) {
-    SpriteElem& s = SpriteList[slot];
-    s.AnimationCount = 1;
-    s.Animations = new AnimationElem[1];
-    s.Animations[0].FrameCount = 1;
-    s.Animations[0].Frames = new FrameElem[1];
-    s.Animations[0].Frames[0].Width = s.Animations[0].Frames[0].Height = 32;
-}
 
 bool Checks(const Sprite& s) { return s.CheckCollisionWithSprite() && s.ActivateCollisionWithSprite(); }
 
@@ -192,78 +169,12 @@ private:
     std::vector<Sprite*> others_;
 };
 
-struct Scene {
-    ScratchFolder folder{"qel-bench-collision"};
-    std::unique_ptr<qel::Surface> backBuffer = qel::Surface::Create(64, 48, 32);
-    GameNode level;
-    std::unique_ptr<Map> map;
-    std::vector<Sprite*> walk;  // display list 0, from its head
+struct Scene : crowded::Level {
     UniformGrid grid;
     std::vector<Sprite*> others;
     int frames = 0;
 
-    Scene(int movers, bool allCheck) {
-        WriteBmp(folder.File("level.bmp"), MapW, MapH);
-        displayDepth = 32;
-        pBackBuffer = backBuffer.get();
-        mapsFolder = (folder.Path().string() + "/").c_str();
-        gNode = &level;
-        level.WorldWidth(MapW);
-        level.WorldHeight(MapH);
-        LevelViewPort() = ViewPort(MapW, MapH, 0, 0, 640, 480);
-        map = std::make_unique<Map>("level", "level.bmp", Map::StandardMap, 0, 0, 0, false, QelRect{0, 0, 640, 480});
-        map->SpacePartitionGridSize(128);
-        // A platform level: ledges every 96 pixels, walls every 256.
-        for (int y = 96; y < MapH; y += 96)
-            for (int x = 0; x < MapW; x += 192) map->AddCollisionData(CollisionSegment(x + 160.0f, y, x, y, 0, 0, 0));
-        for (int x = 256; x < MapW; x += 256) map->AddCollisionData(CollisionSegment(x, 0, x, MapH - 1.0f, 1, 0, 0));
-
-        OneFrameActor(BoxActor);
-        OneFrameActor(PlayerActor);
-        FrameElem& body = SpriteList[PlayerActor].Animations[0].Frames[0];
-        body.AddCollisionData(CollisionSegment(0, 31, 31, 31, 1, 0, 0));
-        body.AddCollisionData(CollisionSegment(31, 31, 31, 0, 2, 0, 0));
-        body.AddCollisionData(CollisionSegment(31, 0, 0, 0, 3, 0, 0));
-        body.AddCollisionData(CollisionSegment(0, 0, 0, 31, 2, 0, 0));
-        body.hFCollisionList();
-        body.vFCollisionList();
-        body.hvFCollisionList();
-
-        Add("player", PlayerActor, 300, 40, false, true, 6, 1, 1);
-        for (int i = 0; i < movers; ++i) {
-            const bool checks = allCheck || i % 100 == 0;
-            Add(("m" + std::to_string(i)).c_str(), BoxActor, float((i * 37) % (MapW - 40)),
-                float((i * 53) % (MapH - 40)), true, checks, 3.5f, i % 2 ? 1.0f : -1.0f, 0.5f);
-        }
-        for (node* p = level.DisplayList(0).Head(); !p->EOList(); p = p->Next())
-            walk.push_back(static_cast<Sprite*>(p));
-        grid.Build(walk);
-    }
-
-    void Add(const char* name, int actor, float x, float y, bool byBox, bool checks, float speed, float dx, float dy) {
-        Sprite proto;
-        proto.Name(name);
-        proto.ActorIndex(actor);
-        Sprite* s = proto.CreateSprite();
-        s->BelongToMapPtr(map.get());
-        s->MapPosition(x, y, false);
-        s->CollisionType(byBox);
-        s->CheckCollisionWithMap(true);
-        s->ActivateCollisionWithSprite(true);
-        s->CheckCollisionWithSprite(checks);
-        s->CheckSameDisplayList(true);
-        s->VectorDirection(dx, dy, 0);
-        s->Speed(speed);
-    }
-
-    ~Scene() {
-        for (int n = 0; n < GameNode::DisplayListCount; ++n) level.DisplayList(n).del();
-        map.reset();
-        SpriteList[BoxActor].Empty();
-        SpriteList[PlayerActor].Empty();
-        pBackBuffer = nullptr;
-        gNode = nullptr;
-    }
+    Scene(int movers, bool allCheck) : Level("qel-bench-collision", movers, 1, allCheck) { grid.Build(walk); }
 
     void AllPairs(Sprite& s) {
         if (!Checks(s)) return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -219,14 +220,21 @@ TEST(IconDecoding, PicturesStoredAsPngAreReadWithTheirAlpha) {
 }
 
 TEST(IconDecoding, TheGamesIconAndCursorAreRead) {
-    for (const char* name : {"nolt.ico", "nolt.cur"}) {
-        SCOPED_TRACE(name);
-        const Bytes bytes = ReadAll(std::string(QEL_FUZZ_CORPUS_DIR "/../../game/resources/") + name);
+    // The window's icon is made with the game's art; the cursor is kept in the tree.
+    const struct {
+        std::string path;
+        int side;
+    } files[] = {{QEL_BINARY_DIR "/game/WindowIcon.ico", 64},
+                 {QEL_FUZZ_CORPUS_DIR "/../../game/resources/nolt.cur", 32}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        if (file.side == 64 && !std::filesystem::exists(file.path)) continue;  // a build without the game
+        const Bytes bytes = ReadAll(file.path);
         ASSERT_FALSE(bytes.empty());
         const qel::DecodedIcon icon = DecodeIcon(bytes.data(), bytes.size());
         ASSERT_NE(icon.image, nullptr);
-        EXPECT_EQ(icon.image->w, 32);
-        EXPECT_EQ(icon.image->h, 32);
+        EXPECT_EQ(icon.image->w, file.side);
+        EXPECT_EQ(icon.image->h, file.side);
         SDL_FreeSurface(icon.image);
     }
 }
