@@ -24,7 +24,7 @@ public:
 
 IdleSession idleSession;
 InputSession* chosenSession = nullptr;
-InputSession* engineSession = nullptr;
+InputSession* registeredSession = nullptr;
 
 }  // namespace
 
@@ -32,8 +32,8 @@ void SetInputSession(InputSession* session) { chosenSession = session; }
 
 InputSession& CurrentInputSession() {
     if (chosenSession) return *chosenSession;
-    if (engineSession) return *engineSession;
+    if (registeredSession) return *registeredSession;
     return idleSession;
 }
 
-void RegisterEngineInputSession(InputSession* session) { engineSession = session; }
+void RegisterEngineInputSession(InputSession* session) { registeredSession = session; }

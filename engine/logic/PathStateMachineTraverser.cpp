@@ -20,14 +20,14 @@ constexpr unsigned char NoKey = 0xFF;
 // The distance a leg's end counts as when it is missing or cannot reach the target.
 constexpr std::int32_t FarAway = 100000;
 
-MemoryPool& poolAtStart = ClassPool<PathStateMachineTraverser>::Pool();
+MemoryPool& pathPoolAtStart = ClassPool<PathStateMachineTraverser>::Pool();
 
-PathStateMachine* MachineOfNumber(std::int32_t number) {
+PathStateMachine* PathMachineOfNumber(std::int32_t number) {
     if (PSMArray == nullptr || !WithinBound(number, maxPSMIndex)) return nullptr;
     return &PSMArray[number];
 }
 
-std::int32_t NumberOfMachine(const StateMachine* m) {
+std::int32_t NumberOfPathMachine(const StateMachine* m) {
     if (m == nullptr || PSMArray == nullptr) return -1;
     for (std::int32_t i = 0; WithinBound(i, maxPSMIndex); ++i)
         if (static_cast<const StateMachine*>(&PSMArray[i]) == m) return i;
@@ -397,7 +397,7 @@ void PathStateMachineTraverser::Go(void* owner) {
 // --- the saved record ---
 
 void PathStateMachineTraverser::Save(File& file) {
-    file.Write(NumberOfMachine(machine));
+    file.Write(NumberOfPathMachine(machine));
     file.Write(currentState);
     file.Write(entering);
     file.Write(reset);
@@ -407,7 +407,7 @@ void PathStateMachineTraverser::Save(File& file) {
     for (std::int32_t r : route) file.Write(r);
     file.Write(static_cast<std::int32_t>(hopBits.size()));
     for (bool b : hopBits) file.Write(b);
-    file.Write(NumberOfMachine(pathMachine));
+    file.Write(NumberOfPathMachine(pathMachine));
     file.Write(pathEnabled);
 }
 
@@ -446,7 +446,7 @@ void PathStateMachineTraverser::Load(File& file) {
     file.Read(pathEnabled);
     // The state steps and the route must read one machine.
     if (number != pathNumber) file.SetError();
-    pathMachine = MachineOfNumber(pathNumber);
+    pathMachine = PathMachineOfNumber(pathNumber);
     machine = pathMachine;
     if (pathMachine == nullptr) return;  // Go leaves a traverser without machine alone
     FitToMachine();

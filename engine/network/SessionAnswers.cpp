@@ -14,7 +14,7 @@ namespace {
 constexpr int Cancelled = 2;
 constexpr int PlayersCame = 1;
 constexpr int ChosenFlag = 0x10000;
-constexpr std::uint32_t WaitPollMs = 10;
+constexpr std::uint32_t AnswerPollMs = 10;
 
 // Set and read on the main thread, as the dialogs they stand for.
 std::optional<SessionAnswers>& Answers() {
@@ -51,7 +51,7 @@ int AnsweredWait(const SessionAnswers& answers, const std::function<bool()>& don
     const std::uint32_t start = qel::TimeGetTime();
     while (!done()) {
         if (qel::TimeGetTime() - start >= answers.waitMs) return Cancelled;
-        qel::Sleep(WaitPollMs);
+        qel::Sleep(AnswerPollMs);
     }
     return PlayersCame;
 }

@@ -179,6 +179,10 @@ int SessionDialog(HWND owner, bool join, SessionFields& fields) {
     return Run(owner, view);
 }
 
+int SelectPlayerDialog(HWND owner, const std::vector<std::string>& names, int& selected) {
+    return SelectPlayerDialog(owner, names, selected, {});
+}
+
 int SelectPlayerDialog(HWND owner, const std::vector<std::string>& names, int& selected,
                        const std::function<bool()>& abandoned) {
     selected = names.empty() ? -1 : 0;

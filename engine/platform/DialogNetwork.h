@@ -32,7 +32,9 @@ QEL_API int SessionDialog(HWND owner, bool join, SessionFields& fields);
 // It closes by itself with ButtonCancel once `abandoned` (asked every frame)
 // answers true.
 QEL_API int SelectPlayerDialog(HWND owner, const std::vector<std::string>& names, int& selected,
-                               const std::function<bool()>& abandoned = {});
+                               const std::function<bool()>& abandoned);
+// The same, never abandoned.
+QEL_API int SelectPlayerDialog(HWND owner, const std::vector<std::string>& names, int& selected);
 // The wait for other players: ButtonOk once `done` answers true (asked every
 // pollMs), ButtonCancel when the player resigns.
 QEL_API int WaitDialog(HWND owner, const std::function<bool()>& done, std::uint32_t pollMs);

@@ -16,11 +16,11 @@ namespace qel {
 namespace {
 std::mutex queueLock;
 std::deque<Message> queue;
-std::function<void()> frameHook;
+std::function<void()> queueFrameHook;
 }  // namespace
 
 bool PeekMessage(Message& out) {
-    if (frameHook) frameHook();
+    if (queueFrameHook) queueFrameHook();
     PumpSystemEvents();
     std::lock_guard lock(queueLock);
     if (queue.empty()) return false;
@@ -97,6 +97,6 @@ void SimulateWindowEvent(HWND window, SimulatedEvent simulated) {
     SDL_PushEvent(&event);
 }
 
-void SetFrameHook(std::function<void()> hook) { frameHook = std::move(hook); }
+void SetFrameHook(std::function<void()> hook) { queueFrameHook = std::move(hook); }
 
 }  // namespace qel

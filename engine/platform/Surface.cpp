@@ -19,7 +19,7 @@ std::atomic<int> forcedLost{0};
 constexpr std::int32_t MaxSide = 32768;
 constexpr std::int64_t MaxPixels = std::int64_t(1) << 28;
 
-bool IsEmpty(const QelRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool HasNoArea(const QelRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // Always inlined: a rectangle returned in registers and read back whole from
 // memory stalls every small blit on the store.
@@ -242,7 +242,7 @@ bool Surface::TakeForcedLost() {
 BlitResult Surface::Fill(const QelRect* rect, std::uint32_t raw) {
     if (TakeForcedLost()) return BlitResult::Lost;
     QelRect r = rect ? *rect : QelRect{0, 0, width_, height_};
-    if (IsEmpty(r)) return BlitResult::InvalidRect;
+    if (HasNoArea(r)) return BlitResult::InvalidRect;
     if (hasClip_) {
         r = Intersect(r, clip_);
     } else if (!Inside(r, width_, height_)) {
@@ -254,7 +254,7 @@ BlitResult Surface::Fill(const QelRect* rect, std::uint32_t raw) {
 
 void Surface::FillClipped(const QelRect& rect, std::uint32_t raw) {
     QelRect r = Intersect(rect, {0, 0, width_, height_});
-    if (IsEmpty(r)) return;
+    if (HasNoArea(r)) return;
     opaqueRuns_.ForgetRows(r.top, r.bottom);
     const int bytes = BytesPerPixel();
     const std::int32_t count = r.right - r.left, rows = r.bottom - r.top;
@@ -275,7 +275,7 @@ BlitResult Surface::Blit(const QelRect& destination, const Surface& source, cons
                          std::uint32_t flags) {
     if (TakeForcedLost()) return BlitResult::Lost;
     if (source.BitsPerPixel() != BitsPerPixel()) return BlitResult::InvalidRect;
-    if (IsEmpty(destination) || IsEmpty(sourceRect)) return BlitResult::InvalidRect;
+    if (HasNoArea(destination) || HasNoArea(sourceRect)) return BlitResult::InvalidRect;
     // Widths in 64 bits: a destination far off the surface must not overflow.
     if (std::int64_t(destination.right) - destination.left != std::int64_t(sourceRect.right) - sourceRect.left ||
         std::int64_t(destination.bottom) - destination.top != std::int64_t(sourceRect.bottom) - sourceRect.top)
@@ -288,7 +288,7 @@ BlitResult Surface::Blit(const QelRect& destination, const Surface& source, cons
     QelRect s = sourceRect;
     if (hasClip_) {
         QelRect c = Intersect(Intersect(d, clip_), {0, 0, width_, height_});
-        if (IsEmpty(c)) return BlitResult::Ok;
+        if (HasNoArea(c)) return BlitResult::Ok;
         // The source loses the same amounts, from the opposite side when mirrored.
         std::int32_t cutL = c.left - d.left, cutR = d.right - c.right;
         std::int32_t cutT = c.top - d.top, cutB = d.bottom - c.bottom;
@@ -302,7 +302,7 @@ BlitResult Surface::Blit(const QelRect& destination, const Surface& source, cons
     }
 
     // Copying a surface onto itself with overlap goes through a copy of the source.
-    if (&source == this && !IsEmpty(Intersect(d, s))) return BlitFromCopy(d, s, flags);
+    if (&source == this && !HasNoArea(Intersect(d, s))) return BlitFromCopy(d, s, flags);
     Draw(d, source, s, flags);
     return BlitResult::Ok;
 }

@@ -39,7 +39,7 @@ CREATE GameNode::cr("GameNode", GameNode::CreateObject);
 
 namespace {
 
-constexpr int MsgLevelName = 22;
+constexpr int MsgUnknownLevelName = 22;
 constexpr int MsgDisplayLists = 23;
 constexpr int MsgMainCharacterOutside = 27;
 constexpr const char* CursorSpriteName = "QEL_CURSOR_ROSRUC_";
@@ -403,7 +403,7 @@ GameNode* GameNode::Search(const char* text) {
             if (level->name == text) return level;
         }
     }
-    UserError::Report("GameNode* GameNode::Search(char *)", MessageTable[MsgLevelName], text ? text : "");
+    UserError::Report("GameNode* GameNode::Search(char *)", MessageTable[MsgUnknownLevelName], text ? text : "");
     return nullptr;
 }
 

@@ -48,7 +48,7 @@
 
 namespace {
 
-constexpr int MsgLevelNumber = 21;
+constexpr int MsgUnknownLevelNumber = 21;
 constexpr int MsgCannotOpenForWriting = 105;
 constexpr int MsgModeNotSupported = 110;
 constexpr int MsgNoSettings = 112;
@@ -373,7 +373,7 @@ int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     pConsole = new Console();
     playersettings::ReportProblem();
     gNode = Game::Search(0);
-    if (gNode == nullptr) FatalExit(MessageTable[MsgLevelNumber], 0);
+    if (gNode == nullptr) FatalExit(MessageTable[MsgUnknownLevelNumber], 0);
     Keyboard keyboard(_Ghwnd, gameInstance);
     pKeyboard = &keyboard;
     Mouse mouse(_Ghwnd, gameInstance);

@@ -16,7 +16,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool installed = TextDisplay::Install();
+[[maybe_unused]] const bool effectsInstalled = TextDisplay::Install();
 
 constexpr int MsgSoundMissing = 24;
 constexpr int MsgEffectType = 50;

@@ -16,7 +16,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool installed = TextDisplay::Install();
+[[maybe_unused]] const bool layoutInstalled = TextDisplay::Install();
 
 bool Shown(const Variable& v) { return !v.m_Unused && v.m_Visible && v.m_DisplayType != Variable::NoDisplay; }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool installed = TextDisplay::Install();
+[[maybe_unused]] const bool placementInstalled = TextDisplay::Install();
 
 constexpr int MsgLocalVariable = 1;
 constexpr int MsgMapMissing = 20;

@@ -16,7 +16,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool installed = TextDisplay::Install();
+[[maybe_unused]] const bool scrollingInstalled = TextDisplay::Install();
 
 enum Arrow { RightArrow = 0, LeftArrow = 1, UpArrow = 2, DownArrow = 3 };
 
