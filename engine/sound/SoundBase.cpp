@@ -16,10 +16,19 @@
 #include "platform/WaveDecoderInternal.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "sound/SoundCard.h"
+#include "sound/SoundLoadsInternal.h"
 
 CREATE SoundBase::cr("SoundBase", SoundBase::CreateObject);
 
 namespace {
+
+// The steps of the sounds read within the open DeferredSoundLoads scopes, in
+// order; the main thread alone loads saves.
+int deferringLoads = 0;
+std::vector<std::function<void()>>& WaitingSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
 
 constexpr int RestoreAttempts = 100;
 constexpr std::uint32_t RestorePauseMs = 10;
@@ -278,18 +287,49 @@ void SoundBase::Load(File& f) {
         f.SetError();
         file = "";
     }
-    Open(file);
-    Reset();
-    CreateBuffer();
-    Reset();
-    if (storedBytes != 0) Advance(std::uint32_t(storedBytes));
-    // The source now stands behind the skipped bytes, as when it was saved.
-    streamedBytes = std::uint32_t(storedBytes);
-    RestoreBuffer();
-    FillBuffer();
     // Kept even without a buffer, so that a silent sound saves what it loaded.
     volume = storedVolume;
     pan = storedPan;
-    SetVolume(storedVolume);
-    SetPan(storedPan);
+    streamedBytes = std::uint32_t(storedBytes);
+    sound::WhenLoaded([this, storedVolume, storedPan, storedBytes] {
+        Open(file);
+        Reset();
+        CreateBuffer();
+        Reset();
+        if (storedBytes != 0) Advance(std::uint32_t(storedBytes));
+        // The source now stands behind the skipped bytes, as when it was saved.
+        streamedBytes = std::uint32_t(storedBytes);
+        RestoreBuffer();
+        FillBuffer();
+        volume = storedVolume;
+        pan = storedPan;
+        SetVolume(storedVolume);
+        SetPan(storedPan);
+    });
 }
+
+namespace sound {
+
+DeferredSoundLoads::DeferredSoundLoads() { ++deferringLoads; }
+
+DeferredSoundLoads::~DeferredSoundLoads() {
+    if (--deferringLoads == 0) WaitingSteps().clear();
+}
+
+void DeferredSoundLoads::Realize() {
+    // A step may not open another scope: nothing is added while they run.
+    std::vector<std::function<void()>> steps;
+    steps.swap(WaitingSteps());
+    for (const auto& step : steps) step();
+}
+
+std::size_t DeferredSoundLoads::Waiting() { return WaitingSteps().size(); }
+
+void WhenLoaded(std::function<void()> step) {
+    if (deferringLoads > 0)
+        WaitingSteps().push_back(std::move(step));
+    else
+        step();
+}
+
+}  // namespace sound

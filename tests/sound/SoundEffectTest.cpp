@@ -2,6 +2,7 @@
 #include "SoundFixture.h"
 #include "platform/AudioBuffer.h"
 #include "sound/Sound.h"
+#include "sound/SoundLoadsInternal.h"
 
 using namespace soundtest;
 
@@ -188,6 +189,40 @@ TEST_F(SoundEffectTest, LoadRebuildsTheBufferAndResumesAPlayingSound) {
     EXPECT_TRUE(loaded.IsPlaying());
     EXPECT_EQ(loaded.Buffer()->PlayCursor(), 100u);
     EXPECT_EQ(Saved(loaded), record);
+}
+
+// A save's sounds read while the level they replace still holds its own
+// keep their saved state and wait for their buffers; realized, they play on
+// as a plain load leaves them. Left unrealized (a refused save), none is
+// opened.
+TEST_F(SoundEffectTest, ADeferredLoadWaitsForItsBufferThenResumesAsAPlainLoad) {
+    Sound& s = Effect(4000, 70, true);
+    s.SetVolume(-500);
+    s.Play();
+    Render(25);
+    const Bytes record = Saved(s);
+    s.Stop();
+
+    Sound loaded, refused;
+    {
+        sound::DeferredSoundLoads deferred;
+        LoadInto(loaded, record);
+        EXPECT_FALSE(loaded.HasBuffer());
+        EXPECT_EQ(loaded.Volume(), -500);
+        EXPECT_GT(sound::DeferredSoundLoads::Waiting(), 0u);
+        deferred.Realize();
+    }
+    ASSERT_TRUE(loaded.HasBuffer());
+    EXPECT_TRUE(loaded.IsPlaying());
+    EXPECT_EQ(loaded.Buffer()->PlayCursor(), 100u);
+    EXPECT_EQ(Saved(loaded), record);
+    {
+        sound::DeferredSoundLoads deferred;
+        LoadInto(refused, record);
+    }
+    EXPECT_EQ(sound::DeferredSoundLoads::Waiting(), 0u);
+    EXPECT_FALSE(refused.HasBuffer());
+    EXPECT_FALSE(refused.IsPlaying());
 }
 
 TEST_F(SoundEffectTest, ASilentSoundSavesAndLoadsItsRecordUnchanged) {
