@@ -66,7 +66,8 @@ public:
     // pages the level left held serve the next one again, and only the rest
     // is faulted in. `reused` is then how many of its first bytes held
     // another block's. Null when the system gives no memory.
-    std::uint8_t* Take(std::size_t length, bool hugePages, std::size_t& reused) {
+    // With `keptOnly`, null rather than a fresh mapping when no run fits.
+    std::uint8_t* Take(std::size_t length, bool hugePages, std::size_t& reused, bool keptOnly = false) {
         reused = 0;
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -80,6 +81,7 @@ public:
                 return at;
             }
         }
+        if (keptOnly) return nullptr;
         std::uint8_t* block = MapAligned(length, hugePages);
         if (block == nullptr) return nullptr;
         std::lock_guard<std::mutex> hold(lock_);
@@ -219,11 +221,13 @@ ByteBlock::ByteBlock(std::size_t size, Fill fill) : size_(size) {
     if (size == 0) return;
     const bool zeroed = fill == Fill::Zeroed;
     const bool hugePages = size >= MappedWithHugePagesFrom && HugePages();
-    if (hugePages || size >= MappedFrom) {
-        const std::size_t length = WholeHugePages(size);
-        if (length < size) throw std::bad_alloc();
-        std::size_t reused = 0;
-        data_ = Kept().Take(length, hugePages, reused);
+    const std::size_t length = WholeHugePages(size);
+    if (length < size) throw std::bad_alloc();
+    std::size_t reused = 0;
+    // A block below MappedFrom is a mapping only when a kept run serves it:
+    // the heap's freed blocks serve it as well otherwise.
+    if (size >= MappedFrom || (hugePages && (data_ = Kept().Take(length, true, reused, true)) != nullptr)) {
+        if (!data_) data_ = Kept().Take(length, hugePages, reused);
         if (!data_) throw std::bad_alloc();
         mapped_ = length;
         if (fill == Fill::Sparse) {

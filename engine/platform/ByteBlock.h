@@ -52,8 +52,9 @@ public:
     /// HugePages()).
     static constexpr std::size_t MappedFrom = std::size_t(2) << 20;
     /// Where the system gives huge pages, blocks from this size up are
-    /// mappings too (one huge page for a 640 x 480 map): taken from the pages
-    /// a larger level left, the small level after it faults nothing in.
+    /// mappings too when a kept block serves them (one huge page for a 640 x
+    /// 480 map): taken from the pages a larger level left, the small level
+    /// after it faults nothing in.
     static constexpr std::size_t MappedWithHugePagesFrom = std::size_t(1) << 20;
     /// At most this much of freed large blocks is kept; beyond it a freed
     /// block goes back to the system at once.

@@ -356,7 +356,10 @@ bool Game::LoadSaveFile(const char* name) {
     }
 
     pMainCharacter = nullptr;
-    if (running != nullptr) running->Empty();
+    {
+        const sound::KeepingEffects keep;
+        if (running != nullptr) running->Empty();
+    }
     runningActors.Discard();
     RecordLoadInHistory(stored);
     MakeCurrent(target);
@@ -366,6 +369,7 @@ bool Game::LoadSaveFile(const char* name) {
     LevelRecord::MoveContents(*staged, *target);
     delete staged;
     deferSounds.Realize();
+    sound::DropKeptEffects();
     sound::StartLoadedMidiFiles(*target);
     record.Apply(*target);
     // As after a level switch: what the level left held goes back once the

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Zlib
 #include "sound/SoundBase.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,35 @@ int deferringLoads = 0;
 std::vector<std::function<void()>>& WaitingSteps() {
     static std::vector<std::function<void()>> steps;
     return steps;
+}
+
+// The effects of the level left (sound::KeepingEffects), stopped, with
+// their decoded bytes, by what makes those bytes: the file as it is now and
+// the format it is played in.
+struct KeptEffect {
+    std::string key;
+    std::unique_ptr<qel::AudioBuffer> buffer;
+};
+int keepingEffects = 0;
+std::size_t takenFromKept = 0;
+std::vector<KeptEffect>& Kept() {
+    // Never destroyed: a buffer must not outlive the mixer at exit.
+    static auto* kept = new std::vector<KeptEffect>;
+    return *kept;
+}
+
+std::string EffectKey(const std::string& path, const WaveFormat& play, std::uint32_t length) {
+    std::string key = path;
+    if (!qel::FindProgramResource("WAVE", path.c_str())) {
+        struct stat file {};
+        if (stat(path.c_str(), &file) != 0) return "";
+        key += '|' + std::to_string(file.st_dev) + ':' + std::to_string(file.st_ino) + ':' +
+               std::to_string(file.st_size) + ':' + std::to_string(file.st_mtim.tv_sec) + '.' +
+               std::to_string(file.st_mtim.tv_nsec);
+    }
+    return key + '|' + std::to_string(play.formatTag) + ':' + std::to_string(play.channels) + ':' +
+           std::to_string(play.samplesPerSecond) + ':' + std::to_string(play.bitsPerSample) + ':' +
+           std::to_string(length);
 }
 
 constexpr int RestoreAttempts = 100;
@@ -61,6 +93,10 @@ SoundBase::SoundBase(const char* name, const char* file, bool loop, bool streame
 
 SoundBase::~SoundBase() {
     if (buffer) buffer->Stop();
+    if (keepingEffects > 0 && !streamed && !IsBufferLost() && PlayFormat() != nullptr) {
+        std::string key = EffectKey(SourcePath(file), *PlayFormat(), PlayLength());
+        if (!key.empty()) Kept().push_back({std::move(key), std::unique_ptr<qel::AudioBuffer>(buffer.release())});
+    }
     buffer.reset();
     Close();
 }
@@ -228,6 +264,17 @@ void SoundBase::SetPan(int value) {
 
 void SoundBase::FillBuffer() {
     if (!buffer) return;
+    // An effect filled from its start may be one the level left decoded: its
+    // bytes are taken over, and its buffer goes with the silence.
+    if (!streamed && streamedBytes == 0 && !Kept().empty() && PlayFormat() != nullptr) {
+        const std::string key = EffectKey(SourcePath(file), *PlayFormat(), PlayLength());
+        for (auto it = Kept().begin(); it != Kept().end(); ++it)
+            if (it->key == key && buffer->ExchangeBytes(*it->buffer)) {
+                Kept().erase(it);
+                ++takenFromKept;
+                return;
+            }
+    }
     std::vector<std::uint8_t> bytes(buffer->Size(), Silence());
     std::uint32_t read = 0;
     Read(std::uint32_t(bytes.size()), bytes.data(), &read);
@@ -324,6 +371,19 @@ void DeferredSoundLoads::Realize() {
 }
 
 std::size_t DeferredSoundLoads::Waiting() { return WaitingSteps().size(); }
+
+KeepingEffects::KeepingEffects() { ++keepingEffects; }
+
+KeepingEffects::~KeepingEffects() { --keepingEffects; }
+
+void DropKeptEffects() {
+    Kept().clear();
+    Kept().shrink_to_fit();
+}
+
+std::size_t KeptEffects() { return Kept().size(); }
+
+std::size_t EffectsTakenFromKept() { return takenFromKept; }
 
 void WhenLoaded(std::function<void()> step) {
     if (deferringLoads > 0)

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Zlib
+// How a level's sounds are made after another level's.
+//
 // Loaded sounds that wait for their buffers. A saved game's level is read
 // while the level it replaces still holds its own sounds: decoded then, each
 // sound's buffer and converter would take fresh memory beside the ones about
@@ -7,6 +9,7 @@
 // they replace is gone, in the order they were read, as a level switch builds
 // its sounds after the level left has freed its own.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -26,6 +29,23 @@ public:
     // Sounds read and waiting for Realize().
     static std::size_t Waiting();
 };
+
+// While one is open, the sound effects destroyed (the level left's) keep
+// their decoded bytes, and an effect made afterwards of the same file in the
+// same format takes them over instead of decoding and resampling the file
+// again: most levels play the same effects. DropKeptEffects() frees what no
+// effect took, once the level entered is built.
+class KeepingEffects {
+public:
+    KeepingEffects();
+    ~KeepingEffects();
+    KeepingEffects(const KeepingEffects&) = delete;
+    KeepingEffects& operator=(const KeepingEffects&) = delete;
+};
+void DropKeptEffects();
+// Effects kept, and how many were taken over in all.
+std::size_t KeptEffects();
+std::size_t EffectsTakenFromKept();
 
 // Runs `step` now, or at Realize() while a DeferredSoundLoads is open. A
 // sound's load hands its buffer-side steps here, in order.

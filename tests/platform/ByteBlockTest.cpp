@@ -30,9 +30,10 @@ bool StillMapped(const void* at, std::size_t size) {
 }
 
 // Every size is zero-filled and writable to its last byte; large ones are
-// mappings of their own, starting on a huge page, and so are those from a
-// huge page's half up where huge pages are had.
+// mappings of their own, starting on a huge page. Where huge pages are had,
+// so are those from a huge page's half up that a kept block serves.
 TEST(ByteBlock, EverySizeIsZeroedWritableAndMappedFromTheThreshold) {
+    ByteBlock::GiveBackKept();
     const std::size_t sizes[] = {1,
                                  4095,
                                  ByteBlock::MappedWithHugePagesFrom - 1,
@@ -49,14 +50,20 @@ TEST(ByteBlock, EverySizeIsZeroedWritableAndMappedFromTheThreshold) {
         block.data()[0] = 1;
         block.data()[size - 1] = 2;
         EXPECT_EQ(block.data()[size - 1], 2);
-        EXPECT_EQ(block.Mapped(), size >= ByteBlock::MappedFrom ||
-                                      (size >= ByteBlock::MappedWithHugePagesFrom && ByteBlock::HugePages()));
+        EXPECT_EQ(block.Mapped(), size >= ByteBlock::MappedFrom);
         if (block.Mapped()) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % HugePage, 0u);
         }
     }
     EXPECT_EQ(ByteBlock().data(), nullptr);
     EXPECT_EQ(ByteBlock(0).size(), 0u);
+    if (!ByteBlock::HugePages()) return;
+    ByteBlock::GiveBackKept();
+    const std::uint8_t* kept = ByteBlock(ByteBlock::MappedFrom).data();
+    ByteBlock medium(ByteBlock::MappedWithHugePagesFrom), another(ByteBlock::MappedWithHugePagesFrom);
+    EXPECT_TRUE(medium.Mapped());
+    EXPECT_EQ(medium.data(), kept);
+    EXPECT_FALSE(another.Mapped());
 }
 
 // A large block's memory is kept when the block is freed, or replaced by

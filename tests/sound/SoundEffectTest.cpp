@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Zlib
+#include <memory>
+
 #include "SoundFixture.h"
 #include "platform/AudioBuffer.h"
 #include "sound/Sound.h"
@@ -223,6 +225,40 @@ TEST_F(SoundEffectTest, ADeferredLoadWaitsForItsBufferThenResumesAsAPlainLoad) {
     EXPECT_EQ(sound::DeferredSoundLoads::Waiting(), 0u);
     EXPECT_FALSE(refused.HasBuffer());
     EXPECT_FALSE(refused.IsPlaying());
+}
+
+// An effect made after the level left played the same file takes over the
+// bytes it decoded, the same bytes as a fresh decode; a file written since,
+// or one only like it, is decoded afresh.
+TEST_F(SoundEffectTest, AnEffectTheLevelLeftPlayedTakesOverItsDecodedBytes) {
+    const Bytes wave = Wave(1, 8, 22050, Ramp(3001));  // resampled to the device's rate
+    enum class Then { SameFile, WrittenSince, AnotherFile };
+    for (const Then then : {Then::SameFile, Then::WrittenSince, Then::AnotherFile}) {
+        SCOPED_TRACE(int(then));
+        Sfx("fx.wav", wave);
+        auto left = std::make_unique<Sound>("fx", "fx.wav", false, 100);
+        ASSERT_TRUE(left->HasBuffer());
+        Bytes decoded(left->BufferSize());
+        left->Buffer()->Read(0, decoded.data(), std::uint32_t(decoded.size()));
+        {
+            const sound::KeepingEffects keep;
+            left.reset();
+        }
+        EXPECT_EQ(sound::KeptEffects(), 1u);
+        if (then == Then::WrittenSince) Sfx("fx.wav", Wave(1, 8, 22050, Ramp(3002)));
+        if (then == Then::AnotherFile) Sfx("other.wav", wave);
+        const std::size_t takenBefore = sound::EffectsTakenFromKept();
+        Sound made("fx", then == Then::AnotherFile ? "other.wav" : "fx.wav", false, 100);
+        const bool taken = then == Then::SameFile;
+        EXPECT_EQ(sound::EffectsTakenFromKept() - takenBefore, taken ? 1u : 0u);
+        EXPECT_EQ(sound::KeptEffects(), taken ? 0u : 1u);
+        if (taken) {
+            Bytes now(made.BufferSize());
+            made.Buffer()->Read(0, now.data(), std::uint32_t(now.size()));
+            EXPECT_EQ(now, decoded);
+        }
+        sound::DropKeptEffects();
+    }
 }
 
 TEST_F(SoundEffectTest, ASilentSoundSavesAndLoadsItsRecordUnchanged) {
