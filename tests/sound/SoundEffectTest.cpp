@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include <memory>
+#include <optional>
 
 #include "SoundFixture.h"
 #include "platform/AudioBuffer.h"
@@ -172,6 +173,10 @@ TEST_F(SoundEffectTest, SavedRecordFieldByField) {
     EXPECT_EQ(s.SavedPlayPosition(), 0u);  // saving changes nothing in the live sound
 }
 
+// A load rebuilds the buffer and resumes a playing sound. A save's sounds
+// read while the level they replace still holds its own (deferred loads)
+// keep their saved state and wait for their buffers until realized; one never
+// realized (a refused save) is never opened.
 TEST_F(SoundEffectTest, LoadRebuildsTheBufferAndResumesAPlayingSound) {
     Sound& s = Effect(4000, 70, true);
     s.SetVolume(-500);
@@ -180,46 +185,32 @@ TEST_F(SoundEffectTest, LoadRebuildsTheBufferAndResumesAPlayingSound) {
     const Bytes record = Saved(s);
     s.Stop();
 
-    Sound loaded;
-    LoadInto(loaded, record);
-    EXPECT_STREQ(loaded.Name(), "fx");
-    EXPECT_STREQ(loaded.FileName(), "fx.wav");
-    EXPECT_EQ(loaded.PlayPercentage(), 70);
-    EXPECT_EQ(loaded.Volume(), -500);
-    EXPECT_TRUE(loaded.Loop());
-    ASSERT_TRUE(loaded.HasBuffer());
-    EXPECT_TRUE(loaded.IsPlaying());
-    EXPECT_EQ(loaded.Buffer()->PlayCursor(), 100u);
-    EXPECT_EQ(Saved(loaded), record);
-}
-
-// A save's sounds read while the level they replace still holds its own
-// keep their saved state and wait for their buffers; realized, they play on
-// as a plain load leaves them. Left unrealized (a refused save), none is
-// opened.
-TEST_F(SoundEffectTest, ADeferredLoadWaitsForItsBufferThenResumesAsAPlainLoad) {
-    Sound& s = Effect(4000, 70, true);
-    s.SetVolume(-500);
-    s.Play();
-    Render(25);
-    const Bytes record = Saved(s);
-    s.Stop();
-
-    Sound loaded, refused;
-    {
-        sound::DeferredSoundLoads deferred;
-        LoadInto(loaded, record);
-        EXPECT_FALSE(loaded.HasBuffer());
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "plain");
+        Sound loaded;
+        {
+            std::optional<sound::DeferredSoundLoads> scope;
+            if (deferred) scope.emplace();
+            LoadInto(loaded, record);
+            if (deferred) {
+                EXPECT_FALSE(loaded.HasBuffer());
+                EXPECT_GT(sound::DeferredSoundLoads::Waiting(), 0u);
+                scope->Realize();
+            }
+        }
+        EXPECT_STREQ(loaded.Name(), "fx");
+        EXPECT_STREQ(loaded.FileName(), "fx.wav");
+        EXPECT_EQ(loaded.PlayPercentage(), 70);
         EXPECT_EQ(loaded.Volume(), -500);
-        EXPECT_GT(sound::DeferredSoundLoads::Waiting(), 0u);
-        deferred.Realize();
+        EXPECT_TRUE(loaded.Loop());
+        ASSERT_TRUE(loaded.HasBuffer());
+        EXPECT_TRUE(loaded.IsPlaying());
+        EXPECT_EQ(loaded.Buffer()->PlayCursor(), 100u);
+        EXPECT_EQ(Saved(loaded), record);
     }
-    ASSERT_TRUE(loaded.HasBuffer());
-    EXPECT_TRUE(loaded.IsPlaying());
-    EXPECT_EQ(loaded.Buffer()->PlayCursor(), 100u);
-    EXPECT_EQ(Saved(loaded), record);
+    Sound refused;
     {
-        sound::DeferredSoundLoads deferred;
+        const sound::DeferredSoundLoads scope;
         LoadInto(refused, record);
     }
     EXPECT_EQ(sound::DeferredSoundLoads::Waiting(), 0u);

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Zlib
+#include <optional>
+
 #include "SoundFixture.h"
 #include "platform/AudioBuffer.h"
 #include "sound/SoundLoadsInternal.h"
@@ -262,41 +264,29 @@ TEST_F(StreamedSoundTest, LoadResumesWithBufferAndStagingCopyInAgreement) {
     const Bytes record = Saved(s);
     s.Stop();
 
-    StreamedSound loaded;
-    LoadInto(loaded, record);
-    ASSERT_TRUE(loaded.HasBuffer());
-    EXPECT_TRUE(loaded.IsPlaying());
-    EXPECT_EQ(loaded.Buffer()->PlayCursor(), Half + 8);
-    EXPECT_EQ(loaded.StreamedBytes(), Half);
-    EXPECT_EQ(loaded.HalfSize(), Half);
-    EXPECT_EQ(Content(loaded, 0, Buffer), Data(Half, Buffer));
-    EXPECT_EQ(Content(loaded, 0, Buffer), loaded.StagingCopy());
-    UpdateAt(loaded, 16);  // the next refill follows on from the buffer
-    EXPECT_EQ(Content(loaded, Half, Half), Data(Half + Buffer, Half));
-}
-
-// Realized once the level it replaces has gone, a deferred load streams on
-// from where the save left it, as a plain load does.
-TEST_F(StreamedSoundTest, ADeferredLoadResumesWhereThePlainLoadDoes) {
-    StreamedSound& s = Song(5 * Half, true);
-    s.Play();
-    UpdateAt(s, Half + 8);
-    const Bytes record = Saved(s);
-    s.Stop();
-
-    StreamedSound loaded;
-    {
-        sound::DeferredSoundLoads deferred;
-        LoadInto(loaded, record);
-        EXPECT_FALSE(loaded.HasBuffer());
-        deferred.Realize();
+    // Deferred, as a save's sounds are until the level they replace has gone.
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "plain");
+        StreamedSound loaded;
+        {
+            std::optional<sound::DeferredSoundLoads> scope;
+            if (deferred) scope.emplace();
+            LoadInto(loaded, record);
+            if (deferred) {
+                EXPECT_FALSE(loaded.HasBuffer());
+                scope->Realize();
+            }
+        }
+        ASSERT_TRUE(loaded.HasBuffer());
+        EXPECT_TRUE(loaded.IsPlaying());
+        EXPECT_EQ(loaded.Buffer()->PlayCursor(), Half + 8);
+        EXPECT_EQ(loaded.StreamedBytes(), Half);
+        EXPECT_EQ(loaded.HalfSize(), Half);
+        EXPECT_EQ(Content(loaded, 0, Buffer), Data(Half, Buffer));
+        EXPECT_EQ(Content(loaded, 0, Buffer), loaded.StagingCopy());
+        UpdateAt(loaded, 16);  // the next refill follows on from the buffer
+        EXPECT_EQ(Content(loaded, Half, Half), Data(Half + Buffer, Half));
     }
-    ASSERT_TRUE(loaded.HasBuffer());
-    EXPECT_TRUE(loaded.IsPlaying());
-    EXPECT_EQ(loaded.Buffer()->PlayCursor(), Half + 8);
-    EXPECT_EQ(loaded.StreamedBytes(), Half);
-    EXPECT_EQ(Content(loaded, 0, Buffer), Data(Half, Buffer));
-    EXPECT_EQ(Content(loaded, 0, Buffer), loaded.StagingCopy());
 }
 
 TEST_F(StreamedSoundTest, CorruptRecordCannotReachBeyondTheBuffer) {
