@@ -158,6 +158,19 @@ void AudioBuffer::Read(std::uint32_t offset, void* data, std::uint32_t bytes) co
     if (n > 0) std::memcpy(data, voice->bytes.data() + offset, n);
 }
 
+bool AudioBuffer::ExchangeBytes(AudioBuffer& other) {
+    Hold hold(audio::MixerLock());
+    audio::Voice &a = *voice, &b = *other.voice;
+    const PcmFormat &f = a.format, &g = b.format;
+    const bool same = f.formatTag == g.formatTag && f.channels == g.channels &&
+                      f.samplesPerSecond == g.samplesPerSecond && f.avgBytesPerSecond == g.avgBytesPerSecond &&
+                      f.blockAlign == g.blockAlign && f.bitsPerSample == g.bitsPerSample &&
+                      a.bytes.size() == b.bytes.size();
+    if (!same || a.playing || b.playing || a.lost || b.lost) return false;
+    a.bytes.swap(b.bytes);
+    return true;
+}
+
 AudioResult AudioBuffer::Restore() {
     Hold hold(audio::MixerLock());
     voice->lost = false;

@@ -64,6 +64,10 @@ public:
     AudioResult Write(std::uint32_t offset, const void* data, std::uint32_t bytes);
     // Copies bytes out (cut at the end).
     void Read(std::uint32_t offset, void* data, std::uint32_t bytes) const;
+    // Exchanges the bytes with another buffer of the same format and size
+    // without copying them; false (nothing changes) when either plays or is
+    // lost, or they differ.
+    bool ExchangeBytes(AudioBuffer& other);
     AudioResult Restore();
 
     // Test hook: the device takes the buffer's memory, as when another

@@ -60,24 +60,41 @@ std::uint8_t* MapAligned(std::size_t length, bool hugePages) {
 // loading threads as well.
 class KeptMappings {
 public:
-    // A kept run of at least `length` bytes (the smallest that fits), its
-    // part beyond `length` kept on its own; null when none fits.
-    std::uint8_t* Take(std::size_t length) {
-        std::lock_guard<std::mutex> hold(lock_);
-        auto best = runs_.end();
-        for (auto it = runs_.begin(); it != runs_.end(); ++it)
-            if (it->length >= length && (best == runs_.end() || it->length < best->length)) best = it;
-        if (best == runs_.end()) return nullptr;
-        std::uint8_t* at = best->at;
-        if (best->length > length) {
-            *best = {at + length, best->length - length};
-        } else {
-            *best = runs_.back();
-            runs_.pop_back();
+    // A block of `length` bytes: the smallest kept run that fits, its part
+    // beyond `length` kept on its own. When none fits, a fresh mapping whose
+    // front the largest kept runs are moved into, page tables and all: the
+    // pages the level left held serve the next one again, and only the rest
+    // is faulted in. `reused` is then how many of its first bytes held
+    // another block's. Null when the system gives no memory.
+    // With `keptOnly`, null rather than a fresh mapping when no run fits.
+    std::uint8_t* Take(std::size_t length, bool hugePages, std::size_t& reused, bool keptOnly = false) {
+        reused = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            auto best = runs_.end();
+            for (auto it = runs_.begin(); it != runs_.end(); ++it)
+                if (it->length >= length && (best == runs_.end() || it->length < best->length)) best = it;
+            if (best != runs_.end()) {
+                std::uint8_t* at = best->at;
+                Cut(best, length);
+                reused = length;
+                return at;
+            }
         }
-        bytes_ -= length;
-        CheckRuns();
-        return at;
+        if (keptOnly) return nullptr;
+        std::uint8_t* block = MapAligned(length, hugePages);
+        if (block == nullptr) return nullptr;
+        std::lock_guard<std::mutex> hold(lock_);
+        while (reused < length && !runs_.empty()) {
+            const auto largest = std::max_element(runs_.begin(), runs_.end(),
+                                                  [](const Run& a, const Run& b) { return a.length < b.length; });
+            const std::size_t part = std::min(largest->length, length - reused);
+            // Whole huge pages to a huge page's boundary: a huge page moves whole.
+            if (mremap(largest->at, part, part, MREMAP_MAYMOVE | MREMAP_FIXED, block + reused) == MAP_FAILED) break;
+            Cut(largest, part);
+            reused += part;
+        }
+        return block;
     }
 
     // Keeps the run unless that would keep more than KeptAtMost.
@@ -148,6 +165,18 @@ private:
 #endif
     }
 
+    // Takes the first `length` bytes of the run; the caller holds the lock.
+    void Cut(std::vector<Run>::iterator run, std::size_t length) {
+        if (run->length > length) {
+            *run = {run->at + length, run->length - length};
+        } else {
+            *run = runs_.back();
+            runs_.pop_back();
+        }
+        bytes_ -= length;
+        CheckRuns();
+    }
+
     void Join(Run run) {
         for (auto it = runs_.begin(); it != runs_.end();) {
             if (it->at + it->length == run.at || run.at + run.length == it->at) {
@@ -191,20 +220,23 @@ void ByteBlock::GiveBackKept() { Kept().GiveBack(HugePages() ? 0 : KeptThroughGi
 ByteBlock::ByteBlock(std::size_t size, Fill fill) : size_(size) {
     if (size == 0) return;
     const bool zeroed = fill == Fill::Zeroed;
-    if (size >= MappedFrom) {
-        const std::size_t length = WholeHugePages(size);
-        if (length < size) throw std::bad_alloc();
-        const bool reused = (data_ = Kept().Take(length)) != nullptr;
-        if (!reused) data_ = MapAligned(length, HugePages());
+    const bool hugePages = size >= MappedWithHugePagesFrom && HugePages();
+    const std::size_t length = WholeHugePages(size);
+    if (length < size) throw std::bad_alloc();
+    std::size_t reused = 0;
+    // A block below MappedFrom is a mapping only when a kept run serves it:
+    // the heap's freed blocks serve it as well otherwise.
+    if (size >= MappedFrom || (hugePages && (data_ = Kept().Take(length, true, reused, true)) != nullptr)) {
+        if (!data_) data_ = Kept().Take(length, hugePages, reused);
         if (!data_) throw std::bad_alloc();
         mapped_ = length;
         if (fill == Fill::Sparse) {
-            // A reused run's pages go back, to come again zeroed when written.
-            if (reused) madvise(data_, length, MADV_DONTNEED);
+            // Reused pages go back, to come again zeroed when written.
+            if (reused > 0) madvise(data_, reused, MADV_DONTNEED);
         } else {
             Populate(data_, size);
-            // A reused run holds the last block's bytes.
-            if (reused && zeroed) std::memset(data_, 0, size);
+            // Reused pages hold the last block's bytes; fresh ones are zero.
+            if (reused > 0 && zeroed) std::memset(data_, 0, std::min(reused, size));
         }
     } else {
         data_ = static_cast<std::uint8_t*>(fill != Fill::Overwritten ? std::calloc(size, 1) : std::malloc(size));

@@ -3,10 +3,12 @@
 /// A block of bytes, zero-filled unless its user overwrites every byte. A
 /// large block (a level's map, a picture file) is its own mapping, in huge
 /// pages where the system gives them, its pages faulted in with one call; when
-/// it is freed its pages are kept for the next large block that fits, so that
-/// the level after a switch reuses what the level before it held instead of
-/// faulting fresh pages in, and go back to the system only when asked
-/// (GiveBackKept, once the new level runs). Small blocks come from the heap.
+/// it is freed its pages are kept for the next large block (the smallest run
+/// that fits, or the largest ones moved to the front of a block none fits),
+/// so that the level after a switch reuses what the level before it held
+/// instead of faulting fresh pages in, and go back to the system only when
+/// asked (GiveBackKept, once the new level runs). Small blocks come from the
+/// heap.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +51,11 @@ public:
     /// pages (advised as such where the system gives this process huge pages,
     /// HugePages()).
     static constexpr std::size_t MappedFrom = std::size_t(2) << 20;
+    /// Where the system gives huge pages, blocks from this size up are
+    /// mappings too when a kept block serves them (one huge page for a 640 x
+    /// 480 map): taken from the pages a larger level left, the small level
+    /// after it faults nothing in.
+    static constexpr std::size_t MappedWithHugePagesFrom = std::size_t(1) << 20;
     /// At most this much of freed large blocks is kept; beyond it a freed
     /// block goes back to the system at once.
     static constexpr std::size_t KeptAtMost = std::size_t(64) << 20;

@@ -36,6 +36,7 @@
 #include "runtime/WholeFileInternal.h"
 #include "sound/LevelSounds.h"
 #include "sound/MidiFile.h"
+#include "sound/SoundLoadsInternal.h"
 #include "sprites/SpriteListInternal.h"
 
 using namespace gamefiles;
@@ -381,6 +382,9 @@ bool Game::LoadSaveFile(const char* name) {
     // The running level's music still plays while the record is read: the
     // loaded music makes its performances once that level has gone.
     const MidiFile::DeferPerformances deferMusic;
+    // Nor are its sounds decoded yet: their buffers take the memory the
+    // running level's give back once it has gone, as after a level switch.
+    sound::DeferredSoundLoads deferSounds;
     LevelRecord record;
     // Every byte belongs to the record: a longer file was not written for it.
     const bool recordRead = record.Read(file, *staged, *target);
@@ -402,7 +406,10 @@ bool Game::LoadSaveFile(const char* name) {
     }
 
     pMainCharacter = nullptr;
-    if (running != nullptr) running->Empty();
+    {
+        const sound::KeepingEffects keep;
+        if (running != nullptr) running->Empty();
+    }
     runningActors.Discard();
     RecordLoadInHistory(stored);
     MakeCurrent(target);
@@ -411,6 +418,8 @@ bool Game::LoadSaveFile(const char* name) {
     ShowCursor(false);
     LevelRecord::MoveContents(*staged, *target);
     delete staged;
+    deferSounds.Realize();
+    sound::DropKeptEffects();
     sound::StartLoadedMidiFiles(*target);
     record.Apply(*target);
     // As after a level switch: what the level left held goes back once the

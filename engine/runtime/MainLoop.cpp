@@ -21,6 +21,7 @@
 #include "runtime/GameNode.h"
 #include "runtime/QelMainInternal.h"
 #include "sound/SoundCard.h"
+#include "sound/SoundLoadsInternal.h"
 #include "sprites/SpriteListInternal.h"
 
 namespace {
@@ -61,7 +62,11 @@ void LevelSwitch() {
     Loading loading;
     myGame->StopRecording();
     pMainCharacter = nullptr;
-    if (leaving != nullptr) leaving->Empty();
+    // The effects the level left decoded serve the level entered.
+    {
+        const sound::KeepingEffects keep;
+        if (leaving != nullptr) leaving->Empty();
+    }
     EmptyActorTable();
     myGame->ChangePending(false);
     myGame->RecordSwitchInHistory();
@@ -72,6 +77,7 @@ void LevelSwitch() {
     }
     myGame->ShowCursor(false);
     gNode->Execute();
+    sound::DropKeptEffects();
     if (!gNode->NetworkLevel) myGame->CloseNetworkSession();
     if (pKeyboard != nullptr) pKeyboard->Reset();
     if (pMouse != nullptr) pMouse->ResetKeys();

@@ -12,6 +12,7 @@
 #include "platform/AudioBuffer.h"
 #include "runtime/EngineGlobals.h"
 #include "runtime/GameNode.h"
+#include "sound/SoundLoadsInternal.h"
 
 CREATE Sound::cr("Sound", Sound::CreateObject);
 
@@ -96,6 +97,8 @@ void Sound::Load(File& f) {
     f.Read(playing);
     f.Read(position);
     playPercentage = std::clamp(percentage, 0, 100);
-    if (buffer) buffer->SetPlayCursor(position);
-    if (playing) Play();
+    sound::WhenLoaded([this, playing, position] {
+        if (buffer) buffer->SetPlayCursor(position);
+        if (playing) Play();
+    });
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Zlib
 #include "sound/SoundBase.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,48 @@
 #include "platform/WaveDecoderInternal.h"
 #include "runtime/EngineGlobalsInternal.h"
 #include "sound/SoundCard.h"
+#include "sound/SoundLoadsInternal.h"
 
 CREATE SoundBase::cr("SoundBase", SoundBase::CreateObject);
 
 namespace {
+
+// The steps of the sounds read within the open DeferredSoundLoads scopes, in
+// order; the main thread alone loads saves.
+int deferringLoads = 0;
+std::vector<std::function<void()>>& WaitingSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+// The effects of the level left (sound::KeepingEffects), stopped, with
+// their decoded bytes, by what makes those bytes: the file as it is now and
+// the format it is played in.
+struct KeptEffect {
+    std::string key;
+    std::unique_ptr<qel::AudioBuffer> buffer;
+};
+int keepingEffects = 0;
+std::size_t takenFromKept = 0;
+std::vector<KeptEffect>& Kept() {
+    // Never destroyed: a buffer must not outlive the mixer at exit.
+    static auto* kept = new std::vector<KeptEffect>;
+    return *kept;
+}
+
+std::string EffectKey(const std::string& path, const WaveFormat& play, std::uint32_t length) {
+    std::string key = path;
+    if (!qel::FindProgramResource("WAVE", path.c_str())) {
+        struct stat file {};
+        if (stat(path.c_str(), &file) != 0) return "";
+        key += '|' + std::to_string(file.st_dev) + ':' + std::to_string(file.st_ino) + ':' +
+               std::to_string(file.st_size) + ':' + std::to_string(file.st_mtim.tv_sec) + '.' +
+               std::to_string(file.st_mtim.tv_nsec);
+    }
+    return key + '|' + std::to_string(play.formatTag) + ':' + std::to_string(play.channels) + ':' +
+           std::to_string(play.samplesPerSecond) + ':' + std::to_string(play.bitsPerSample) + ':' +
+           std::to_string(length);
+}
 
 constexpr int RestoreAttempts = 100;
 constexpr std::uint32_t RestorePauseMs = 10;
@@ -52,6 +93,10 @@ SoundBase::SoundBase(const char* name, const char* file, bool loop, bool streame
 
 SoundBase::~SoundBase() {
     if (buffer) buffer->Stop();
+    if (keepingEffects > 0 && !streamed && !IsBufferLost() && PlayFormat() != nullptr) {
+        std::string key = EffectKey(SourcePath(file), *PlayFormat(), PlayLength());
+        if (!key.empty()) Kept().push_back({std::move(key), std::unique_ptr<qel::AudioBuffer>(buffer.release())});
+    }
     buffer.reset();
     Close();
 }
@@ -219,6 +264,17 @@ void SoundBase::SetPan(int value) {
 
 void SoundBase::FillBuffer() {
     if (!buffer) return;
+    // An effect filled from its start may be one the level left decoded: its
+    // bytes are taken over, and its buffer goes with the silence.
+    if (!streamed && streamedBytes == 0 && !Kept().empty() && PlayFormat() != nullptr) {
+        const std::string key = EffectKey(SourcePath(file), *PlayFormat(), PlayLength());
+        for (auto it = Kept().begin(); it != Kept().end(); ++it)
+            if (it->key == key && buffer->ExchangeBytes(*it->buffer)) {
+                Kept().erase(it);
+                ++takenFromKept;
+                return;
+            }
+    }
     std::vector<std::uint8_t> bytes(buffer->Size(), Silence());
     std::uint32_t read = 0;
     Read(std::uint32_t(bytes.size()), bytes.data(), &read);
@@ -278,18 +334,62 @@ void SoundBase::Load(File& f) {
         f.SetError();
         file = "";
     }
-    Open(file);
-    Reset();
-    CreateBuffer();
-    Reset();
-    if (storedBytes != 0) Advance(std::uint32_t(storedBytes));
-    // The source now stands behind the skipped bytes, as when it was saved.
-    streamedBytes = std::uint32_t(storedBytes);
-    RestoreBuffer();
-    FillBuffer();
     // Kept even without a buffer, so that a silent sound saves what it loaded.
     volume = storedVolume;
     pan = storedPan;
-    SetVolume(storedVolume);
-    SetPan(storedPan);
+    streamedBytes = std::uint32_t(storedBytes);
+    sound::WhenLoaded([this, storedVolume, storedPan, storedBytes] {
+        Open(file);
+        Reset();
+        CreateBuffer();
+        Reset();
+        if (storedBytes != 0) Advance(std::uint32_t(storedBytes));
+        // The source now stands behind the skipped bytes, as when it was saved.
+        streamedBytes = std::uint32_t(storedBytes);
+        RestoreBuffer();
+        FillBuffer();
+        volume = storedVolume;
+        pan = storedPan;
+        SetVolume(storedVolume);
+        SetPan(storedPan);
+    });
 }
+
+namespace sound {
+
+DeferredSoundLoads::DeferredSoundLoads() { ++deferringLoads; }
+
+DeferredSoundLoads::~DeferredSoundLoads() {
+    if (--deferringLoads == 0) WaitingSteps().clear();
+}
+
+void DeferredSoundLoads::Realize() {
+    // A step may not open another scope: nothing is added while they run.
+    std::vector<std::function<void()>> steps;
+    steps.swap(WaitingSteps());
+    for (const auto& step : steps) step();
+}
+
+std::size_t DeferredSoundLoads::Waiting() { return WaitingSteps().size(); }
+
+KeepingEffects::KeepingEffects() { ++keepingEffects; }
+
+KeepingEffects::~KeepingEffects() { --keepingEffects; }
+
+void DropKeptEffects() {
+    Kept().clear();
+    Kept().shrink_to_fit();
+}
+
+std::size_t KeptEffects() { return Kept().size(); }
+
+std::size_t EffectsTakenFromKept() { return takenFromKept; }
+
+void WhenLoaded(std::function<void()> step) {
+    if (deferringLoads > 0)
+        WaitingSteps().push_back(std::move(step));
+    else
+        step();
+}
+
+}  // namespace sound

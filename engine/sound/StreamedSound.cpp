@@ -12,6 +12,7 @@
 #include "platform/AudioBuffer.h"
 #include "runtime/EngineGlobals.h"
 #include "runtime/GameNode.h"
+#include "sound/SoundLoadsInternal.h"
 
 CREATE StreamedSound::cr("StreamedSound", StreamedSound::CreateObject);
 
@@ -183,22 +184,24 @@ void StreamedSound::Load(File& f) {
     f.Read(ending);
     f.Read(playing);
     f.Read(position);
-    if (!buffer) return;
-    // The half size follows the rebuilt buffer, whatever the record says.
-    halfSize = buffer->Size() / 2;
-    lastPlayCursor = std::min(lastPlayCursor, buffer->Size());
-    endPosition = std::min(endPosition, buffer->Size());
-    // The staging copy takes the same bytes as the buffer: those behind the
-    // saved streamed count.
-    const std::uint32_t skipped = streamedBytes;
-    staging.assign(buffer->Size(), Silence());
-    Reset();
-    Advance(skipped);
-    std::uint32_t read = 0;
-    Read(std::uint32_t(staging.size()), staging.data(), &read);
-    streamedBytes = skipped;
-    FillFromLostBuffer();
-    buffer->SetPlayCursor(position);
-    bytesToEnd = ending ? ForwardDistance(lastPlayCursor, endPosition) : 0;
-    if (playing) Play();
+    sound::WhenLoaded([this, playing, position] {
+        if (!buffer) return;
+        // The half size follows the rebuilt buffer, whatever the record says.
+        halfSize = buffer->Size() / 2;
+        lastPlayCursor = std::min(lastPlayCursor, buffer->Size());
+        endPosition = std::min(endPosition, buffer->Size());
+        // The staging copy takes the same bytes as the buffer: those behind the
+        // saved streamed count.
+        const std::uint32_t skipped = streamedBytes;
+        staging.assign(buffer->Size(), Silence());
+        Reset();
+        Advance(skipped);
+        std::uint32_t read = 0;
+        Read(std::uint32_t(staging.size()), staging.data(), &read);
+        streamedBytes = skipped;
+        FillFromLostBuffer();
+        buffer->SetPlayCursor(position);
+        bytesToEnd = ending ? ForwardDistance(lastPlayCursor, endPosition) : 0;
+        if (playing) Play();
+    });
 }

@@ -30,9 +30,17 @@ bool StillMapped(const void* at, std::size_t size) {
 }
 
 // Every size is zero-filled and writable to its last byte; large ones are
-// mappings of their own, starting on a huge page, where huge pages are had.
+// mappings of their own, starting on a huge page. Where huge pages are had,
+// so are those from a huge page's half up that a kept block serves.
 TEST(ByteBlock, EverySizeIsZeroedWritableAndMappedFromTheThreshold) {
-    const std::size_t sizes[] = {1, 4095, ByteBlock::MappedFrom - 1, ByteBlock::MappedFrom, 13440000};
+    ByteBlock::GiveBackKept();
+    const std::size_t sizes[] = {1,
+                                 4095,
+                                 ByteBlock::MappedWithHugePagesFrom - 1,
+                                 ByteBlock::MappedWithHugePagesFrom,
+                                 ByteBlock::MappedFrom - 1,
+                                 ByteBlock::MappedFrom,
+                                 13440000};
     for (std::size_t size : sizes) {
         SCOPED_TRACE(size);
         ByteBlock block(size);
@@ -49,6 +57,13 @@ TEST(ByteBlock, EverySizeIsZeroedWritableAndMappedFromTheThreshold) {
     }
     EXPECT_EQ(ByteBlock().data(), nullptr);
     EXPECT_EQ(ByteBlock(0).size(), 0u);
+    if (!ByteBlock::HugePages()) return;
+    ByteBlock::GiveBackKept();
+    const std::uint8_t* kept = ByteBlock(ByteBlock::MappedFrom).data();
+    ByteBlock medium(ByteBlock::MappedWithHugePagesFrom), another(ByteBlock::MappedWithHugePagesFrom);
+    EXPECT_TRUE(medium.Mapped());
+    EXPECT_EQ(medium.data(), kept);
+    EXPECT_FALSE(another.Mapped());
 }
 
 // A large block's memory is kept when the block is freed, or replaced by
@@ -93,6 +108,48 @@ TEST(ByteBlock, LargeBlocksAreKeptForTheNextThatFitsUntilGivenBack) {
     EXPECT_EQ(ByteBlock::KeptBytes(), 0u);
     EXPECT_FALSE(StillMapped(first, size));
     EXPECT_FALSE(StillMapped(second, size + ByteBlock::MappedFrom));
+}
+
+// A block that no kept block fits takes the kept blocks' pages, largest
+// first, at its front (their bytes cleared unless it overwrites them) and
+// maps only the rest afresh; the kept blocks are all used up.
+TEST(ByteBlock, ABlockNoKeptBlockFitsTakesTheirPagesAtItsFront) {
+    if (!ByteBlock::HugePages()) GTEST_SKIP() << "no huge pages here: the largest kept block outlives a give-back";
+    const std::size_t small = ByteBlock::MappedFrom, large = 2 * ByteBlock::MappedFrom;
+    for (const ByteBlock::Fill fill : {ByteBlock::Fill::Overwritten, ByteBlock::Fill::Zeroed}) {
+        SCOPED_TRACE(fill == ByteBlock::Fill::Zeroed ? "zeroed" : "overwritten");
+        ByteBlock::GiveBackKept();
+        const std::uint8_t *smallAt = nullptr, *largeAt = nullptr;
+        {
+            ByteBlock a(large), b(small);
+            std::fill(a.data(), a.data() + large, std::uint8_t(7));
+            std::fill(b.data(), b.data() + small, std::uint8_t(9));
+            largeAt = a.data();
+            smallAt = b.data();
+        }
+        ASSERT_EQ(ByteBlock::KeptBytes(), small + large);
+        const bool joined = largeAt + large == smallAt || smallAt + small == largeAt;
+        const std::size_t size = 3 * large;
+        ByteBlock block(size, fill);
+        EXPECT_EQ(ByteBlock::KeptBytes(), 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % HugePage, 0u);
+        EXPECT_FALSE(StillMapped(largeAt, large));
+        EXPECT_FALSE(StillMapped(smallAt, small));
+        const std::uint8_t* at = block.data();
+        const bool cleared = fill == ByteBlock::Fill::Zeroed;
+        auto all = [](const std::uint8_t* from, std::size_t n, std::uint8_t b) {
+            return std::all_of(from, from + n, [b](std::uint8_t x) { return x == b; });
+        };
+        // Blocks the system placed side by side are one kept block, in address order.
+        const bool smallFirst = joined && smallAt < largeAt;
+        EXPECT_TRUE(all(at, smallFirst ? small : large, cleared ? 0 : smallFirst ? 9 : 7));
+        EXPECT_TRUE(all(at + (smallFirst ? small : large), smallFirst ? large : small,
+                        cleared      ? 0
+                        : smallFirst ? 7
+                                     : 9));
+        EXPECT_TRUE(all(at + large + small, size - large - small, 0));
+    }
+    ByteBlock::GiveBackKept();
 }
 
 // Pages of [at, at + size) that hold memory.

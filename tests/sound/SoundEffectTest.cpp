@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Zlib
+#include <memory>
+#include <optional>
+
 #include "SoundFixture.h"
 #include "platform/AudioBuffer.h"
 #include "sound/Sound.h"
+#include "sound/SoundLoadsInternal.h"
 
 using namespace soundtest;
 
@@ -172,6 +176,10 @@ TEST_F(SoundEffectTest, SavedRecordFieldByField) {
     EXPECT_EQ(s.SavedPlayPosition(), 0u);  // saving changes nothing in the live sound
 }
 
+// A load rebuilds the buffer and resumes a playing sound. A save's sounds
+// read while the level they replace still holds its own (deferred loads)
+// keep their saved state and wait for their buffers until realized; one never
+// realized (a refused save) is never opened.
 TEST_F(SoundEffectTest, LoadRebuildsTheBufferAndResumesAPlayingSound) {
     Sound& s = Effect(4000, 70, true);
     s.SetVolume(-500);
@@ -180,17 +188,71 @@ TEST_F(SoundEffectTest, LoadRebuildsTheBufferAndResumesAPlayingSound) {
     const Bytes record = Saved(s);
     s.Stop();
 
-    Sound loaded;
-    LoadInto(loaded, record);
-    EXPECT_STREQ(loaded.Name(), "fx");
-    EXPECT_STREQ(loaded.FileName(), "fx.wav");
-    EXPECT_EQ(loaded.PlayPercentage(), 70);
-    EXPECT_EQ(loaded.Volume(), -500);
-    EXPECT_TRUE(loaded.Loop());
-    ASSERT_TRUE(loaded.HasBuffer());
-    EXPECT_TRUE(loaded.IsPlaying());
-    EXPECT_EQ(loaded.Buffer()->PlayCursor(), 100u);
-    EXPECT_EQ(Saved(loaded), record);
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "plain");
+        Sound loaded;
+        {
+            std::optional<sound::DeferredSoundLoads> scope;
+            if (deferred) scope.emplace();
+            LoadInto(loaded, record);
+            if (deferred) {
+                EXPECT_FALSE(loaded.HasBuffer());
+                EXPECT_GT(sound::DeferredSoundLoads::Waiting(), 0u);
+                scope->Realize();
+            }
+        }
+        EXPECT_STREQ(loaded.Name(), "fx");
+        EXPECT_STREQ(loaded.FileName(), "fx.wav");
+        EXPECT_EQ(loaded.PlayPercentage(), 70);
+        EXPECT_EQ(loaded.Volume(), -500);
+        EXPECT_TRUE(loaded.Loop());
+        ASSERT_TRUE(loaded.HasBuffer());
+        EXPECT_TRUE(loaded.IsPlaying());
+        EXPECT_EQ(loaded.Buffer()->PlayCursor(), 100u);
+        EXPECT_EQ(Saved(loaded), record);
+    }
+    Sound refused;
+    {
+        const sound::DeferredSoundLoads scope;
+        LoadInto(refused, record);
+    }
+    EXPECT_EQ(sound::DeferredSoundLoads::Waiting(), 0u);
+    EXPECT_FALSE(refused.HasBuffer());
+    EXPECT_FALSE(refused.IsPlaying());
+}
+
+// An effect made after the level left played the same file takes over the
+// bytes it decoded, the same bytes as a fresh decode; a file written since,
+// or one only like it, is decoded afresh.
+TEST_F(SoundEffectTest, AnEffectTheLevelLeftPlayedTakesOverItsDecodedBytes) {
+    const Bytes wave = Wave(1, 8, 22050, Ramp(3001));  // resampled to the device's rate
+    enum class Then { SameFile, WrittenSince, AnotherFile };
+    for (const Then then : {Then::SameFile, Then::WrittenSince, Then::AnotherFile}) {
+        SCOPED_TRACE(int(then));
+        Sfx("fx.wav", wave);
+        auto left = std::make_unique<Sound>("fx", "fx.wav", false, 100);
+        ASSERT_TRUE(left->HasBuffer());
+        Bytes decoded(left->BufferSize());
+        left->Buffer()->Read(0, decoded.data(), std::uint32_t(decoded.size()));
+        {
+            const sound::KeepingEffects keep;
+            left.reset();
+        }
+        EXPECT_EQ(sound::KeptEffects(), 1u);
+        if (then == Then::WrittenSince) Sfx("fx.wav", Wave(1, 8, 22050, Ramp(3002)));
+        if (then == Then::AnotherFile) Sfx("other.wav", wave);
+        const std::size_t takenBefore = sound::EffectsTakenFromKept();
+        Sound made("fx", then == Then::AnotherFile ? "other.wav" : "fx.wav", false, 100);
+        const bool taken = then == Then::SameFile;
+        EXPECT_EQ(sound::EffectsTakenFromKept() - takenBefore, taken ? 1u : 0u);
+        EXPECT_EQ(sound::KeptEffects(), taken ? 0u : 1u);
+        if (taken) {
+            Bytes now(made.BufferSize());
+            made.Buffer()->Read(0, now.data(), std::uint32_t(now.size()));
+            EXPECT_EQ(now, decoded);
+        }
+        sound::DropKeptEffects();
+    }
 }
 
 TEST_F(SoundEffectTest, ASilentSoundSavesAndLoadsItsRecordUnchanged) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Zlib
+#include <optional>
+
 #include "SoundFixture.h"
 #include "platform/AudioBuffer.h"
+#include "sound/SoundLoadsInternal.h"
 #include "sound/StreamedSound.h"
 
 using namespace soundtest;
@@ -261,17 +264,29 @@ TEST_F(StreamedSoundTest, LoadResumesWithBufferAndStagingCopyInAgreement) {
     const Bytes record = Saved(s);
     s.Stop();
 
-    StreamedSound loaded;
-    LoadInto(loaded, record);
-    ASSERT_TRUE(loaded.HasBuffer());
-    EXPECT_TRUE(loaded.IsPlaying());
-    EXPECT_EQ(loaded.Buffer()->PlayCursor(), Half + 8);
-    EXPECT_EQ(loaded.StreamedBytes(), Half);
-    EXPECT_EQ(loaded.HalfSize(), Half);
-    EXPECT_EQ(Content(loaded, 0, Buffer), Data(Half, Buffer));
-    EXPECT_EQ(Content(loaded, 0, Buffer), loaded.StagingCopy());
-    UpdateAt(loaded, 16);  // the next refill follows on from the buffer
-    EXPECT_EQ(Content(loaded, Half, Half), Data(Half + Buffer, Half));
+    // Deferred, as a save's sounds are until the level they replace has gone.
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "plain");
+        StreamedSound loaded;
+        {
+            std::optional<sound::DeferredSoundLoads> scope;
+            if (deferred) scope.emplace();
+            LoadInto(loaded, record);
+            if (deferred) {
+                EXPECT_FALSE(loaded.HasBuffer());
+                scope->Realize();
+            }
+        }
+        ASSERT_TRUE(loaded.HasBuffer());
+        EXPECT_TRUE(loaded.IsPlaying());
+        EXPECT_EQ(loaded.Buffer()->PlayCursor(), Half + 8);
+        EXPECT_EQ(loaded.StreamedBytes(), Half);
+        EXPECT_EQ(loaded.HalfSize(), Half);
+        EXPECT_EQ(Content(loaded, 0, Buffer), Data(Half, Buffer));
+        EXPECT_EQ(Content(loaded, 0, Buffer), loaded.StagingCopy());
+        UpdateAt(loaded, 16);  // the next refill follows on from the buffer
+        EXPECT_EQ(Content(loaded, Half, Half), Data(Half + Buffer, Half));
+    }
 }
 
 TEST_F(StreamedSoundTest, CorruptRecordCannotReachBeyondTheBuffer) {
