@@ -96,7 +96,7 @@ void ReportSilent(const char* name, qel::MidiPlayer::Refusal refusal) {
 
 // Loads that replace a running level defer their music's performances
 // (see MidiFile::DeferPerformances).
-int deferringLoads = 0;
+int deferringPerformances = 0;
 
 }  // namespace
 
@@ -251,7 +251,7 @@ void MidiFile::Load(File& f) {
         return;
     }
     awaitingPerformance = true;
-    if (deferringLoads == 0) StartLoaded();
+    if (deferringPerformances == 0) StartLoaded();
 }
 
 void MidiFile::StartLoaded() {
@@ -272,6 +272,6 @@ void MidiFile::StartLoaded() {
     }
 }
 
-MidiFile::DeferPerformances::DeferPerformances() { ++deferringLoads; }
+MidiFile::DeferPerformances::DeferPerformances() { ++deferringPerformances; }
 
-MidiFile::DeferPerformances::~DeferPerformances() { --deferringLoads; }
+MidiFile::DeferPerformances::~DeferPerformances() { --deferringPerformances; }

@@ -27,7 +27,7 @@ namespace {
 
 // The steps of the sounds read within the open DeferredSoundLoads scopes, in
 // order; the main thread alone loads saves.
-int deferringLoads = 0;
+int deferringSoundLoads = 0;
 std::vector<std::function<void()>>& WaitingSteps() {
     static std::vector<std::function<void()>> steps;
     return steps;
@@ -357,10 +357,10 @@ void SoundBase::Load(File& f) {
 
 namespace sound {
 
-DeferredSoundLoads::DeferredSoundLoads() { ++deferringLoads; }
+DeferredSoundLoads::DeferredSoundLoads() { ++deferringSoundLoads; }
 
 DeferredSoundLoads::~DeferredSoundLoads() {
-    if (--deferringLoads == 0) WaitingSteps().clear();
+    if (--deferringSoundLoads == 0) WaitingSteps().clear();
 }
 
 void DeferredSoundLoads::Realize() {
@@ -386,7 +386,7 @@ std::size_t KeptEffects() { return Kept().size(); }
 std::size_t EffectsTakenFromKept() { return takenFromKept; }
 
 void WhenLoaded(std::function<void()> step) {
-    if (deferringLoads > 0)
+    if (deferringSoundLoads > 0)
         WaitingSteps().push_back(std::move(step));
     else
         step();
