@@ -51,6 +51,7 @@ void Screen::Start() {
 
 void Screen::Stop() {
     if (surface != nullptr && surface->IsLocked()) surface->Unlock();
+    memory = nullptr;  // the pixels may move once unlocked: later writes are dropped, as before Start
 }
 
 unsigned char Screen::NearestIndex(COLORREF colour) const {

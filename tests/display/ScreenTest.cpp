@@ -59,6 +59,17 @@ TEST(Screen, TwentyFourBitWriteLeavesTheNextByteAlone) {
     EXPECT_EQ(surface->Row(0)[3], 0xAB);
 }
 
+TEST(Screen, WritesAfterStopAreDropped) {
+    auto surface = qel::Surface::Create(4, 4, 32);
+    Screen screen(*surface);
+    screen.Start();
+    screen.Stop();
+    screen.SetPixel(1, 1, 0x00FFFFFF);
+    screen.Rect(0, 0, 4, 4, 0x00FFFFFF);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(surface->Row(y)[x], 0) << x << "," << y;
+}
+
 TEST(Screen, EveryWriteIsClippedToTheSurface) {
     struct Case {
         int x, y, width, height;

@@ -15,7 +15,10 @@ constexpr Uint32 Backdrop = 0xFF204060;
 // plain surface, whose pixels the tests read back.
 class DialogRendererFixture : public testing::Test {
 protected:
-    void SetUp() override { context = ImGui::CreateContext(); }
+    void SetUp() override {
+        context = ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;  // the test leaves no imgui.ini behind
+    }
     void TearDown() override {
         FreeFrame();
         ImGui::DestroyContext(context);
