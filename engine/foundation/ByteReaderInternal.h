@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // Reads bytes and little-endian numbers from a block in memory, never past its
 // end: a read that would go past it gives zeros, reads nothing, and leaves the
-// reader failed (Ok() false) for good. The engine's file, wire and picture
-// readers all read through it.
+// reader failed (Ok() false) for good. The engine's file, wire, picture and
+// sound readers all read through it.
 #pragma once
 #include <cstddef>
 #include <cstdint>

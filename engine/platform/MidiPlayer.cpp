@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/ByteReaderInternal.h"
 #include "platform/AudioDevice.h"
 #include "platform/AudioMixerInternal.h"
 #include "platform/SynthLibrary.h"
@@ -53,12 +54,6 @@ constexpr int MaxLivePerformances = 16;
 std::atomic<int> livePerformances{0};
 
 using Hold = std::lock_guard<std::recursive_mutex>;
-
-std::uint32_t BigEndian32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-std::uint16_t BigEndian16(const unsigned char* p) { return std::uint16_t((p[0] << 8) | p[1]); }
 
 // A variable-length quantity of at most four bytes, ending before `end`.
 bool ReadQuantity(const unsigned char* p, std::size_t end, std::size_t& at, std::uint32_t& value) {
@@ -217,23 +212,21 @@ bool IdIs(const unsigned char* p, const char* id) {
     return std::string_view(reinterpret_cast<const char*>(p), 4) == id;
 }
 
-std::uint32_t LittleEndian32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 // The standard MIDI file inside a RIFF MIDI file ("RIFF" ... "RMID"): its
 // "data" chunk, as far as the file holds it.
 const char* UnwrapRiff(const unsigned char*& p, std::size_t& size) {
     if (size < 12 || !IdIs(p + 8, "RMID")) return "it is a RIFF file but not a RIFF MIDI file";
-    for (std::size_t at = 12; size - at >= 8;) {
-        const std::uint32_t length = LittleEndian32(p + at + 4);
-        if (IdIs(p + at, "data")) {
-            p += at + 8;
-            size = std::min<std::size_t>(length, size - at - 8);
+    ByteReader in(p + 12, size - 12);
+    while (in.Left() >= 8) {
+        const unsigned char* id = in.Take(4);
+        const std::uint32_t length = in.U32();
+        if (IdIs(id, "data")) {
+            p = in.Here();
+            size = std::min<std::size_t>(length, in.Left());
             return nullptr;
         }
-        if (length > size - at - 8) break;
-        at += 8 + std::size_t(length) + (length & 1u);
+        // A chunk, or its pad byte, past the end ends the walk.
+        in.Skip(std::size_t(length) + (length & 1u));
     }
     return "it is a RIFF MIDI file without a \"data\" chunk";
 }
@@ -252,23 +245,26 @@ const char* ReadParts(const void* data, std::size_t size, SmfParts& parts) {
     if (IdIs(p, "RIFF"))
         if (const char* why = UnwrapRiff(p, size)) return why;
     if (size < 14 || !IdIs(p, "MThd")) return "it does not begin with a MIDI header (\"MThd\")";
-    const std::uint32_t headerLength = BigEndian32(p + 4);
-    if (headerLength < 6 || headerLength > size - 8) return "its header is cut short";
-    if (BigEndian16(p + 8) > 2) return "its format is not 0, 1 or 2";
-    if (BigEndian16(p + 12) == 0) return "its division is 0";
-    parts.header = p + 8;
-    const std::uint16_t declared = BigEndian16(p + 10);
-    std::size_t at = 8 + std::size_t(headerLength);
-    while (at < size && (declared == 0 || parts.tracks.size() < declared)) {
-        if (size - at < 8) return "a chunk header is cut short";
-        const std::uint32_t length = BigEndian32(p + at + 4);
-        if (length > size - at - 8) return "a chunk runs past the end of the file";
-        if (IdIs(p + at, "MTrk")) {
-            if (!TrackEventsFit(p, at + 8, at + 8 + std::size_t(length)))
-                return "an event runs past the end of its track";
-            parts.tracks.emplace_back(p + at + 8, std::size_t(length));
+    ByteReader in(p + 4, size - 4);
+    const std::uint32_t headerLength = in.BigU32();
+    if (headerLength < 6 || headerLength > in.Left()) return "its header is cut short";
+    parts.header = in.Here();
+    const std::uint16_t format = in.BigU16();
+    const std::uint16_t declared = in.BigU16();
+    const std::uint16_t division = in.BigU16();
+    if (format > 2) return "its format is not 0, 1 or 2";
+    if (division == 0) return "its division is 0";
+    in.Skip(headerLength - 6);
+    while (in.Left() > 0 && (declared == 0 || parts.tracks.size() < declared)) {
+        if (in.Left() < 8) return "a chunk header is cut short";
+        const unsigned char* id = in.Take(4);
+        const std::uint32_t length = in.BigU32();
+        if (length > in.Left()) return "a chunk runs past the end of the file";
+        const unsigned char* events = in.Take(length);
+        if (IdIs(id, "MTrk")) {
+            if (!TrackEventsFit(events, 0, length)) return "an event runs past the end of its track";
+            parts.tracks.emplace_back(events, std::size_t(length));
         }
-        at += 8 + std::size_t(length);
     }
     if (parts.tracks.empty()) return "it holds no track";
     return nullptr;
@@ -286,7 +282,7 @@ bool MidiPlayer::IsStandardMidiFile(const void* data, std::size_t size) { return
 int MidiPlayer::SmpteFramesPerSecond(const void* data, std::size_t size) {
     SmfParts parts;
     if (ReadParts(data, size, parts)) return 0;
-    const std::uint16_t division = BigEndian16(parts.header + 4);
+    const std::uint16_t division = ByteReader(parts.header + 4, 2).BigU16();
     // A negative upper byte: frames a second (24, 25, 29 or 30) instead of ticks a quarter note.
     return division & 0x8000u ? -std::int8_t(division >> 8) : 0;
 }

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/ByteReaderInternal.h"
+
 namespace qel {
 
 namespace {
@@ -34,9 +36,6 @@ constexpr std::uint16_t TagExtensible = 0xFFFE;
 // No encoding libsndfile reads makes more than this many frames of a byte (GSM
 // makes about five); a header that claims more is not believed.
 constexpr sf_count_t MaxFramesPerByte = 16;
-
-std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) { return std::uint32_t(Le16(p)) | (std::uint32_t(Le16(p + 2)) << 16); }
 
 void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
@@ -362,14 +361,19 @@ std::unique_ptr<WaveDecoder> WaveDecoder::Open(const std::vector<std::uint8_t>& 
         why = "its \"fmt \" chunk is cut short";
         return nullptr;
     }
-    const std::uint16_t tag = Le16(formatChunk.data());
-    const std::uint16_t channels = Le16(&formatChunk[2]);
-    const std::uint32_t rate = Le32(&formatChunk[4]);
-    const std::uint16_t bits = Le16(&formatChunk[14]);
+    ByteReader in(formatChunk.data(), formatChunk.size());
+    const std::uint16_t tag = in.U16();
+    const std::uint16_t channels = in.U16();
+    const std::uint32_t rate = in.U32();
+    in.Skip(6);  // bytes a second, block size
+    const std::uint16_t bits = in.U16();
+    in.Skip(4);  // extra size, valid bits
+    const std::uint32_t speakers = in.U32();
     // The extensible format's sub-format begins with the tag it stands for.
-    const bool extensible = tag == TagExtensible && formatChunk.size() >= 26;
-    const std::uint16_t inner = extensible ? Le16(&formatChunk[24]) : tag;
-    const std::uint32_t mask = extensible && formatChunk.size() >= 24 ? Le32(&formatChunk[20]) : 0;
+    const std::uint16_t subFormat = in.U16();
+    const bool extensible = tag == TagExtensible && in.Ok();
+    const std::uint16_t inner = extensible ? subFormat : tag;
+    const std::uint32_t mask = extensible ? speakers : 0;
     char text[128];
     if (channels == 0) {
         why = "it has no channels";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ByteReaderInternal.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
 
@@ -15,12 +16,6 @@ constexpr std::uint64_t RiffHeaderSize = 12;
 constexpr std::uint32_t PcmFormatBytes = 16;
 // More than any format chunk needs (MS ADPCM's, with its coefficients, is 50).
 constexpr std::uint32_t MaxFormatChunkBytes = 4096;
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
-std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -82,7 +77,7 @@ bool WaveSource::FindChunk(const char* id, std::uint64_t begin, std::uint64_t en
     std::uint8_t header[8];
     while (at + 8 <= end) {
         if (!ReadAt(at, header, 8)) return false;
-        const std::uint32_t size = Le32(header + 4);
+        const std::uint32_t size = qel::ByteReader(header + 4, 4).U32();
         if (std::memcmp(header, id, 4) == 0) {
             std::memcpy(found.id, header, 4);
             found.dataOffset = at + 8;
@@ -109,19 +104,20 @@ const char* WaveSource::ReadFormat() {
     if (!FindChunk("fmt ", RiffHeaderSize, riffEnd, fmt) || fmt.size < PcmFormatBytes) return NoFormat;
     std::uint8_t pcm[PcmFormatBytes];
     if (!ReadAt(fmt.dataOffset, pcm, PcmFormatBytes)) return NoFormat;
+    qel::ByteReader in(pcm, sizeof pcm);
     WaveFormat f;
-    f.formatTag = Le16(pcm);
-    f.channels = Le16(pcm + 2);
-    f.samplesPerSecond = Le32(pcm + 4);
-    f.avgBytesPerSecond = Le32(pcm + 8);
-    f.blockAlign = Le16(pcm + 12);
-    f.bitsPerSample = Le16(pcm + 14);
+    f.formatTag = in.U16();
+    f.channels = in.U16();
+    f.samplesPerSecond = in.U32();
+    f.avgBytesPerSecond = in.U32();
+    f.blockAlign = in.U16();
+    f.bitsPerSample = in.U16();
     if (f.formatTag != 1) {
         // Other formats carry a count of extra bytes, which must lie inside the chunk.
         constexpr const char* BadExtra = "its \"fmt \" chunk is cut short";
         std::uint8_t count[2];
         if (fmt.size < PcmFormatBytes + 2 || !ReadAt(fmt.dataOffset + PcmFormatBytes, count, 2)) return BadExtra;
-        f.extraSize = Le16(count);
+        f.extraSize = qel::ByteReader(count, 2).U16();
         if (f.extraSize > fmt.size - PcmFormatBytes - 2) return BadExtra;
         f.extra.resize(f.extraSize);
         if (f.extraSize > 0 && !ReadAt(fmt.dataOffset + PcmFormatBytes + 2, f.extra.data(), f.extraSize))

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/ByteReaderInternal.h"
 #include "input/Mouse.h"
 #include "input/MouseEvent.h"
 #include "runtime/EngineGlobalsInternal.h"
@@ -30,11 +31,6 @@ std::int32_t KeepWithin(std::int64_t v, std::int32_t low, std::int32_t high) {
     if (v >= high) return high - 1;
     if (v < low) return low;
     return std::int32_t(v);
-}
-
-std::int32_t ReadInt32(const std::uint8_t* p) {
-    return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                        std::uint32_t(p[3]) << 24);
 }
 
 bool ValidButton(unsigned char b) { return b < ButtonCount; }
@@ -68,13 +64,16 @@ void Sprite::HandleQ() {
     for (const _NETMSGQ& m : inputQueue) {
         if (m.data == nullptr) continue;
         if (m.type == KeyEventsRecord) {
-            for (std::uint32_t at = 0; at + KeyEntrySize <= m.size; at += KeyEntrySize)
-                keys[m.data[at]].pressed = m.data[at + 1] != 0 ? 1 : 0;
+            for (qel::ByteReader in(m.data, m.size); in.Left() >= KeyEntrySize;) {
+                const std::uint8_t key = in.U8();
+                keys[key].pressed = in.U8() != 0 ? 1 : 0;
+            }
         } else if (m.type == MouseEventsRecord) {
-            for (std::uint32_t at = 0; at + MouseEntrySize <= m.size; at += MouseEntrySize) {
-                const std::uint8_t kind = m.data[at];
-                const std::int8_t value = std::int8_t(m.data[at + 1]);
-                const std::int32_t position = ReadInt32(m.data + at + 4);
+            for (qel::ByteReader in(m.data, m.size); in.Left() >= MouseEntrySize;) {
+                const std::uint8_t kind = in.U8();
+                const std::int8_t value = std::int8_t(in.U8());
+                in.Skip(2);
+                const std::int32_t position = in.I32();
                 const QelRect motion =
                     pMouse != nullptr ? pMouse->MotionRect() : QelRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
                 switch (kind) {

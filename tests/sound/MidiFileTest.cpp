@@ -50,6 +50,10 @@ TEST(MidiData, StandardMidiFilesAreRecognised) {
     metaTooLong.back() = 0x7F;
     Bytes noStatus = good;
     noStatus[23] = 0x40;
+    // A RIFF MIDI file ending in an odd-sized chunk whose pad byte is missing.
+    Bytes riffWithoutPad = Riff({Chunk("LIST", Bytes(1, 1))});
+    riffWithoutPad.pop_back();
+    std::memcpy(riffWithoutPad.data() + 8, "RMID", 4);
     const struct {
         const char* what;
         Bytes bytes;
@@ -66,6 +70,7 @@ TEST(MidiData, StandardMidiFilesAreRecognised) {
         {"cut in a chunk header", Bytes(good.begin(), good.begin() + 18), false},
         {"meta event longer than its track", metaTooLong, false},
         {"data without a status", noStatus, false},
+        {"RIFF MIDI cut in a pad byte", riffWithoutPad, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qel::MidiPlayer::IsStandardMidiFile(c.bytes.data(), c.bytes.size()), c.valid) << c.what;
