@@ -32,6 +32,13 @@ protected:
         seen.clear();
     }
     void TearDown() override {
+        // A test that took the focus away gives it back: the input devices follow it.
+        if (qel::IsWindow(window)) {
+            qel::SimulateWindowEvent(window, SimulatedEvent::FocusGained);
+            Message m;
+            while (qel::PeekMessage(m)) {
+            }
+        }
         qel::DestroyWindow(window);
         qel::ClearMessageQueue();
         qel::SetFrameHook({});
