@@ -152,10 +152,18 @@ private:
 
     static void Deallocate(T* p, unsigned int n) {
         if (!p) return;
+#ifdef __cpp_sized_deallocation
         if constexpr (OverAligned)
             ::operator delete(p, std::size_t(n) * sizeof(T), std::align_val_t(alignof(T)));
         else
             ::operator delete(p, std::size_t(n) * sizeof(T));
+#else  // clang before 19 leaves sized deallocation off unless asked
+        (void)n;
+        if constexpr (OverAligned)
+            ::operator delete(p, std::align_val_t(alignof(T)));
+        else
+            ::operator delete(p);
+#endif
     }
 
     void MoveAll(T* to) {

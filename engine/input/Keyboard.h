@@ -69,7 +69,7 @@ private:
     std::uint32_t PlayBack();
     void NextFrame();
 
-    HWND window;
+    [[maybe_unused]] HWND window;  // kept: the layout games were built against
     KeyState keys[KeyCount];
     std::uint32_t eventCount = 0;
     KImp* imp;

@@ -168,7 +168,7 @@ private:
     float sensitivity = 1.0f;
     std::int32_t x = 0, y = 0;
     std::int32_t relX = 0, relY = 0, wheel = 0;
-    HWND window;
+    [[maybe_unused]] HWND window;  // kept: the layout games were built against
     QelRect motionRect;
     KeyState buttons[ButtonCount];
     std::uint32_t eventCount = 0;
