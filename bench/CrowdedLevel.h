@@ -38,6 +38,17 @@ inline void OneFrameActor(int slot) {
     s.Animations[0].Frames[0].Width = s.Animations[0].Frames[0].Height = 32;
 }
 
+// A 32 x 32 frame's outline as four collision segments, its flipped lists made.
+inline void SquareShape(FrameElem& body) {
+    body.AddCollisionData(CollisionSegment(0, 31, 31, 31, 1, 0, 0));
+    body.AddCollisionData(CollisionSegment(31, 31, 31, 0, 2, 0, 0));
+    body.AddCollisionData(CollisionSegment(31, 0, 0, 0, 3, 0, 0));
+    body.AddCollisionData(CollisionSegment(0, 0, 0, 31, 2, 0, 0));
+    body.hFCollisionList();
+    body.vFCollisionList();
+    body.hvFCollisionList();
+}
+
 struct Level {
     ScratchFolder folder;
     std::unique_ptr<qel::Surface> backBuffer = qel::Surface::Create(64, 48, 32);
@@ -66,14 +77,7 @@ struct Level {
 
         OneFrameActor(BoxActor);
         OneFrameActor(PlayerActor);
-        FrameElem& body = SpriteList[PlayerActor].Animations[0].Frames[0];
-        body.AddCollisionData(CollisionSegment(0, 31, 31, 31, 1, 0, 0));
-        body.AddCollisionData(CollisionSegment(31, 31, 31, 0, 2, 0, 0));
-        body.AddCollisionData(CollisionSegment(31, 0, 0, 0, 3, 0, 0));
-        body.AddCollisionData(CollisionSegment(0, 0, 0, 31, 2, 0, 0));
-        body.hFCollisionList();
-        body.vFCollisionList();
-        body.hvFCollisionList();
+        SquareShape(SpriteList[PlayerActor].Animations[0].Frames[0]);
 
         Add("player", PlayerActor, 300, 40, false, true, 6, 1, 1);
         for (int i = 0; i < movers; ++i)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "CrowdedLevel.h"
 #include "TempFolder.h"
 #include "common/BmpWriter.h"
 #include "display/DisplayInternal.h"
@@ -48,13 +49,7 @@ void SquareActor() {
     slot.Animations[0].Frames = new FrameElem[1];
     FrameElem& body = slot.Animations[0].Frames[0];
     body.Width = body.Height = 32;
-    body.AddCollisionData(CollisionSegment(0, 31, 31, 31, 1, 0, 0));
-    body.AddCollisionData(CollisionSegment(31, 31, 31, 0, 2, 0, 0));
-    body.AddCollisionData(CollisionSegment(31, 0, 0, 0, 3, 0, 0));
-    body.AddCollisionData(CollisionSegment(0, 0, 0, 31, 2, 0, 0));
-    body.hFCollisionList();
-    body.vFCollisionList();
-    body.hvFCollisionList();
+    crowded::SquareShape(body);
 }
 
 // A miss costs the most: every sample is taken.
