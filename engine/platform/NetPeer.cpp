@@ -69,6 +69,9 @@ constexpr auto ArrivalSlack = std::chrono::milliseconds(10);
 // is asked again one interval after it answered, and a loaded machine may
 // hold its next answer back for a while.
 constexpr int AnswerCounts = 4;
+// While every candidate to be let go is awaited, newcomers come in up to
+// this many times the limits on unseated links.
+constexpr std::size_t AwaitedRoom = 4;
 
 void PutU8(std::vector<std::uint8_t>& out, std::uint8_t v) { out.push_back(v); }
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -448,7 +451,8 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         link->deadline.cancel();
         if (limits.unseatedLinks == 0 || limits.unseatedPerAddress == 0)
             return LinkLost(link, "no player may join without playing; one was refused", true);
-        MakeRoomForUnseated(link->address);
+        if (!MakeRoomForUnseated(link->address))
+            return LinkLost(link, "too many players are joined without playing; one was refused", true);
         std::vector<std::uint8_t> welcome = StartFrame(FrameWelcome);
         std::vector<std::uint8_t> joined = StartFrame(FrameJoined);
         std::uint32_t id;
@@ -586,27 +590,26 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     //
     // A joining peer's first answer is a round trip away when it is
     // welcomed, and strangers who come back at once can arrive many times
-    // in a round trip: while every candidate is still awaited, the newcomer
-    // comes in over the limit, up to twice it, and those that do not answer
-    // in time are let go on the next ask. Only past twice the limit does
-    // the link awaited longest go.
-    void MakeRoomForUnseated(const std::string& address) {
+    // in a round trip, the more so while the joiner's machine is busy: an
+    // awaited link is never let go for a newcomer. While every candidate is
+    // awaited, the newcomer comes in over the limit, up to AwaitedRoom times
+    // it, and is refused past that; those that do not answer in time are let
+    // go on the next ask. False: the newcomer is refused.
+    bool MakeRoomForUnseated(const std::string& address) {
         const UnseatedLinks u = CountUnseated();
         const std::size_t fromThere = u.perAddress.count(address) > 0 ? u.perAddress.at(address) : 0;
         const bool crowdedThere = fromThere >= limits.unseatedPerAddress;
-        if (!crowdedThere && u.links.size() < limits.unseatedLinks) return;
+        if (!crowdedThere && u.links.size() < limits.unseatedLinks) return true;
         Standing lowest;
         const std::vector<std::shared_ptr<Link>> candidates = Lowest(u.links, crowdedThere ? address : "", lowest);
-        std::shared_ptr<Link> victim;
-        if (lowest == Awaited) {
-            if (fromThere < 2 * limits.unseatedPerAddress && u.links.size() < 2 * limits.unseatedLinks) return;
-            victim = candidates.empty() ? nullptr : candidates.front();
-        } else {
-            victim = RenewalOrOldestOfMost(candidates);
-        }
-        if (!victim) return;
+        if (lowest == Awaited)
+            return fromThere < AwaitedRoom * limits.unseatedPerAddress &&
+                   u.links.size() < AwaitedRoom * limits.unseatedLinks;
+        const std::shared_ptr<Link> victim = RenewalOrOldestOfMost(candidates);
+        if (!victim) return true;
         Owe(victim->address);
         LetGo(victim, "too many players are joined without playing; one was let go");
+        return true;
     }
 
     // Links let in over the limit while they were awaited: those that have

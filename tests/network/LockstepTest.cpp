@@ -195,7 +195,7 @@ void ExpectAPlayerGetsInPastACrowd(const std::vector<std::string>& addresses, in
                               << game.Env(0).Read([&] { return Lines(game.Env(0).logs); });
     ExpectOneGame(game, 30);
     EXPECT_TRUE(crowd->Lasting()) << "the player got in only once the strangers had stopped";
-    EXPECT_GT(crowd->Joins(), 32) << "the strangers were never let go";
+    EXPECT_GT(crowd->Joins(), int(addresses.size()) * perAddress) << "the strangers were never let go";
     std::cout << "the player joined and played 30 frames past " << crowd->Joins() << " strangers' joins in "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
               << " ms\n";
@@ -224,11 +224,13 @@ TEST(Lockstep, StrangersWhoComeBackAtOnceCannotPushOutAPlayerWhoIsChoosing) {
 // Strangers from the player's own address who say in their hello that they
 // answer the host, never do, and come back at once whenever they are let
 // go, cannot push out a player who takes seconds over its choice: a promise
-// counts only until an answer would have come, and the player's own answer
-// comes with its welcome.
+// counts only until an answer would have come, the player's own answer
+// comes with its welcome, and no newcomer pushes out a link whose answer is
+// awaited, however busy the machine that sends it. There are enough of them
+// to be let go by the dozen at every ask.
 TEST(Lockstep, StrangersWhoOnlyPromiseToAnswerCannotPushOutAPlayerWhoIsChoosing) {
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1) + " of 3");
-        ExpectAPlayerGetsInPastACrowd({"127.0.0.1"}, 8, std::chrono::seconds(3), true);
+        ExpectAPlayerGetsInPastACrowd({"127.0.0.1"}, 14, std::chrono::seconds(3), true);
     }
 }

@@ -148,10 +148,12 @@ private:
     asio::ip::tcp::socket socket;
 };
 
-Bytes Hello(const qel::NetPeer::AppId& app) {
+// One that promises says that it answers the host's asks, as a joining peer's does.
+Bytes Hello(const qel::NetPeer::AppId& app, bool promises = false) {
     Bytes frame{0, 0, 0, 0, 1};  // length to come; a hello
     frame.insert(frame.end(), app.begin(), app.end());
     frame.insert(frame.end(), {1, 0, 'X'});
+    if (promises) frame.push_back(1);
     frame[0] = std::uint8_t(frame.size() - 4);
     return frame;
 }
@@ -524,9 +526,7 @@ TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
         {"says in its hello that it answers, then says nothing", [](Strangers&, const std::vector<Bytes>&) {},
          std::chrono::milliseconds(0), true},
     };
-    Bytes promise = Hello(Game1);
-    promise.push_back(1);
-    ++promise[0];
+    const Bytes promise = Hello(Game1, true);
     for (const Case& c : cases) {
         Journal seen, playerSeen;
         qel::NetPeerLimits limits;
@@ -562,6 +562,35 @@ TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
             << c.what;
         EXPECT_TRUE(player.IsOpen()) << c.what;
     }
+}
+
+// Strangers who say in their hello that they answer are awaited for an ask
+// interval, and no newcomer pushes one of them out meanwhile, as it could a
+// real player whose answer is still on its way: newcomers come in over the
+// limit while all are awaited, up to four times it, and are refused past it.
+TEST(NetPeer, NoNewcomerPushesOutALinkAwaitedForItsAnswer) {
+    Journal seen;
+    qel::NetPeerLimits limits;
+    limits.unseatedLinks = 2;
+    limits.unseatedPerAddress = 1;
+    limits.askInterval = std::chrono::seconds(30);
+    qel::NetPeer host(seen.Events(), limits);
+    ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+    const Bytes promise = Hello(Game1, true);
+    std::vector<std::unique_ptr<RawLink>> strangers;
+    for (int i = 0; i < 4; ++i) {
+        strangers.push_back(std::make_unique<RawLink>(host.ListeningPort(), promise, Loopback));
+        EXPECT_FALSE(strangers.back()->ReadFrame().empty()) << "stranger " << i + 1 << " was not welcomed";
+    }
+    RawLink refused(host.ListeningPort(), promise, Loopback);
+    const RawReply reply = refused.ReadToEnd();
+    EXPECT_TRUE(reply.hungUp);
+    EXPECT_TRUE(reply.received.empty()) << "the fifth was welcomed";
+    EXPECT_TRUE(seen.Read([&] { return seen.destroyed.empty(); })) << "an awaited link was let go";
+    EXPECT_TRUE(seen.WaitUntil([&] {
+        return std::count(seen.problems.begin(), seen.problems.end(),
+                          "too many players are joined without playing; one was refused") == 1;
+    }));
 }
 
 // A host closes however its asking stands: asking every millisecond, it
