@@ -446,14 +446,16 @@ void GameNode::CheckMainCharacters() {
             QelRect frame;
             if (!sprite->MainCharacter() || !FrameBoxOnMap(*sprite, frame)) continue;
             if (Intersection(frame, box) == frame) continue;
-            // Which character, where, which box and how to mend it follow the
-            // engine's own sentence.
+            // How to mend it, then which character, where and which box follow
+            // the engine's own sentence. The fatal text is cut at 511
+            // characters: the advice comes first and the names are bounded,
+            // so that long names cut off no more than the figures' end.
             const FRECT screen = viewPort.BBViewPortRect();
             FatalExit(
-                "%s\nThe main character \"%s\" of level \"%s\" stands at x %d..%d, y %d..%d of the world; "
-                "the scrolling box is x %d..%d, y %d..%d: ViewPortScrollingBB(%g, %g, %g, %g) from the view's "
-                "corner at (%g, %g). Move the character into the box (MapPosition), or the box "
-                "(ViewPortScrollingBB) or the view (WorldXPos, WorldYPos) over it.",
+                "%s\nMove the character into the box (MapPosition), or the box (ViewPortScrollingBB) or the view "
+                "(WorldXPos, WorldYPos) over it. The main character \"%.48s\" of level \"%.48s\" stands at "
+                "x %d..%d, y %d..%d of the world; the scrolling box is x %d..%d, y %d..%d: "
+                "ViewPortScrollingBB(%g, %g, %g, %g) from the view's corner at (%g, %g).",
                 MessageTable[MsgMainCharacterOutside], static_cast<const char*>(sprite->Name()),
                 static_cast<const char*>(name), frame.left, frame.right, frame.top, frame.bottom, box.left, box.right,
                 box.top, box.bottom, double(screen.left), double(screen.top), double(screen.right - screen.left),

@@ -147,8 +147,8 @@ misuse(display-mode 1 misuse BOX
 set(outside "The main character \"hero\" of level \"Level_1\" stands at x 20..51, y 20..51 of the world"
   "the scrolling box is x 240..400, y 160..320: ViewPortScrollingBB(240, 160, 160, 160) from the view's corner at (0, 0)")
 misuse(scroll-box 1 misuse
-  BOX "Exit error.: The main character must be inside the viewport scrolling bounding box.\nThe main" ${outside}
-  LOG "The main character must be inside the viewport scrolling bounding box.\nThe main" ${outside})
+  BOX "Exit error.: The main character must be inside the viewport scrolling bounding box.\nMove the" ${outside}
+  LOG "The main character must be inside the viewport scrolling bounding box.\nMove the" ${outside})
 if(misuse_failures)
   message(FATAL_ERROR "${misuse_failures}")
 endif()

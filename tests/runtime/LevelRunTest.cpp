@@ -435,13 +435,17 @@ TEST_F(LevelRunTest, MainCharacterOutsideTheScrollingBoxEndsTheGame) {
     struct Case {
         float x;
         bool fatal;
+        std::string name = "hero";
     };
     // The box spans world columns 16 to 48; the frame's box (right and bottom
-    // inclusive, 3 and 2) is taken as a rectangle, so x 45 still fits.
+    // inclusive, 3 and 2) is taken as a rectangle, so x 45 still fits. A
+    // name longer than the fatal text's 511 characters is shown cut, and the
+    // advice still comes whole.
     // Each run is a program of its own: a fork would carry the threads earlier
     // tests started, which the leak check at its exit counts.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Case& c : {Case{16, false}, Case{45, false}, Case{15, true}, Case{46, true}}) {
+    for (const Case& c : {Case{16, false}, Case{45, false}, Case{15, true}, Case{46, true},
+                          Case{46, true, std::string(600, 'h')}}) {
         SCOPED_TRACE(c.x);
         auto run = [&c] {
             qel::SetMessageBoxObserver(
@@ -449,20 +453,20 @@ TEST_F(LevelRunTest, MainCharacterOutsideTheScrollingBoxEndsTheGame) {
             EngineRun::buildLevel = [&c](GameNode* level) {
                 BuildActors();
                 BuildMaps(level);
-                AddSprite(level, {"hero", RunWalker, "master", c.x, 10, false, false, 0, 0, 0, true});
+                AddSprite(level, {c.name.c_str(), RunWalker, "master", c.x, 10, false, false, 0, 0, 0, true});
             };
             EngineRun::script = [](int pass) {
                 if (pass == 3) myGame->EndGame();
             };
             std::exit(EngineRun::Run() == 0 && EngineRun::Count("build:1") == 1 ? 0 : 2);
         };
-        // The engine's sentence, then which character stands where, the box and how to mend it.
+        // The engine's sentence, how to mend it, then which character stands where and the box.
         const std::string told =
             "box: The main character must be inside the viewport scrolling bounding box\\.\n"
-            "The main character \"hero\" of level \"level1\" stands at x " +
-            std::to_string(int(c.x)) +
-            "\\.\\.[0-9]+, y 10\\.\\.[0-9]+ of the world; the scrolling box is x 16\\.\\.48, .*"
-            "Move the character into the box \\(MapPosition\\)";
+            "Move the character into the box \\(MapPosition\\), or the box \\(ViewPortScrollingBB\\) or the view "
+            "\\(WorldXPos, WorldYPos\\) over it\\. The main character \"" +
+            c.name.substr(0, 48) + "\" of level \"level1\" stands at x " + std::to_string(int(c.x)) +
+            "\\.\\.[0-9]+, y 10\\.\\.[0-9]+ of the world; the scrolling box is x 16\\.\\.48, ";
         if (c.fatal)
             EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), told);
         else
