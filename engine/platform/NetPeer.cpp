@@ -590,11 +590,13 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     //
     // A joining peer's first answer is a round trip away when it is
     // welcomed, and strangers who come back at once can arrive many times
-    // in a round trip, the more so while the joiner's machine is busy: an
-    // awaited link is never let go for a newcomer. While every candidate is
-    // awaited, the newcomer comes in over the limit, up to AwaitedRoom times
-    // it, and is refused past that; those that do not answer in time are let
-    // go on the next ask. False: the newcomer is refused.
+    // in a round trip, the more so while the joiner's machine is busy. While
+    // every candidate is awaited, the newcomer comes in over the limit, up to
+    // twice it; past that the link awaited longest goes, but none in its
+    // first quarter interval, while its answer may be on its way: then the
+    // newcomer comes in up to AwaitedRoom times the limit, and is refused
+    // past that. Those that do not answer in time are let go on the next
+    // ask. False: the newcomer is refused.
     bool MakeRoomForUnseated(const std::string& address) {
         const UnseatedLinks u = CountUnseated();
         const std::size_t fromThere = u.perAddress.count(address) > 0 ? u.perAddress.at(address) : 0;
@@ -602,10 +604,22 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         if (!crowdedThere && u.links.size() < limits.unseatedLinks) return true;
         Standing lowest;
         const std::vector<std::shared_ptr<Link>> candidates = Lowest(u.links, crowdedThere ? address : "", lowest);
-        if (lowest == Awaited)
-            return fromThere < AwaitedRoom * limits.unseatedPerAddress &&
-                   u.links.size() < AwaitedRoom * limits.unseatedLinks;
-        const std::shared_ptr<Link> victim = RenewalOrOldestOfMost(candidates);
+        std::shared_ptr<Link> victim;
+        if (lowest == Awaited) {
+            const auto over = [&](std::size_t times) {
+                return fromThere >= times * limits.unseatedPerAddress || u.links.size() >= times * limits.unseatedLinks;
+            };
+            if (!over(2)) return true;
+            const Clock::time_point welcomedBefore = Clock::now() - limits.askInterval / 4;
+            for (const auto& candidate : candidates)
+                if (*candidate->promised < welcomedBefore) {
+                    victim = candidate;
+                    break;
+                }
+            if (!victim) return !over(AwaitedRoom);
+        } else {
+            victim = RenewalOrOldestOfMost(candidates);
+        }
         if (!victim) return true;
         Owe(victim->address);
         LetGo(victim, "too many players are joined without playing; one was let go");

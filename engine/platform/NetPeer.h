@@ -73,10 +73,11 @@ struct NetPeerLimits {
     // token the host chose for its link, as a joining peer does by itself
     // while its user chooses. When one must be let go, those that have not
     // answered lately go first. One whose hello said that it answers is
-    // awaited for one interval after its welcome, and is not let go for a
-    // newcomer: while all the candidates are awaited, newcomers come in over
-    // the limits, up to four times them, and are refused past that; those
-    // not answering by then are let go at the next ask (0: never asked).
+    // awaited for one interval after its welcome: while all the candidates
+    // are, newcomers come in over the limits, up to twice them, then in the
+    // place of the one awaited longest; none is let go in its first quarter
+    // interval, and newcomers are refused past four times the limits then.
+    // Those not answering by then are let go at the next ask (0: never asked).
     std::chrono::milliseconds askInterval{1000};
 };
 

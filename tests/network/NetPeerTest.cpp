@@ -565,32 +565,53 @@ TEST(NetPeer, APlayerWhoAnswersTheHostGoesAfterStrangersWhoDoNot) {
 }
 
 // Strangers who say in their hello that they answer are awaited for an ask
-// interval, and no newcomer pushes one of them out meanwhile, as it could a
-// real player whose answer is still on its way: newcomers come in over the
-// limit while all are awaited, up to four times it, and are refused past it.
-TEST(NetPeer, NoNewcomerPushesOutALinkAwaitedForItsAnswer) {
-    Journal seen;
-    qel::NetPeerLimits limits;
-    limits.unseatedLinks = 2;
-    limits.unseatedPerAddress = 1;
-    limits.askInterval = std::chrono::seconds(30);
-    qel::NetPeer host(seen.Events(), limits);
-    ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+// interval. In its first quarter no newcomer pushes one of them out, as it
+// could a real player whose answer is still on its way: newcomers come in
+// over the limit, up to four times it, and are refused past it. Later the
+// one awaited longest makes room.
+TEST(NetPeer, NoNewcomerPushesOutALinkWhoseAnswerMayBeOnItsWay) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds askInterval, waited;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"in the first quarter interval", std::chrono::seconds(30), std::chrono::milliseconds(0), true},
+        {"past it", std::chrono::milliseconds(400), std::chrono::milliseconds(150), false},
+    };
     const Bytes promise = Hello(Game1, true);
-    std::vector<std::unique_ptr<RawLink>> strangers;
-    for (int i = 0; i < 4; ++i) {
-        strangers.push_back(std::make_unique<RawLink>(host.ListeningPort(), promise, Loopback));
-        EXPECT_FALSE(strangers.back()->ReadFrame().empty()) << "stranger " << i + 1 << " was not welcomed";
+    for (const Case& c : cases) {
+        Journal seen;
+        qel::NetPeerLimits limits;
+        limits.unseatedLinks = 2;
+        limits.unseatedPerAddress = 1;
+        limits.askInterval = c.askInterval;
+        qel::NetPeer host(seen.Events(), limits);
+        ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+        std::vector<std::unique_ptr<RawLink>> strangers;
+        for (int i = 0; i < 4; ++i) {
+            strangers.push_back(std::make_unique<RawLink>(host.ListeningPort(), promise, Loopback));
+            EXPECT_FALSE(strangers.back()->ReadFrame().empty())
+                << c.what << ": stranger " << i + 1 << " was not welcomed";
+        }
+        EXPECT_TRUE(seen.Read([&] { return seen.destroyed.empty(); })) << c.what << ": an awaited link was let go";
+        std::this_thread::sleep_for(c.waited);
+        RawLink newcomer(host.ListeningPort(), promise, Loopback);
+        if (c.refused) {
+            const RawReply reply = newcomer.ReadToEnd();
+            EXPECT_TRUE(reply.hungUp) << c.what;
+            EXPECT_TRUE(reply.received.empty()) << c.what << ": the fifth was welcomed";
+            EXPECT_TRUE(seen.WaitUntil([&] {
+                return std::count(seen.problems.begin(), seen.problems.end(),
+                                  "too many players are joined without playing; one was refused") == 1;
+            })) << c.what;
+            EXPECT_TRUE(seen.Read([&] { return seen.destroyed.empty(); })) << c.what << ": an awaited link was let go";
+        } else {
+            EXPECT_FALSE(newcomer.ReadFrame().empty()) << c.what << ": the fifth was not welcomed";
+            ASSERT_TRUE(seen.WaitUntil([&] { return !seen.destroyed.empty(); })) << c.what;
+            EXPECT_EQ(seen.Read([&] { return seen.destroyed; }), std::vector<std::uint32_t>{2}) << c.what;
+        }
     }
-    RawLink refused(host.ListeningPort(), promise, Loopback);
-    const RawReply reply = refused.ReadToEnd();
-    EXPECT_TRUE(reply.hungUp);
-    EXPECT_TRUE(reply.received.empty()) << "the fifth was welcomed";
-    EXPECT_TRUE(seen.Read([&] { return seen.destroyed.empty(); })) << "an awaited link was let go";
-    EXPECT_TRUE(seen.WaitUntil([&] {
-        return std::count(seen.problems.begin(), seen.problems.end(),
-                          "too many players are joined without playing; one was refused") == 1;
-    }));
 }
 
 // A host closes however its asking stands: asking every millisecond, it
