@@ -75,15 +75,27 @@ bool DriverAcceptable() {
 
 }  // namespace
 
-bool EnsureVideo() {
-    // Once per process, whichever thread asks first (a message box may come
-    // from a worker thread).
-    std::call_once(videoOnce, [] {
+void PrepareSdl() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // SDL's threads read its hints without a lock: every hint is set here,
+        // before the first service starts a thread (the sound's may be first).
         // Closing the last window must not end the run by itself: the window
         // procedure decides.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+        // The devices take input only while the window has the focus; SDL's own
+        // filter would also drop a pad's release that comes while it has not.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         InstallQuitSignals();
+    });
+}
+
+bool EnsureVideo() {
+    // Once per process, whichever thread asks first (a message box may come
+    // from a worker thread).
+    std::call_once(videoOnce, [] {
+        PrepareSdl();
         NameWindowClass();
         // What SDL says last may belong to another service (a sound device
         // it could not name): only what this start says is its reason.

@@ -9,6 +9,9 @@
 
 namespace qel {
 
+// Sets SDL's hints and the quit signals' handling once, before any SDL
+// service starts: every service's start calls it first.
+void PrepareSdl();
 // Starts the system's video and event services once; false when unavailable.
 bool EnsureVideo();
 // Why they could not start, in SDL's words; empty when it said nothing of its

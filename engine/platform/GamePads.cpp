@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/EventsInternal.h"
 #include "platform/GamePadsInternal.h"
 #include "platform/InputDevices.h"
 #include "platform/InputDevicesInternal.h"
@@ -208,9 +209,7 @@ bool StickDirectionHeld(bool wasHeld, std::int32_t travel) {
 
 void StartPads() {
     if (users++ > 0) return;
-    // The devices take input only while the window has the focus; SDL's own
-    // filter would also drop a pad's release that comes while it has not.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    PrepareSdl();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     // Pads already there announce themselves only to the service's first user.
     for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);

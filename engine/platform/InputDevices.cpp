@@ -11,7 +11,7 @@
 #include "platform/DisplayInternal.h"
 #include "platform/GamePadsInternal.h"
 #include "platform/InputDevicesInternal.h"
-#include "platform/QuitSignalsInternal.h"
+#include "platform/EventsInternal.h"
 #include "platform/Window.h"
 
 namespace qel {
@@ -233,7 +233,7 @@ InputDeviceKind InputDevice::Kind() const { return state->kind; }
 bool InputDevice::HasWheel() const { return state->kind == InputDeviceKind::Mouse; }
 
 bool StartInputSystem() {
-    InstallQuitSignals();
+    PrepareSdl();
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
     std::lock_guard<std::mutex> guard(devicesLock);
     StartPads();
