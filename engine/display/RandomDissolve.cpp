@@ -136,7 +136,8 @@ void RandomDissolve::Save(File& file) {
     file.Write(columns);
     file.Write(rows);
     file.Write(blocksPerFrame);
-    for (std::uint8_t cell : grid) file.Write(static_cast<unsigned char>(cell));
+    // One byte a cell, as the cells hold them: written in one go.
+    if (!grid.empty()) file.Write(grid.data(), int(grid.size()));
     file.Write(std::uint32_t(colour));
     file.Write(counter);
     file.Write(delay);

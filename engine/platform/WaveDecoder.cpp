@@ -208,7 +208,11 @@ struct WaveDecoder::State {
     VirtualFile file;
     SF_VIRTUAL_IO io{};
     SNDFILE* sound = nullptr;
+    // Made when the first block is decoded: an effect that takes over the
+    // bytes a level left decoded never decodes, and a converter's tables
+    // cost more to make than the rest of its opening.
     SRC_STATE* resampler = nullptr;
+    bool resamples = false;
     int inChannels = 0;
     int outChannels = 0;
     // Gains of each input channel into each output, or empty when they pass as they are.
@@ -304,6 +308,11 @@ struct WaveDecoder::State {
     }
 
     void Resample(sf_count_t frames, bool last) {
+        if (resampler == nullptr) {
+            int error = 0;
+            resampler = src_new(SRC_SINC_MEDIUM_QUALITY, outChannels, &error);
+            if (resampler == nullptr) return;  // no memory for it: silence
+        }
         SRC_DATA d{};
         d.data_in = mixed.data();
         d.input_frames = long(frames);
@@ -332,7 +341,7 @@ struct WaveDecoder::State {
         framesLeft = got < want ? 0 : framesLeft - got;
         const bool last = framesLeft == 0;
         Mix(got);
-        if (resampler)
+        if (resamples)
             Resample(got, last);
         else
             Emit(mixed.data(), std::uint64_t(got));
@@ -413,10 +422,9 @@ std::unique_ptr<WaveDecoder> WaveDecoder::Open(const std::vector<std::uint8_t>& 
         return nullptr;
     }
     if (sourceRate != outputRate) {
-        int error = 0;
-        s.resampler = src_new(SRC_SINC_MEDIUM_QUALITY, s.outChannels, &error);
+        s.resamples = true;
         s.ratio = double(outputRate) / double(sourceRate);
-        if (!s.resampler || !src_is_valid_ratio(s.ratio)) {
+        if (!src_is_valid_ratio(s.ratio)) {
             why = "its rate cannot be converted";
             return nullptr;
         }
