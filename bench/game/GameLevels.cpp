@@ -14,19 +14,20 @@
 //                  frame, for the bare-SDL reference (bench/game/SdlLevels.cpp)
 //   --all          every level in the order of play after the Menu
 //   LEVEL...       the levels to enter
-// Prints one line per switch ("switch NAME CPU_MS WALL_MS": the whole
-// process's CPU from the left level's exit to the first message read after
-// the new level is built, the loading screen included), one per level at its
+// Prints one line per switch ("switch NAME CPU_MS WALL_MS FAULTS": the whole
+// process's CPU and page faults from the left level's exit to the first
+// message read after the new level is built, the loading screen included), one per level at its
 // last frame ("level NAME RESIDENT_MIB HEAP_IN_USE_MIB HEAP_ARENA_MIB") after
 // one with the CPU of its first frame after the switch and of the dearest
 // frame after that ("frames NAME FIRST_CPU_MS MOST_CPU_MS"), and
 // with --idle one more ("idle NAME CPU_MS_PER_FRAME FRAME_MS SPREAD_MS
-// FARTHEST_MS"), with --replays one per load ("replay NAME CPU_MS WALL_MS":
+// FARTHEST_MS"), with --replays one per load ("replay NAME CPU_MS WALL_MS FAULTS":
 // the frame that loads the replay's starting state and reads its input, the
 // level as it was when the recording began, to the next frame's hook).
 // Like nolt, it keeps its log, saves and replays in the XDG folders
 // ($XDG_STATE_HOME/nolt, $XDG_DATA_HOME/nolt), not in the working directory.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -73,6 +74,12 @@ double CpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double ResidentMiB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -86,11 +93,13 @@ levelrun::Options options;
 
 std::map<GameNode*, LevelFunction> gameExitHooks;
 double switchCpu = 0;
+long switchFaults = 0;
 Clock::time_point switchWall;
 bool switching = false;
 
 void ExitHook(GameNode* leaving) {
     switchCpu = CpuMs();
+    switchFaults = PageFaults();
     switchWall = Clock::now();
     switching = true;
     if (const LevelFunction own = gameExitHooks[leaving]) own(leaving);
@@ -239,7 +248,7 @@ public:
     bool Frame(double cpuNow) {
         if (loading) {
             const double wall = std::chrono::duration<double, std::milli>(Clock::now() - loadWall).count();
-            std::printf("replay %s %.3f %.3f\n", gNode->Name(), cpuNow - loadCpu, wall);
+            std::printf("replay %s %.3f %.3f %ld\n", gNode->Name(), cpuNow - loadCpu, wall, PageFaults() - loadFaults);
             loading = false;
             if (--left == 0) return true;
             frame = 0;
@@ -254,6 +263,7 @@ public:
         if (frame == RecordedFrames + 1) {
             myGame->LoadReplay(File().c_str(), false);
             loadCpu = cpuNow;
+            loadFaults = PageFaults();
             loadWall = Clock::now();
             loading = true;
         }
@@ -279,6 +289,7 @@ private:
     int frame = 0;
     bool loading = false;
     double loadCpu = 0;
+    long loadFaults = 0;
     Clock::time_point loadWall;
 };
 
@@ -337,7 +348,7 @@ private:
     void EndSwitch() {
         switching = false;
         const double wall = std::chrono::duration<double, std::milli>(Clock::now() - switchWall).count();
-        std::printf("switch %s %.3f %.3f\n", gNode->Name(), CpuMs() - switchCpu, wall);
+        std::printf("switch %s %.3f %.3f %ld\n", gNode->Name(), CpuMs() - switchCpu, wall, PageFaults() - switchFaults);
         inLevel = 0;
     }
 
