@@ -65,9 +65,16 @@ void Store(std::uint8_t* p, int bytes, std::uint32_t v) {
     }
 }
 
-// `rows` rows of `count` pixels of one value from p on.
+// `rows` rows of `count` pixels of one value from p on. A value of one
+// byte repeated (black, white) is the library's byte fill: a whole screen
+// cleared for the loading text costs a tenth of a pixel loop.
 template <class Pixel>
 void FillRows(std::uint8_t* p, std::size_t pitch, std::int32_t rows, std::int32_t count, Pixel value) {
+    const auto low = std::uint8_t(value);
+    if (value == Pixel(Pixel(~Pixel(0)) / 0xFF * low)) {
+        for (std::int32_t y = 0; y < rows; ++y, p += pitch) std::memset(p, low, std::size_t(count) * sizeof(Pixel));
+        return;
+    }
     for (std::int32_t y = 0; y < rows; ++y, p += pitch) std::fill_n(reinterpret_cast<Pixel*>(p), count, value);
 }
 

@@ -153,7 +153,8 @@ TEST(Screen, ARectangleGivesTheBytesOfItsPixelsPaintedOneByOne) {
         {INT_MAX, 0, INT_MAX, H},
         {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
     };
-    constexpr COLORREF Colour = 0x00C01F8E;
+    // Black and white are one byte repeated at every depth, which the fill takes another way.
+    const COLORREF colours[] = {0x00C01F8E, 0x00000000, 0x00FFFFFF};
     constexpr unsigned char Index = 0x9C;
     auto fresh = [](int depth) {
         auto surface = qel::Surface::Create(W, H, depth);
@@ -165,35 +166,37 @@ TEST(Screen, ARectangleGivesTheBytesOfItsPixelsPaintedOneByOne) {
     auto bytes = [](const qel::Surface& s) {
         return std::vector<std::uint8_t>(s.Pixels(), s.Pixels() + std::size_t(s.Pitch()) * std::size_t(s.Height()));
     };
-    for (int depth : {8, 16, 24, 32})
-        for (const Area& a : areas)
-            for (const bool palette : {false, true})
-                for (const bool started : {true, false}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << depth << " bits, " << a.x << "," << a.y << " " << a.width << "x" << a.height
-                                 << (palette ? ", palette" : "") << (started ? "" : ", not started"));
-                    auto block = fresh(depth), single = fresh(depth);
-                    Screen byBlock(*block), byPixel(*single);
-                    if (started) {
-                        byBlock.Start();
-                        byPixel.Start();
+    for (const COLORREF colour : colours)
+        for (int depth : {8, 16, 24, 32})
+            for (const Area& a : areas)
+                for (const bool palette : {false, true})
+                    for (const bool started : {true, false}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << std::hex << colour << std::dec << ", " << depth << " bits, " << a.x << ","
+                                     << a.y << " " << a.width << "x" << a.height << (palette ? ", palette" : "")
+                                     << (started ? "" : ", not started"));
+                        auto block = fresh(depth), single = fresh(depth);
+                        Screen byBlock(*block), byPixel(*single);
+                        if (started) {
+                            byBlock.Start();
+                            byPixel.Start();
+                        }
+                        if (palette) {
+                            byBlock.PaletteRect(a.x, a.y, a.width, a.height, Index);
+                            byPixel.PaletteColor(Index);
+                        } else {
+                            byBlock.Rect(a.x, a.y, a.width, a.height, colour);
+                            byPixel.Color(colour);
+                        }
+                        // SetPixel clips each pixel itself: the walk goes a little
+                        // beyond the surface on every side.
+                        const long left = std::max<long>(a.x, -2), top = std::max<long>(a.y, -2);
+                        const long right = std::min<long>(long(a.x) + a.width, W + 2);
+                        const long bottom = std::min<long>(long(a.y) + a.height, H + 2);
+                        for (long y = top; y < bottom; ++y)
+                            for (long x = left; x < right; ++x) byPixel.SetPixel(int(x), int(y));
+                        byBlock.Stop();
+                        byPixel.Stop();
+                        EXPECT_EQ(bytes(*block), bytes(*single));
                     }
-                    if (palette) {
-                        byBlock.PaletteRect(a.x, a.y, a.width, a.height, Index);
-                        byPixel.PaletteColor(Index);
-                    } else {
-                        byBlock.Rect(a.x, a.y, a.width, a.height, Colour);
-                        byPixel.Color(Colour);
-                    }
-                    // SetPixel clips each pixel itself: the walk goes a little
-                    // beyond the surface on every side.
-                    const long left = std::max<long>(a.x, -2), top = std::max<long>(a.y, -2);
-                    const long right = std::min<long>(long(a.x) + a.width, W + 2);
-                    const long bottom = std::min<long>(long(a.y) + a.height, H + 2);
-                    for (long y = top; y < bottom; ++y)
-                        for (long x = left; x < right; ++x) byPixel.SetPixel(int(x), int(y));
-                    byBlock.Stop();
-                    byPixel.Stop();
-                    EXPECT_EQ(bytes(*block), bytes(*single));
-                }
 }
