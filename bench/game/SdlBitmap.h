@@ -83,7 +83,9 @@ inline SDL_Surface* Load(const std::string& path) {
     SDL_Surface* out = Create(width, rows);
     const std::size_t rowBytes = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
     const int bandRows = int(std::max<std::size_t>(1, (std::size_t(256) << 10) / rowBytes));
-    std::vector<Uint8> band(std::size_t(bandRows) * rowBytes);
+    // Kept for the next picture, as the engine keeps its band.
+    static std::vector<Uint8> band;
+    if (band.size() < std::size_t(bandRows) * rowBytes) band.resize(std::size_t(bandRows) * rowBytes);
     bool ok = out && SDL_RWseek(file, Sint64(Le32(header + 10)), RW_SEEK_SET) >= 0;
     for (int done = 0; ok && done < rows;) {
         const int n = std::min(bandRows, rows - done);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/ByteBlock.h"
 #include "platform/ImageDecoderInternal.h"
@@ -169,13 +170,37 @@ std::unique_ptr<Image> Image::Streamed(const std::string& path) {
     return Made(std::move(decoded));
 }
 
+namespace {
+
+// The bytes of the thread's last band, for its next picture: a band of its
+// own each time would be fresh memory, faulted in again after every level
+// switch gives freed memory back.
+struct BandBytes {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+BandBytes& KeptBand() {
+    thread_local BandBytes kept;
+    return kept;
+}
+
+}  // namespace
+
 // Rows first to first + count - 1 of a picture read from its file, as they
-// lie there (bottom up, most often).
+// lie there (bottom up, most often). The band is read over whole, so its
+// bytes are never cleared first.
 struct Image::RowBand {
-    std::vector<std::uint8_t> bytes;
+    BandBytes band = std::exchange(KeptBand(), {});
     std::int32_t first = 0;
     std::int32_t count = 0;
-    std::int64_t start = 0;  // where `bytes` starts in the file
+    std::int64_t start = 0;  // where the band starts in the file
+
+    RowBand() = default;
+    RowBand(const RowBand&) = delete;
+    RowBand& operator=(const RowBand&) = delete;
+    ~RowBand() {
+        if (band.size >= KeptBand().size) KeptBand() = std::move(band);
+    }
 
     // Row y, reading the band that starts there when y is not in this one.
     const std::uint8_t* Row(const Decoded& d, std::int32_t y) {
@@ -186,13 +211,14 @@ struct Image::RowBand {
             first = y;
             count = std::int32_t(std::clamp<std::int64_t>(BandBytes / stride, 1, d.pixels.height - y));
             start = std::min(Offset(d, first), Offset(d, first + count - 1));
-            bytes.resize(std::size_t(stride * count));
-            if (ReadAt(d.file, bytes.data(), bytes.size(), std::uint64_t(start)) != bytes.size()) {
+            const std::size_t size = std::size_t(stride * count);
+            if (band.size < size) band = {std::make_unique_for_overwrite<std::uint8_t[]>(size), size};
+            if (ReadAt(d.file, band.bytes.get(), size, std::uint64_t(start)) != size) {
                 count = 0;
                 return nullptr;
             }
         }
-        return bytes.data() + (Offset(d, y) - start);
+        return band.bytes.get() + (Offset(d, y) - start);
     }
 
     static std::int64_t Offset(const Decoded& d, std::int32_t y) { return d.top + std::int64_t(y) * d.pixels.pitch; }
