@@ -344,18 +344,26 @@ namespace {
 
 // Decodes a picture straight into the surface made for it: fully transparent
 // pixels take the key's value, the others their own colour (blended over
-// nothing). Opacities are kept aside only once a pixel is not opaque, in a
-// block whose pages come only where they are not 0.
+// nothing). The surface starts zero, its pages had only as they are written,
+// and pixels whose value is 0 are not written: a few bytes of run-length
+// code that declare a large black picture cost no page of it. Opacities are
+// kept aside only once a pixel is not opaque, in a block whose pages come
+// only where they are not 0.
 class SurfaceSink final : public PictureSink {
 public:
-    SurfaceSink(const Image::SurfaceMaker& make, COLORREF key) : make_(make), key_(key) {}
+    SurfaceSink(const Image::FilledSurfaceMaker& make, COLORREF key) : make_(make), key_(key) {}
 
     bool Begin(std::int32_t width, std::int32_t height) override {
-        surface_ = make_(width, height);
+        surface_ = make_(width, height, ByteBlock::Fill::Sparse);
         if (!surface_ || surface_->Width() != width || surface_->Height() != height) return false;
         keyRaw_ = key_ == InvalidColor ? 0xFFFFFFFFu : surface_->MapColor(key_);
         toRaw_ = std::make_unique<OpaqueToRaw>(*surface_);
         rowsDone_.assign(std::size_t(height), 0);
+        const std::size_t pitch = std::size_t(surface_->Pitch());
+        bandRows_ = pitch * std::size_t(height) < ByteBlock::MappedFrom
+                        ? 0
+                        : std::int32_t(std::max<std::size_t>(1, ByteBlock::MappedFrom / pitch));
+        bandsHad_.assign(bandRows_ > 0 ? std::size_t((height + bandRows_ - 1) / bandRows_) : 0, 0);
         return true;
     }
 
@@ -364,14 +372,15 @@ public:
         const int bytes = surface_->BytesPerPixel();
         std::uint8_t* row = surface_->Row(y);
         const bool xrgb32 = bytes == 4;
+        bool had = false;
         for (std::int32_t x = 0; x < width; ++x, row += bytes) {
             const std::uint32_t p = argb[x], alpha = p >> 24;
-            if (alpha == 0)
-                StoreRaw(row, bytes, keyRaw_);
-            else if (xrgb32)
-                StoreRaw(row, 4, p & 0xFFFFFF);
-            else
-                StoreRaw(row, bytes, (*toRaw_)(p | 0xFF000000u));
+            const std::uint32_t raw = alpha == 0 ? keyRaw_ : xrgb32 ? p & 0xFFFFFF : (*toRaw_)(p | 0xFF000000u);
+            if (raw != 0) {
+                if (!had) Have(y);
+                had = true;
+                StoreRaw(row, bytes, raw);
+            }
             if (alpha == 255) continue;
             if (!alpha_) KeepOpacities();
             // The block is zero where it is not written: a transparent
@@ -395,6 +404,18 @@ public:
     }
 
 private:
+    // Faults in the band of rows that holds row y with one call, the first
+    // time a pixel of it is written.
+    void Have(std::int32_t y) {
+        if (bandRows_ == 0) return;
+        const std::size_t band = std::size_t(y / bandRows_);
+        if (bandsHad_[band]) return;
+        bandsHad_[band] = 1;
+        const std::int32_t first = std::int32_t(band) * bandRows_;
+        const std::int32_t count = std::min(bandRows_, surface_->Height() - first);
+        ByteBlock::Populate(surface_->Row(first), std::size_t(surface_->Pitch()) * std::size_t(count));
+    }
+
     // The opacities from here on; the rows given so far were opaque.
     void KeepOpacities() {
         const std::size_t width = std::size_t(surface_->Width());
@@ -403,13 +424,17 @@ private:
             if (rowsDone_[y]) std::memset(alpha_->data() + y * width, 255, width);
     }
 
-    const Image::SurfaceMaker& make_;
+    const Image::FilledSurfaceMaker& make_;
     const COLORREF key_;
     std::uint32_t keyRaw_ = 0;
     std::unique_ptr<Surface> surface_;
     std::unique_ptr<OpaqueToRaw> toRaw_;
     std::unique_ptr<ByteBlock> alpha_;
     std::vector<std::uint8_t> rowsDone_;
+    // A large surface's pages come a band of rows (about a huge page) at a
+    // time; 0 for a small one, whose pages come as they are written.
+    std::int32_t bandRows_ = 0;
+    std::vector<std::uint8_t> bandsHad_;
 };
 
 // Takes the size and declines the pixels.
@@ -425,7 +450,7 @@ public:
 };
 
 std::unique_ptr<Surface> DecodeIntoSurface(const std::uint8_t* data, std::size_t size, COLORREF key,
-                                           const Image::SurfaceMaker& make, bool* opaque, std::string& why) {
+                                           const Image::FilledSurfaceMaker& make, bool* opaque, std::string& why) {
     SurfaceSink sink(make, key);
     PictureRefusal refusal;
     if (DecodePicture(data, size, sink, &refusal)) return sink.Take(opaque);
@@ -437,6 +462,16 @@ std::unique_ptr<Surface> DecodeIntoSurface(const std::uint8_t* data, std::size_t
 
 std::unique_ptr<Surface> Image::LoadInto(const char* name, const std::string& folder, COLORREF key,
                                          const SurfaceMaker& make, bool* opaque, std::string* why) {
+    const FilledSurfaceMaker filled = [&make](std::int32_t width, std::int32_t height, ByteBlock::Fill fill) {
+        std::unique_ptr<Surface> surface = make(width, height);
+        if (surface && fill != ByteBlock::Fill::Overwritten) surface->FillClipped({0, 0, width, height}, 0);
+        return surface;
+    };
+    return LoadInto(name, folder, key, filled, opaque, why);
+}
+
+std::unique_ptr<Surface> Image::LoadInto(const char* name, const std::string& folder, COLORREF key,
+                                         const FilledSurfaceMaker& make, bool* opaque, std::string* why) {
     if (!name) return nullptr;
     std::string reason;
     if (const ResourceEntry* entry = FindProgramResource(ResourceType, name))
@@ -457,7 +492,7 @@ std::unique_ptr<Surface> Image::LoadInto(const char* name, const std::string& fo
         // had once, in the surface.
         decoded->file = file;
         const Image image(std::move(decoded));
-        surface = make(image.Width(), image.Height());
+        surface = make(image.Width(), image.Height(), ByteBlock::Fill::Overwritten);
         if (surface && !image.DrawInto(*surface, 0, 0, InvalidColor)) {
             surface.reset();
             reason = "BMP picture: the file was cut short while it was read";
