@@ -379,7 +379,10 @@ public:
             if (raw != 0) {
                 if (!had) Have(y);
                 had = true;
-                StoreRaw(row, bytes, raw);
+                if (xrgb32)  // the store's width known where most pictures are drawn
+                    StoreRaw(row, 4, raw);
+                else
+                    StoreRaw(row, bytes, raw);
             }
             if (alpha == 255) continue;
             if (!alpha_) KeepOpacities();
