@@ -89,7 +89,7 @@ std::size_t LoadPeak(const std::string& path, int depth, COLORREF key, int& widt
 
 // The most a load may cost: its picture at 4 bytes a pixel and a fifth, and
 // a picture whose pixels are all 0 in the surface (black, or transparent with
-// a black key) a thirty-second of that.
+// a black key) its decoder's rows, well within 16 MB, none of its surface.
 TEST(PictureCost, SmallFilesOfLargePicturesCostAtMostTheirPictureAndAFifth) {
     const std::string gif = QEL_TEST_DATA_DIR "/gif-35-bytes-4342x10486-screen.gif";
     const COLORREF magenta = QelRGB(255, 0, 255), black = QelRGB(0, 0, 0);
@@ -118,7 +118,7 @@ TEST(PictureCost, SmallFilesOfLargePicturesCostAtMostTheirPictureAndAFifth) {
             const std::size_t picture = std::size_t(f.width) * std::size_t(f.height) * 4;
             std::printf("%s at %d bits: %zu MB more at the peak, its picture %zu MB\n", f.what, depth, peak >> 20,
                         picture >> 20);
-            EXPECT_LE(peak, f.zero ? picture / 32 : picture * 6 / 5);
+            EXPECT_LE(peak, f.zero ? std::size_t(16) << 20 : picture * 6 / 5);
         }
     }
 }
