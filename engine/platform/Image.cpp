@@ -368,35 +368,13 @@ public:
     }
 
     void Row(std::int32_t y, const std::uint32_t* argb) override {
-        const std::int32_t width = surface_->Width();
-        const int bytes = surface_->BytesPerPixel();
-        std::uint8_t* row = surface_->Row(y);
-        const bool xrgb32 = bytes == 4;
-        bool had = false;
-        for (std::int32_t x = 0; x < width; ++x, row += bytes) {
-            const std::uint32_t p = argb[x], alpha = p >> 24;
-            const std::uint32_t raw = alpha == 0 ? keyRaw_ : xrgb32 ? p & 0xFFFFFF : (*toRaw_)(p | 0xFF000000u);
-            if (raw != 0) {
-                if (!had) Have(y);
-                had = true;
-                if (xrgb32)  // the store's width known where most pictures are drawn
-                    StoreRaw(row, 4, raw);
-                else
-                    StoreRaw(row, bytes, raw);
-            }
-            if (alpha == 255) continue;
-            if (!alpha_) KeepOpacities();
-            // The block is zero where it is not written: a transparent
-            // surround costs no page.
-            if (alpha != 0) alpha_->data()[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint8_t(alpha);
+        switch (surface_->BytesPerPixel()) {
+            case 4: Pixels<4>(y, argb); break;
+            case 2: Pixels<2>(y, argb); break;
+            default: Pixels<0>(y, argb); break;
         }
+        Opacities(y, argb);
         rowsDone_[std::size_t(y)] = 1;
-        if (alpha_) {
-            // The row's opaque pixels, which the loop above passed.
-            std::uint8_t* opacity = alpha_->data() + std::size_t(y) * std::size_t(width);
-            for (std::int32_t x = 0; x < width; ++x)
-                if (argb[x] >> 24 == 255) opacity[x] = 255;
-        }
     }
 
     // The surface, with its opacities when a pixel was not opaque.
@@ -407,6 +385,39 @@ public:
     }
 
 private:
+    // Row y's pixels whose value is not 0, `Bytes` bytes each (0: the
+    // surface's own width); the row's band is had at the first of them.
+    template <int Bytes>
+    void Pixels(std::int32_t y, const std::uint32_t* argb) {
+        const std::int32_t width = surface_->Width();
+        const int bytes = Bytes != 0 ? Bytes : surface_->BytesPerPixel();
+        const auto raw = [this](std::uint32_t p) {
+            if (p >> 24 == 0) return keyRaw_;
+            return Bytes == 4 ? p & 0xFFFFFF : (*toRaw_)(p | 0xFF000000u);
+        };
+        std::int32_t x = 0;
+        while (x < width && raw(argb[x]) == 0) ++x;
+        if (x == width) return;
+        Have(y);
+        std::uint8_t* row = surface_->Row(y);
+        for (; x < width; ++x)
+            if (const std::uint32_t r = raw(argb[x]); r != 0)
+                StoreRaw(row + std::size_t(x) * std::size_t(bytes), bytes, r);
+    }
+
+    // Row y's opacities, once a pixel is not opaque. The block is zero where
+    // it is not written: a transparent surround costs no page.
+    void Opacities(std::int32_t y, const std::uint32_t* argb) {
+        const std::int32_t width = surface_->Width();
+        if (!alpha_) {
+            if (std::all_of(argb, argb + width, [](std::uint32_t p) { return p >> 24 == 255; })) return;
+            KeepOpacities();
+        }
+        std::uint8_t* opacity = alpha_->data() + std::size_t(y) * std::size_t(width);
+        for (std::int32_t x = 0; x < width; ++x)
+            if (const std::uint32_t alpha = argb[x] >> 24; alpha != 0) opacity[x] = std::uint8_t(alpha);
+    }
+
     // Faults in the band of rows that holds row y with one call, the first
     // time a pixel of it is written.
     void Have(std::int32_t y) {
