@@ -114,13 +114,13 @@ void ReportMissingPicture(const char* name, std::size_t actor) {
 
 qel::Surface* LoadImageFile(qel::Display* display, const char* name, COLORREF key, bool* opaque) {
     if (!name) return nullptr;
-    // The picture is decoded straight into its surface, every pixel written:
-    // an opaque picture's key-coloured pixels get the key's own value, and a
+    // The picture is decoded straight into its surface, every pixel set: an
+    // opaque picture's key-coloured pixels get the key's own value, and a
     // picture with alpha keeps it, over the key where it is fully
     // transparent: its transparent pixels are left out with or without the
     // key, and the others blend over whatever they are drawn on.
-    const auto make = [display](std::int32_t width, std::int32_t height) {
-        return NewSurface(display, width, height, qel::ByteBlock::Fill::Overwritten);
+    const auto make = [display](std::int32_t width, std::int32_t height, qel::ByteBlock::Fill fill) {
+        return NewSurface(display, width, height, fill);
     };
     std::string why;
     std::unique_ptr<qel::Surface> surface =

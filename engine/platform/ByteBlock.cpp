@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,19 +24,6 @@ namespace {
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::size_t WholeHugePages(std::size_t size) { return (size + HugePage - 1) & ~(HugePage - 1); }
-
-// Faults [at, at + length) in with one call instead of one fault a page as
-// the block is first written: on a virtual machine a page's fault costs
-// several times its zeroing. Where the system cannot, the pages come one by
-// one.
-void Populate(std::uint8_t* at, std::size_t length) {
-#ifdef MADV_POPULATE_WRITE
-    if (length > 0) madvise(at, length, MADV_POPULATE_WRITE);
-#else
-    (void)at;
-    (void)length;
-#endif
-}
 
 // `length` bytes (a multiple of a huge page) starting on a huge page, so that
 // every page of the block can be a huge one: a page more is reserved, and what
@@ -203,6 +191,21 @@ KeptMappings& Kept() {
 }
 
 }  // namespace
+
+// One call instead of one fault a page as the block is first written: on a
+// virtual machine a page's fault costs several times its zeroing. Where the
+// system cannot, the pages come one by one.
+void ByteBlock::Populate(std::uint8_t* at, std::size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    if (length == 0) return;
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(start), reinterpret_cast<std::uintptr_t>(at) + length - start, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)length;
+#endif
+}
 
 bool ByteBlock::HugePages() {
     // Asked at every large block: the setting may change while the game runs.

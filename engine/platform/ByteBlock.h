@@ -67,6 +67,10 @@ public:
     /// more. With huge pages the map's few faults cost little, and everything
     /// goes back.
     static constexpr std::size_t KeptThroughGiveBack = std::size_t(8) << 20;
+    /// Faults in the pages of [at, at + length) of a large block with one
+    /// call, for writing (a Sparse block about to be written there); where the
+    /// system cannot, they come as they are written.
+    static void Populate(std::uint8_t* at, std::size_t length);
     /// True when large blocks are given huge pages.
     static bool HugePages();
 

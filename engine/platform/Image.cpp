@@ -370,47 +370,37 @@ namespace {
 
 // Decodes a picture straight into the surface made for it: fully transparent
 // pixels take the key's value, the others their own colour (blended over
-// nothing). Opacities are kept aside only once a pixel is not opaque, in a
-// block whose pages come only where they are not 0.
+// nothing). The surface starts zero, its pages had only as they are written,
+// and pixels whose value is 0 are not written: a few bytes of run-length
+// code that declare a large black picture cost no page of it. Opacities are
+// kept aside only once a pixel is not opaque, in a block whose pages come
+// only where they are not 0.
 class SurfaceSink final : public PictureSink {
 public:
-    SurfaceSink(const Image::SurfaceMaker& make, COLORREF key) : make_(make), key_(key) {}
+    SurfaceSink(const Image::FilledSurfaceMaker& make, COLORREF key) : make_(make), key_(key) {}
 
     bool Begin(std::int32_t width, std::int32_t height) override {
-        surface_ = make_(width, height);
+        surface_ = make_(width, height, ByteBlock::Fill::Sparse);
         if (!surface_ || surface_->Width() != width || surface_->Height() != height) return false;
         keyRaw_ = key_ == InvalidColor ? 0xFFFFFFFFu : surface_->MapColor(key_);
         toRaw_ = std::make_unique<OpaqueToRaw>(*surface_);
         rowsDone_.assign(std::size_t(height), 0);
+        const std::size_t pitch = std::size_t(surface_->Pitch());
+        bandRows_ = pitch * std::size_t(height) < ByteBlock::MappedFrom
+                        ? 0
+                        : std::int32_t(std::max<std::size_t>(1, ByteBlock::MappedFrom / pitch));
+        bandsHad_.assign(bandRows_ > 0 ? std::size_t((height + bandRows_ - 1) / bandRows_) : 0, 0);
         return true;
     }
 
     void Row(std::int32_t y, const std::uint32_t* argb) override {
-        const std::int32_t width = surface_->Width();
-        const int bytes = surface_->BytesPerPixel();
-        std::uint8_t* row = surface_->Row(y);
-        const bool xrgb32 = bytes == 4;
-        for (std::int32_t x = 0; x < width; ++x, row += bytes) {
-            const std::uint32_t p = argb[x], alpha = p >> 24;
-            if (alpha == 0)
-                StoreRaw(row, bytes, keyRaw_);
-            else if (xrgb32)
-                StoreRaw(row, 4, p & 0xFFFFFF);
-            else
-                StoreRaw(row, bytes, (*toRaw_)(p | 0xFF000000u));
-            if (alpha == 255) continue;
-            if (!alpha_) KeepOpacities();
-            // The block is zero where it is not written: a transparent
-            // surround costs no page.
-            if (alpha != 0) alpha_->data()[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint8_t(alpha);
+        switch (surface_->BytesPerPixel()) {
+            case 4: Pixels<4>(y, argb); break;
+            case 2: Pixels<2>(y, argb); break;
+            default: Pixels<0>(y, argb); break;
         }
+        Opacities(y, argb);
         rowsDone_[std::size_t(y)] = 1;
-        if (alpha_) {
-            // The row's opaque pixels, which the loop above passed.
-            std::uint8_t* opacity = alpha_->data() + std::size_t(y) * std::size_t(width);
-            for (std::int32_t x = 0; x < width; ++x)
-                if (argb[x] >> 24 == 255) opacity[x] = 255;
-        }
     }
 
     // The surface, with its opacities when a pixel was not opaque.
@@ -421,6 +411,51 @@ public:
     }
 
 private:
+    // Row y's pixels whose value is not 0, `Bytes` bytes each (0: the
+    // surface's own width); the row's band is had at the first of them.
+    template <int Bytes>
+    void Pixels(std::int32_t y, const std::uint32_t* argb) {
+        const std::int32_t width = surface_->Width();
+        const int bytes = Bytes != 0 ? Bytes : surface_->BytesPerPixel();
+        const auto raw = [this](std::uint32_t p) {
+            if (p >> 24 == 0) return keyRaw_;
+            return Bytes == 4 ? p & 0xFFFFFF : (*toRaw_)(p | 0xFF000000u);
+        };
+        std::int32_t x = 0;
+        while (x < width && raw(argb[x]) == 0) ++x;
+        if (x == width) return;
+        Have(y);
+        std::uint8_t* row = surface_->Row(y);
+        for (; x < width; ++x)
+            if (const std::uint32_t r = raw(argb[x]); r != 0)
+                StoreRaw(row + std::size_t(x) * std::size_t(bytes), bytes, r);
+    }
+
+    // Row y's opacities, once a pixel is not opaque. The block is zero where
+    // it is not written: a transparent surround costs no page.
+    void Opacities(std::int32_t y, const std::uint32_t* argb) {
+        const std::int32_t width = surface_->Width();
+        if (!alpha_) {
+            if (std::all_of(argb, argb + width, [](std::uint32_t p) { return p >> 24 == 255; })) return;
+            KeepOpacities();
+        }
+        std::uint8_t* opacity = alpha_->data() + std::size_t(y) * std::size_t(width);
+        for (std::int32_t x = 0; x < width; ++x)
+            if (const std::uint32_t alpha = argb[x] >> 24; alpha != 0) opacity[x] = std::uint8_t(alpha);
+    }
+
+    // Faults in the band of rows that holds row y with one call, the first
+    // time a pixel of it is written.
+    void Have(std::int32_t y) {
+        if (bandRows_ == 0) return;
+        const std::size_t band = std::size_t(y / bandRows_);
+        if (bandsHad_[band]) return;
+        bandsHad_[band] = 1;
+        const std::int32_t first = std::int32_t(band) * bandRows_;
+        const std::int32_t count = std::min(bandRows_, surface_->Height() - first);
+        ByteBlock::Populate(surface_->Row(first), std::size_t(surface_->Pitch()) * std::size_t(count));
+    }
+
     // The opacities from here on; the rows given so far were opaque.
     void KeepOpacities() {
         const std::size_t width = std::size_t(surface_->Width());
@@ -429,13 +464,17 @@ private:
             if (rowsDone_[y]) std::memset(alpha_->data() + y * width, 255, width);
     }
 
-    const Image::SurfaceMaker& make_;
+    const Image::FilledSurfaceMaker& make_;
     const COLORREF key_;
     std::uint32_t keyRaw_ = 0;
     std::unique_ptr<Surface> surface_;
     std::unique_ptr<OpaqueToRaw> toRaw_;
     std::unique_ptr<ByteBlock> alpha_;
     std::vector<std::uint8_t> rowsDone_;
+    // A large surface's pages come a band of rows (about a huge page) at a
+    // time; 0 for a small one, whose pages come as they are written.
+    std::int32_t bandRows_ = 0;
+    std::vector<std::uint8_t> bandsHad_;
 };
 
 // Takes the size and declines the pixels.
@@ -451,7 +490,7 @@ public:
 };
 
 std::unique_ptr<Surface> DecodeIntoSurface(const std::uint8_t* data, std::size_t size, COLORREF key,
-                                           const Image::SurfaceMaker& make, bool* opaque, std::string& why) {
+                                           const Image::FilledSurfaceMaker& make, bool* opaque, std::string& why) {
     SurfaceSink sink(make, key);
     PictureRefusal refusal;
     if (DecodePicture(data, size, sink, &refusal)) return sink.Take(opaque);
@@ -463,6 +502,16 @@ std::unique_ptr<Surface> DecodeIntoSurface(const std::uint8_t* data, std::size_t
 
 std::unique_ptr<Surface> Image::LoadInto(const char* name, const std::string& folder, COLORREF key,
                                          const SurfaceMaker& make, bool* opaque, std::string* why) {
+    const FilledSurfaceMaker filled = [&make](std::int32_t width, std::int32_t height, ByteBlock::Fill fill) {
+        std::unique_ptr<Surface> surface = make(width, height);
+        if (surface && fill != ByteBlock::Fill::Overwritten) surface->FillClipped({0, 0, width, height}, 0);
+        return surface;
+    };
+    return LoadInto(name, folder, key, filled, opaque, why);
+}
+
+std::unique_ptr<Surface> Image::LoadInto(const char* name, const std::string& folder, COLORREF key,
+                                         const FilledSurfaceMaker& make, bool* opaque, std::string* why) {
     if (!name) return nullptr;
     std::string reason;
     if (const ResourceEntry* entry = FindProgramResource(ResourceType, name))
@@ -483,7 +532,7 @@ std::unique_ptr<Surface> Image::LoadInto(const char* name, const std::string& fo
         // had once, in the surface.
         decoded->file = file;
         const Image image(std::move(decoded));
-        surface = make(image.Width(), image.Height());
+        surface = make(image.Width(), image.Height(), ByteBlock::Fill::Overwritten);
         if (surface && !image.DrawInto(*surface, 0, 0, InvalidColor)) {
             surface.reset();
             reason = "BMP picture: the file was cut short while it was read";

@@ -11,6 +11,7 @@
 #include <vector>
 #include "../QelExport.h"
 #include "../foundation/Types.h"
+#include "ByteBlock.h"
 
 namespace qel {
 
@@ -37,12 +38,22 @@ public:
     // Makes the surface a picture is decoded into, for its size; null when
     // there is no room.
     using SurfaceMaker = std::function<std::unique_ptr<Surface>(std::int32_t width, std::int32_t height)>;
+    // As SurfaceMaker, its pixels filled as asked (Sparse: zero, its pages
+    // had only as they are written, for a decode that leaves its pixels of
+    // value 0 unwritten).
+    using FilledSurfaceMaker =
+        std::function<std::unique_ptr<Surface>(std::int32_t width, std::int32_t height, ByteBlock::Fill fill)>;
     // The picture Load finds, decoded straight into the surface `make` gives,
     // no other copy of its pixels made: its fully transparent pixels take
     // `key`'s value (InvalidColor: all bits set), the others their own colour,
     // and a picture with any pixel not opaque gives the surface its opacities
     // (Surface::HasAlpha). `opaque` (when given) tells which. Null when the
     // picture is not there or not read; `why` (when given) then says why.
+    static std::unique_ptr<Surface> LoadInto(const char* name, const std::string& folder, COLORREF key,
+                                             const FilledSurfaceMaker& make, bool* opaque = nullptr,
+                                             std::string* why = nullptr);
+    // As above with a maker that is not told how to fill: its surface is
+    // zeroed whole before the decode, as large pictures need not be.
     static std::unique_ptr<Surface> LoadInto(const char* name, const std::string& folder, COLORREF key,
                                              const SurfaceMaker& make, bool* opaque = nullptr,
                                              std::string* why = nullptr);

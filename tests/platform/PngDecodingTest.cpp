@@ -3,12 +3,14 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/BmpWriter.h"
 #include "display/Display.h"
 #include "display/DisplayInternal.h"
 #include "display/SurfaceLoading.h"
@@ -472,6 +474,52 @@ TEST_F(ArtDrawing, AGifsTransparentPixelsAreLeftOutWithoutAKey) {
         }
     EXPECT_GT(transparent, 0);
     ReleaseSurface(art);
+}
+
+// Art lands in its surface as the decoder gives it, pixel for pixel: its
+// pixels of value 0 (black, and the transparent ones under a black key) are
+// left as the fresh surface holds them, also where another picture's surface
+// held the memory before. The reference is the decoded picture drawn over the
+// key's value, which writes every pixel that is not transparent.
+TEST_F(ArtDrawing, ArtLandsAsDecodedWhereItsZeroPixelsAreLeftUnwritten) {
+    constexpr std::int32_t Side = 1024;  // large enough for a block of its own at 16 bits
+    // All of the table's first colour: not black.
+    Write("full.bmp", bmp24::EncodeRle(8, Side, Side, {0x336699}, {0, 1}));
+    // Black but for a red run, three green pixels after a jump right and up,
+    // a stretch of red, green and black, and a long red run above a jump.
+    Write("sparse.bmp",
+          bmp24::EncodeRle(8, Side, Side, {0x000000, 0xFF0000, 0x00FF00},
+                           {100, 1, 0, 2, 5, 3, 3, 2, 0, 0, 0, 3, 1, 2, 0, 0, 0, 0, 0, 2, 0, 200, 255, 1, 0, 1}));
+    std::filesystem::copy_file(QEL_FUZZ_CORPUS_DIR "/bitmap/gif-giflib-transparent.gif",
+                               std::filesystem::path(dir) / "clear.gif");
+    const struct {
+        const char* file;
+        COLORREF key;
+    } cases[] = {{"sparse.bmp", 0x00FF00}, {"sparse.bmp", 0}, {"clear.gif", 0}, {"clear.gif", 0xDC00FF}};
+    for (int depth : {32, 16}) {
+        displayDepth = depth;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.file << " with key " << c.key << " at " << depth << " bits");
+            // Its block is kept for the next, which then takes over its memory.
+            qel::Surface* before = LoadImageFile(nullptr, "full.bmp", c.key);
+            ASSERT_NE(before, nullptr);
+            ReleaseSurface(before);
+            qel::Surface* art = LoadImageFile(nullptr, c.file, c.key);
+            ASSERT_NE(art, nullptr);
+            auto image = Image::Load(c.file, std::string(currentAssetFolder));
+            ASSERT_NE(image, nullptr);
+            auto expected = qel::Surface::Create(image->Width(), image->Height(), depth);
+            ASSERT_TRUE(art->Width() == expected->Width() && art->Height() == expected->Height());
+            expected->Fill(nullptr, ColorMatch(expected.get(), c.key));
+            ASSERT_TRUE(image->DrawInto(*expected, 0, 0, qel::InvalidColor));
+            const std::size_t rowBytes = std::size_t(art->Width()) * std::size_t(art->BytesPerPixel());
+            int wrongRows = 0;
+            for (std::int32_t y = 0; y < art->Height(); ++y)
+                wrongRows += std::memcmp(art->Row(y), expected->Row(y), rowBytes) != 0;
+            EXPECT_EQ(wrongRows, 0);
+            ReleaseSurface(art);
+        }
+    }
 }
 
 }  // namespace
