@@ -3,6 +3,7 @@
 // variables, removal and the saved record.
 #include "sprites/Sprite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -43,11 +44,6 @@ void ReleaseLoadedShape(node* shape) {
     }
 }
 
-std::vector<Sprite*>& Holders() {
-    static auto* holders = new std::vector<Sprite*>();
-    return *holders;
-}
-
 bool IsClass(node* p, const char* name) { return p && std::strcmp(p->ClassName(), name) == 0; }
 
 // Every stored entry of a counted run takes at least four bytes.
@@ -66,26 +62,87 @@ bool VariableCountFits(File& file, std::int32_t count) {
 
 namespace sprites::collide {
 
-void HoldsHits(Sprite& holder) {
-    if (holder.hitHolderSlot >= 0) return;
-    holder.hitHolderSlot = std::int32_t(Holders().size());
-    Holders().push_back(&holder);
+namespace {
+
+// For each sprite, the lists the engine put it in, so that a sprite that goes
+// looks only at those. A sprite has a node from its first hit to its end.
+// Emptying a list does not go through the sprites it held: it counts a new
+// version of its holder, and an entry made under an older version (or for a
+// holder gone since, whose node counts on for its next sprite) is stale,
+// skipped when its sprite goes and dropped when its list would grow.
+struct Entry {
+    std::int32_t holder;
+    std::uint32_t version;
+};
+
+struct HitNode {
+    Sprite* sprite = nullptr;
+    std::uint32_t version = 0;
+    std::vector<Entry> heldBy;
+};
+
+struct HitGraph {
+    std::vector<HitNode> nodes;
+    std::vector<std::int32_t> unusedNodes;
+
+    bool Current(const Entry& e) const { return nodes[std::size_t(e.holder)].version == e.version; }
+};
+
+HitGraph& Graph() {
+    static auto* graph = new HitGraph();
+    return *graph;
+}
+
+std::int32_t NodeOf(HitGraph& g, Sprite& s) {
+    if (s.hitHolderSlot >= 0) return s.hitHolderSlot;
+    std::int32_t n;
+    if (g.unusedNodes.empty()) {
+        n = std::int32_t(g.nodes.size());
+        g.nodes.emplace_back();
+    } else {
+        n = g.unusedNodes.back();
+        g.unusedNodes.pop_back();
+    }
+    g.nodes[std::size_t(n)].sprite = &s;
+    s.hitHolderSlot = n;
+    return n;
+}
+
+}  // namespace
+
+void Holds(Sprite& holder, Sprite* held) {
+    if (!held || held == &holder) return;
+    HitGraph& g = Graph();
+    const std::int32_t h = NodeOf(g, holder), w = NodeOf(g, *held);
+    std::vector<Entry>& heldBy = g.nodes[std::size_t(w)].heldBy;
+    // Stale entries go before the list grows, so it stays within twice the
+    // entries that still count.
+    if (heldBy.size() == heldBy.capacity() && heldBy.size() >= 8)
+        heldBy.erase(std::remove_if(heldBy.begin(), heldBy.end(), [&g](const Entry& e) { return !g.Current(e); }),
+                     heldBy.end());
+    heldBy.push_back({h, g.nodes[std::size_t(h)].version});
 }
 
 void HoldsNoHits(Sprite& holder) {
-    const std::int32_t slot = holder.hitHolderSlot;
-    if (slot < 0) return;
-    std::vector<Sprite*>& holders = Holders();
-    holders[std::size_t(slot)] = holders.back();
-    holders[std::size_t(slot)]->hitHolderSlot = slot;
-    holders.pop_back();
-    holder.hitHolderSlot = -1;
+    if (holder.hitHolderSlot >= 0) ++Graph().nodes[std::size_t(holder.hitHolderSlot)].version;
 }
 
-void ForgetHitsOn(const Sprite* gone) {
-    for (Sprite* holder : Holders())
-        for (unsigned int i = 0; i < holder->spritesHit.Size(); ++i)
-            if (holder->spritesHit[i] == gone) holder->spritesHit[i] = nullptr;
+void ForgetHitsOn(Sprite& gone) {
+    const std::int32_t n = gone.hitHolderSlot;
+    if (n < 0) return;
+    HitGraph& g = Graph();
+    HitNode& node = g.nodes[std::size_t(n)];
+    for (const Entry& e : node.heldBy) {
+        if (!g.Current(e)) continue;
+        Array<Sprite*>& list = g.nodes[std::size_t(e.holder)].sprite->spritesHit;
+        for (unsigned int i = 0; i < list.Size(); ++i)
+            if (list[i] == &gone) list[i] = nullptr;
+    }
+    node.heldBy.clear();
+    ++node.version;
+    node.sprite = nullptr;
+    gone.hitHolderSlot = -1;
+    g.unusedNodes.push_back(n);
 }
 
 }  // namespace sprites::collide
@@ -119,8 +176,7 @@ Sprite::~Sprite() {
     sprites::SpriteBroadPhase::Forget(*this);
     // A copy went into the lists of those its source hit; a list filled by a
     // hit or a load may hold any sprite.
-    sprites::collide::HoldsNoHits(*this);
-    sprites::collide::ForgetHitsOn(this);
+    sprites::collide::ForgetHitsOn(*this);
     PathStateMachineTraverser::Release(traverser);
     traverser = nullptr;
     delete localVariable;
@@ -254,7 +310,7 @@ void Sprite::ForgetReferences() {
             if (s->spritesHit[i] == this) s->spritesHit[i] = nullptr;
         return false;
     });
-    sprites::collide::ForgetHitsOn(this);
+    sprites::collide::ForgetHitsOn(*this);
     ForgetMainCharacter(this);
 }
 
@@ -513,15 +569,18 @@ void Sprite::Fields(Walk& walk, Self&... self) {
             f.Read(count);
             if (!CountFits(f, count)) return false;
             s.spritesHit.Clear();
+            sprites::collide::HoldsNoHits(s);
             for (std::int32_t i = 0; i < count && !f.HasError(); ++i) {
                 node* p = nullptr;
                 f.Read(p);
                 if (p && !IsClass(p, "Sprite")) return false;
                 // A sprite the file alone made goes when the file closes, and
                 // takes itself out of this list then.
-                if (s.spritesHit.Size() < sprites::collide::kSpriteListCap)
-                    s.spritesHit.Add(p == &s ? nullptr : static_cast<Sprite*>(p));
-                sprites::collide::HoldsHits(s);
+                if (s.spritesHit.Size() < sprites::collide::kSpriteListCap) {
+                    Sprite* hit = p == &s ? nullptr : static_cast<Sprite*>(p);
+                    s.spritesHit.Add(hit);
+                    sprites::collide::Holds(s, hit);
+                }
             }
             return true;
         },
@@ -530,16 +589,17 @@ void Sprite::Fields(Walk& walk, Self&... self) {
             // as far as its list has room. A sprite never lists itself (the
             // source may have hit the sprite copied onto).
             to.spritesHit.Clear();
+            sprites::collide::HoldsNoHits(to);
             for (unsigned int i = 0; i < from.spritesHit.Size(); ++i) {
                 Sprite* hit = from.spritesHit[i];
                 to.spritesHit.Add(hit == &to ? nullptr : hit);
+                sprites::collide::Holds(to, to.spritesHit[i]);
             }
-            sprites::collide::HoldsHits(to);
             for (unsigned int i = 0; i < to.spritesHit.Size(); ++i) {
                 Sprite* hit = to.spritesHit[i];
                 if (!hit || hit->spritesHit.Size() >= sprites::collide::kSpriteListCap) continue;
                 hit->spritesHit.Add(&to);
-                sprites::collide::HoldsHits(*hit);
+                sprites::collide::Holds(*hit, &to);
             }
         },
         self...);
