@@ -239,13 +239,16 @@ void Grid::LookAtEverySprite() {
     }
 }
 
-std::int32_t Grid::Column(double x) const {
-    return std::int32_t(std::clamp(std::floor((x - originX_) / cell_), 0.0, double(columns_ - 1)));
+// The cell of v among count cells from origin, clamped: above 0, truncation
+// is the floor. Every sprite's upkeep asks it four times.
+inline std::int32_t CellIndex(double v, double origin, double cell, std::int32_t count) {
+    const double at = (v - origin) / cell;
+    return at > 0.0 ? (at < double(count - 1) ? std::int32_t(at) : count - 1) : 0;
 }
 
-std::int32_t Grid::Row(double y) const {
-    return std::int32_t(std::clamp(std::floor((y - originY_) / cell_), 0.0, double(rows_ - 1)));
-}
+std::int32_t Grid::Column(double x) const { return CellIndex(x, originX_, cell_, columns_); }
+
+std::int32_t Grid::Row(double y) const { return CellIndex(y, originY_, cell_, rows_); }
 
 // Clamping keeps the cells of two overlapping boxes overlapping, so a sprite
 // that has left the area the grid was built over is found in its edge cells.
