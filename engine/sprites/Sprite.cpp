@@ -338,8 +338,10 @@ void Sprite::ResetCollisionState(bool hitLists) {
         if (ownShapesHit.Size()) ownShapesHit.Clear();
         if (mapShapesHit.Size()) mapShapesHit.Clear();
         if (otherShapesHit.Size()) otherShapesHit.Clear();
-        if (spritesHit.Size()) spritesHit.Clear();
-        sprites::collide::HoldsNoHits(*this);
+        if (spritesHit.Size()) {
+            spritesHit.Clear();
+            sprites::collide::HoldsNoHits(*this);
+        }
     }
     collisionWithMap = false;
     collisionFactor = 1.5f;
