@@ -3,7 +3,6 @@
 // variables, removal and the saved record.
 #include "sprites/Sprite.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -75,10 +74,17 @@ struct Entry {
     std::uint32_t version;
 };
 
-struct HitNode {
+// A node fills one cache line: a sprite hit now and then has its entries
+// there, and only one that many lists hold reads further.
+struct alignas(64) HitNode {
+    static constexpr std::uint32_t Inline = 5;
     Sprite* sprite = nullptr;
     std::uint32_t version = 0;
-    std::vector<Entry> heldBy;
+    std::uint32_t count = 0;  // entries, the first Inline of them here
+    Entry entries[Inline];
+    std::vector<Entry>* more = nullptr;  // the rest; kept for the node's next sprite
+
+    Entry& At(std::uint32_t i) { return i < Inline ? entries[i] : (*more)[i - Inline]; }
 };
 
 struct HitGraph {
@@ -86,6 +92,30 @@ struct HitGraph {
     std::vector<std::int32_t> unusedNodes;
 
     bool Current(const Entry& e) const { return nodes[std::size_t(e.holder)].version == e.version; }
+
+    // Drops the stale entries, keeping the order of the others.
+    void Prune(HitNode& node) {
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < node.count; ++i)
+            if (Current(node.At(i))) node.At(kept++) = node.At(i);
+        node.count = kept;
+        if (node.more) node.more->resize(kept > HitNode::Inline ? kept - HitNode::Inline : 0);
+    }
+
+    // Stale entries go before the entries grow past the node or past what
+    // `more` holds, so that they stay within about twice those that count.
+    void Append(HitNode& node, Entry e) {
+        if (node.count == HitNode::Inline ||
+            (node.count > HitNode::Inline && node.more->size() == node.more->capacity()))
+            Prune(node);
+        if (node.count < HitNode::Inline) {
+            node.entries[node.count++] = e;
+            return;
+        }
+        if (!node.more) node.more = new std::vector<Entry>();
+        node.more->push_back(e);
+        ++node.count;
+    }
 };
 
 HitGraph& Graph() {
@@ -114,13 +144,7 @@ void Holds(Sprite& holder, Sprite* held) {
     if (!held || held == &holder) return;
     HitGraph& g = Graph();
     const std::int32_t h = NodeOf(g, holder), w = NodeOf(g, *held);
-    std::vector<Entry>& heldBy = g.nodes[std::size_t(w)].heldBy;
-    // Stale entries go before the list grows, so it stays within twice the
-    // entries that still count.
-    if (heldBy.size() == heldBy.capacity() && heldBy.size() >= 8)
-        heldBy.erase(std::remove_if(heldBy.begin(), heldBy.end(), [&g](const Entry& e) { return !g.Current(e); }),
-                     heldBy.end());
-    heldBy.push_back({h, g.nodes[std::size_t(h)].version});
+    g.Append(g.nodes[std::size_t(w)], {h, g.nodes[std::size_t(h)].version});
 }
 
 void HoldsNoHits(Sprite& holder) {
@@ -132,13 +156,15 @@ void ForgetHitsOn(Sprite& gone) {
     if (n < 0) return;
     HitGraph& g = Graph();
     HitNode& node = g.nodes[std::size_t(n)];
-    for (const Entry& e : node.heldBy) {
+    for (std::uint32_t k = 0; k < node.count; ++k) {
+        const Entry& e = node.At(k);
         if (!g.Current(e)) continue;
         Array<Sprite*>& list = g.nodes[std::size_t(e.holder)].sprite->spritesHit;
         for (unsigned int i = 0; i < list.Size(); ++i)
             if (list[i] == &gone) list[i] = nullptr;
     }
-    node.heldBy.clear();
+    node.count = 0;
+    if (node.more) node.more->clear();
     ++node.version;
     node.sprite = nullptr;
     gone.hitHolderSlot = -1;
