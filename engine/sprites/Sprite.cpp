@@ -43,11 +43,6 @@ void ReleaseLoadedShape(node* shape) {
     }
 }
 
-std::vector<Sprite*>& Holders() {
-    static auto* holders = new std::vector<Sprite*>();
-    return *holders;
-}
-
 bool IsClass(node* p, const char* name) { return p && std::strcmp(p->ClassName(), name) == 0; }
 
 // Every stored entry of a counted run takes at least four bytes.
@@ -66,26 +61,114 @@ bool VariableCountFits(File& file, std::int32_t count) {
 
 namespace sprites::collide {
 
-void HoldsHits(Sprite& holder) {
-    if (holder.hitHolderSlot >= 0) return;
-    holder.hitHolderSlot = std::int32_t(Holders().size());
-    Holders().push_back(&holder);
+namespace {
+
+// For each sprite, the lists the engine put it in, so that a sprite that goes
+// looks only at those. A sprite has a node from its first hit to its end.
+// Emptying a list does not go through the sprites it held: it counts a new
+// version of its holder, and an entry made under an older version (or for a
+// holder gone since, whose node counts on for its next sprite) is stale,
+// skipped when its sprite goes and dropped when its list would grow.
+struct Entry {
+    std::int32_t holder;
+    std::uint32_t version;
+};
+
+// A node fills one cache line: a sprite hit now and then has its entries
+// there, and only one that many lists hold reads further.
+struct alignas(64) HitNode {
+    static constexpr std::uint32_t Inline = 5;
+    Sprite* sprite = nullptr;
+    std::uint32_t version = 0;
+    std::uint32_t count = 0;  // entries, the first Inline of them here
+    Entry entries[Inline];
+    std::vector<Entry>* more = nullptr;  // the rest; kept for the node's next sprite
+
+    Entry& At(std::uint32_t i) { return i < Inline ? entries[i] : (*more)[i - Inline]; }
+};
+
+struct HitGraph {
+    std::vector<HitNode> nodes;
+    std::vector<std::int32_t> unusedNodes;
+
+    bool Current(const Entry& e) const { return nodes[std::size_t(e.holder)].version == e.version; }
+
+    // Drops the stale entries, keeping the order of the others.
+    void Prune(HitNode& node) {
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < node.count; ++i)
+            if (Current(node.At(i))) node.At(kept++) = node.At(i);
+        node.count = kept;
+        if (node.more) node.more->resize(kept > HitNode::Inline ? kept - HitNode::Inline : 0);
+    }
+
+    // Stale entries go before the entries grow past the node or past what
+    // `more` holds, so that they stay within about twice those that count.
+    void Append(HitNode& node, Entry e) {
+        if (node.count == HitNode::Inline ||
+            (node.count > HitNode::Inline && node.more->size() == node.more->capacity()))
+            Prune(node);
+        if (node.count < HitNode::Inline) {
+            node.entries[node.count++] = e;
+            return;
+        }
+        if (!node.more) node.more = new std::vector<Entry>();
+        node.more->push_back(e);
+        ++node.count;
+    }
+};
+
+HitGraph& Graph() {
+    static auto* graph = new HitGraph();
+    return *graph;
+}
+
+std::int32_t NodeOf(HitGraph& g, Sprite& s) {
+    if (s.hitHolderSlot >= 0) return s.hitHolderSlot;
+    std::int32_t n;
+    if (g.unusedNodes.empty()) {
+        n = std::int32_t(g.nodes.size());
+        g.nodes.emplace_back();
+    } else {
+        n = g.unusedNodes.back();
+        g.unusedNodes.pop_back();
+    }
+    g.nodes[std::size_t(n)].sprite = &s;
+    s.hitHolderSlot = n;
+    return n;
+}
+
+}  // namespace
+
+void Holds(Sprite& holder, Sprite* held) {
+    if (!held || held == &holder) return;
+    HitGraph& g = Graph();
+    const std::int32_t h = NodeOf(g, holder), w = NodeOf(g, *held);
+    g.Append(g.nodes[std::size_t(w)], {h, g.nodes[std::size_t(h)].version});
 }
 
 void HoldsNoHits(Sprite& holder) {
-    const std::int32_t slot = holder.hitHolderSlot;
-    if (slot < 0) return;
-    std::vector<Sprite*>& holders = Holders();
-    holders[std::size_t(slot)] = holders.back();
-    holders[std::size_t(slot)]->hitHolderSlot = slot;
-    holders.pop_back();
-    holder.hitHolderSlot = -1;
+    if (holder.hitHolderSlot >= 0) ++Graph().nodes[std::size_t(holder.hitHolderSlot)].version;
 }
 
-void ForgetHitsOn(const Sprite* gone) {
-    for (Sprite* holder : Holders())
-        for (unsigned int i = 0; i < holder->spritesHit.Size(); ++i)
-            if (holder->spritesHit[i] == gone) holder->spritesHit[i] = nullptr;
+void ForgetHitsOn(Sprite& gone) {
+    const std::int32_t n = gone.hitHolderSlot;
+    if (n < 0) return;
+    HitGraph& g = Graph();
+    HitNode& node = g.nodes[std::size_t(n)];
+    for (std::uint32_t k = 0; k < node.count; ++k) {
+        const Entry& e = node.At(k);
+        if (!g.Current(e)) continue;
+        Array<Sprite*>& list = g.nodes[std::size_t(e.holder)].sprite->spritesHit;
+        for (unsigned int i = 0; i < list.Size(); ++i)
+            if (list[i] == &gone) list[i] = nullptr;
+    }
+    node.count = 0;
+    if (node.more) node.more->clear();
+    ++node.version;
+    node.sprite = nullptr;
+    gone.hitHolderSlot = -1;
+    g.unusedNodes.push_back(n);
 }
 
 }  // namespace sprites::collide
@@ -119,8 +202,7 @@ Sprite::~Sprite() {
     sprites::SpriteBroadPhase::Forget(*this);
     // A copy went into the lists of those its source hit; a list filled by a
     // hit or a load may hold any sprite.
-    sprites::collide::HoldsNoHits(*this);
-    sprites::collide::ForgetHitsOn(this);
+    sprites::collide::ForgetHitsOn(*this);
     PathStateMachineTraverser::Release(traverser);
     traverser = nullptr;
     delete localVariable;
@@ -254,7 +336,7 @@ void Sprite::ForgetReferences() {
             if (s->spritesHit[i] == this) s->spritesHit[i] = nullptr;
         return false;
     });
-    sprites::collide::ForgetHitsOn(this);
+    sprites::collide::ForgetHitsOn(*this);
     ForgetMainCharacter(this);
 }
 
@@ -282,8 +364,10 @@ void Sprite::ResetCollisionState(bool hitLists) {
         if (ownShapesHit.Size()) ownShapesHit.Clear();
         if (mapShapesHit.Size()) mapShapesHit.Clear();
         if (otherShapesHit.Size()) otherShapesHit.Clear();
-        if (spritesHit.Size()) spritesHit.Clear();
-        sprites::collide::HoldsNoHits(*this);
+        if (spritesHit.Size()) {
+            spritesHit.Clear();
+            sprites::collide::HoldsNoHits(*this);
+        }
     }
     collisionWithMap = false;
     collisionFactor = 1.5f;
@@ -513,15 +597,18 @@ void Sprite::Fields(Walk& walk, Self&... self) {
             f.Read(count);
             if (!CountFits(f, count)) return false;
             s.spritesHit.Clear();
+            sprites::collide::HoldsNoHits(s);
             for (std::int32_t i = 0; i < count && !f.HasError(); ++i) {
                 node* p = nullptr;
                 f.Read(p);
                 if (p && !IsClass(p, "Sprite")) return false;
                 // A sprite the file alone made goes when the file closes, and
                 // takes itself out of this list then.
-                if (s.spritesHit.Size() < sprites::collide::kSpriteListCap)
-                    s.spritesHit.Add(p == &s ? nullptr : static_cast<Sprite*>(p));
-                sprites::collide::HoldsHits(s);
+                if (s.spritesHit.Size() < sprites::collide::kSpriteListCap) {
+                    Sprite* hit = p == &s ? nullptr : static_cast<Sprite*>(p);
+                    s.spritesHit.Add(hit);
+                    sprites::collide::Holds(s, hit);
+                }
             }
             return true;
         },
@@ -530,16 +617,17 @@ void Sprite::Fields(Walk& walk, Self&... self) {
             // as far as its list has room. A sprite never lists itself (the
             // source may have hit the sprite copied onto).
             to.spritesHit.Clear();
+            sprites::collide::HoldsNoHits(to);
             for (unsigned int i = 0; i < from.spritesHit.Size(); ++i) {
                 Sprite* hit = from.spritesHit[i];
                 to.spritesHit.Add(hit == &to ? nullptr : hit);
+                sprites::collide::Holds(to, to.spritesHit[i]);
             }
-            sprites::collide::HoldsHits(to);
             for (unsigned int i = 0; i < to.spritesHit.Size(); ++i) {
                 Sprite* hit = to.spritesHit[i];
                 if (!hit || hit->spritesHit.Size() >= sprites::collide::kSpriteListCap) continue;
                 hit->spritesHit.Add(&to);
-                sprites::collide::HoldsHits(*hit);
+                sprites::collide::Holds(*hit, &to);
             }
         },
         self...);

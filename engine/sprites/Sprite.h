@@ -871,8 +871,9 @@ public:
     ///@{
     float broadPhaseX = 0, broadPhaseY = 0;
     ///@}
-    /// The sprite's entry among those whose sprites-hit list the engine
-    /// filled (sprites::HitHolders), -1 outside; the engine's own.
+    /// The sprite's entry among those the engine put in a sprites-hit list or
+    /// whose list it filled (the hit links of Sprite.cpp), -1 outside; the
+    /// engine's own.
     std::int32_t hitHolderSlot = -1;
 
 private:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/AssertInternal.h"
 #include "logic/CallbackOwnerInternal.h"
@@ -124,6 +125,7 @@ private:
     std::int32_t Column(double x) const;
     std::int32_t Row(double y) const;
     void Place(std::int32_t slot);
+    void Record(std::int32_t slot, const Box& box, const Cells& cells);
     void Unplace(std::int32_t slot);
     void CheckPlaced(std::int32_t slot);
     static void Drop(std::vector<std::int32_t>& cell, std::int32_t slot);
@@ -144,7 +146,15 @@ private:
     double originX_ = 0, originY_ = 0, cell_ = 64;
     std::int32_t columns_ = 0, rows_ = 0;
     std::uint32_t question_ = 0;
-    std::vector<std::uint32_t> seen_;  // per entry, the last question that met it
+    // Per entry, what a question reads of it, side by side: the box its
+    // cells were worked out from (unbounded for a sprite met everywhere), so
+    // that a question passes over a sprite of its cells whose box misses the
+    // reach without reading the sprite; and the last question that met it.
+    struct Met {
+        Box box;
+        std::uint32_t question;
+    };
+    std::vector<Met> met_;
     std::vector<std::int32_t> found_;  // the entries one question met
 };
 
@@ -239,13 +249,16 @@ void Grid::LookAtEverySprite() {
     }
 }
 
-std::int32_t Grid::Column(double x) const {
-    return std::int32_t(std::clamp(std::floor((x - originX_) / cell_), 0.0, double(columns_ - 1)));
+// The cell of v among count cells from origin, clamped: above 0, truncation
+// is the floor. Every sprite's upkeep asks it four times.
+inline std::int32_t CellIndex(double v, double origin, double cell, std::int32_t count) {
+    const double at = (v - origin) / cell;
+    return at > 0.0 ? (at < double(count - 1) ? std::int32_t(at) : count - 1) : 0;
 }
 
-std::int32_t Grid::Row(double y) const {
-    return std::int32_t(std::clamp(std::floor((y - originY_) / cell_), 0.0, double(rows_ - 1)));
-}
+std::int32_t Grid::Column(double x) const { return CellIndex(x, originX_, cell_, columns_); }
+
+std::int32_t Grid::Row(double y) const { return CellIndex(y, originY_, cell_, rows_); }
 
 // Clamping keeps the cells of two overlapping boxes overlapping, so a sprite
 // that has left the area the grid was built over is found in its edge cells.
@@ -338,12 +351,12 @@ void Grid::Rebuild() {
     rows_ = std::int32_t(height / cell_) + 1;
     cells_.resize(std::size_t(columns_) * std::size_t(rows_));
     for (auto& c : cells_) c.clear();
+    met_.assign(entries_.size(), Met{});
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        entries_[i].cells = CellsOf(boxes[i]);
+        Record(std::int32_t(i), boxes[i], CellsOf(boxes[i]));
         Place(std::int32_t(i));
         CheckPlaced(std::int32_t(i));
     }
-    seen_.assign(entries_.size(), 0);
     question_ = 0;
     valid_ = true;
 }
@@ -352,12 +365,13 @@ void Grid::Rebuild() {
 // and those it entered change.
 void Grid::Replace(std::int32_t slot) {
     Entry& e = entries_[std::size_t(slot)];
-    const Cells now = CellsOf(BoxOf(e));
+    const Box box = BoxOf(e);
+    const Cells now = CellsOf(box);
     const Cells was = e.cells;
+    Record(slot, box, now);
     if (now == was) return;
     if (was.everywhere || now.everywhere) {
         Unplace(slot);
-        e.cells = now;
         Place(slot);
         return;
     }
@@ -367,7 +381,12 @@ void Grid::Replace(std::int32_t slot) {
     for (std::int32_t r = now.r0; r <= now.r1; ++r)
         for (std::int32_t col = now.c0; col <= now.c1; ++col)
             if (!Covers(was, col, r)) Cell(col, r).push_back(slot);
-    e.cells = now;
+}
+
+void Grid::Record(std::int32_t slot, const Box& box, const Cells& cells) {
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    entries_[std::size_t(slot)].cells = cells;
+    met_[std::size_t(slot)].box = cells.everywhere ? Box{-unbounded, -unbounded, unbounded, unbounded} : box;
 }
 
 // The grid's record of a sprite agrees with its cells and with the sprite:
@@ -432,15 +451,21 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
     }
     Refresh(trust);
     if (++question_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
+        for (Met& m : met_) m.question = 0;
         question_ = 1;
     }
     found_.clear();
-    auto meet = [this](std::int32_t slot) {
-        std::uint32_t& seen = seen_[std::size_t(slot)];
+    // The boxes and the reach are those the cells come from: a sprite whose
+    // box misses the reach is one the cells could only have let through.
+    const auto reaches = [this, &r](std::int32_t slot) {
+        const Box& b = met_[std::size_t(slot)].box;
+        return !(b.right < r.left || b.left > r.right || b.bottom < r.top || b.top > r.bottom);
+    };
+    auto meet = [this, &reaches](std::int32_t slot) {
+        std::uint32_t& seen = met_[std::size_t(slot)].question;
         if (seen == question_) return;
         seen = question_;
-        found_.push_back(slot);
+        if (reaches(slot)) found_.push_back(slot);
     };
     const std::int32_t c0 = Column(r.left), c1 = Column(r.right), r0 = Row(r.top), r1 = Row(r.bottom);
     for (std::int32_t row = r0; row <= r1; ++row)
@@ -456,7 +481,7 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
     };
     if (found_.size() * 8 >= entries_.size()) {
         for (std::size_t slot = 0; slot < entries_.size(); ++slot)
-            if (seen_[slot] == question_) answer(std::int32_t(slot));
+            if (met_[slot].question == question_ && reaches(std::int32_t(slot))) answer(std::int32_t(slot));
         return true;
     }
     std::sort(found_.begin(), found_.end());

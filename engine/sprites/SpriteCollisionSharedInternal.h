@@ -21,14 +21,15 @@ constexpr unsigned int kSpriteListCap = 10;
 constexpr float kNoHit = 1.5f;
 constexpr float kUnset = 200.0f;
 
-// The sprites whose sprites-hit list the engine filled (hits, copies,
-// loads), so that a sprite that goes can take itself out of every list that
-// holds it, in the level or not. A sprite leaves when its list is emptied or
-// it is destroyed.
-void HoldsHits(Sprite& holder);
+// Which sprites-hit lists the engine put each sprite in (hits, copies,
+// loads), so that a sprite that goes takes itself out of every list holding
+// it, in the level or not, at the cost of those lists alone.
+// The engine added held (null: nothing) to holder's list.
+void Holds(Sprite& holder, Sprite* held);
+// Holder's list was emptied.
 void HoldsNoHits(Sprite& holder);
-// Nulls every entry pointing at gone in those lists.
-void ForgetHitsOn(const Sprite* gone);
+// Nulls every entry the engine made pointing at gone, and forgets gone's own.
+void ForgetHitsOn(Sprite& gone);
 
 inline bool IsSegment(const CollisionData* s) { return s->Type() == CollisionData::SegmentKind; }
 inline CollisionSegment* AsSegment(node* n) { return static_cast<CollisionSegment*>(n); }

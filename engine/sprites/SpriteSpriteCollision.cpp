@@ -64,11 +64,11 @@ void RecordPair(Sprite& s, Sprite& other) {
     if (other.spriteNamesHit.Size() < kSpriteListCap) other.spriteNamesHit.Add(s.Name());
     if (s.spritesHit.Size() < kSpriteListCap) {
         s.spritesHit.Add(&other);
-        HoldsHits(s);
+        Holds(s, &other);
     }
     if (other.spritesHit.Size() < kSpriteListCap) {
         other.spritesHit.Add(&s);
-        HoldsHits(other);
+        Holds(other, &s);
     }
     // Within their caps whatever else filled them (a load, a copy).
     QEL_ASSERT(s.spriteNamesHit.Size() <= kSpriteListCap && other.spriteNamesHit.Size() <= kSpriteListCap);

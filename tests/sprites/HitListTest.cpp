@@ -6,7 +6,10 @@
 // and plays on.
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "SpriteFixture.h"
@@ -132,6 +135,127 @@ TEST_F(HitList, ASingleRecordLoadedKeepsNoSpriteItDoesNotOwn) {
         SaveLoadAndPlay();
     }
     (void)b;
+}
+
+// Random makes, copies (into the level and kept outside it), assignments,
+// removals, deletions, moves, record loads and hit tests, each followed by a
+// comparison of every list with what the plain rules give: a hit between two
+// sprites whose boxes overlap, tested pair by pair, recorded both ways within
+// the cap; a copy lists what its source lists (itself as an empty entry) and
+// is added to the lists it names; a sprite that goes leaves an empty entry
+// wherever it was; a loaded record keeps no sprite of its file.
+TEST_F(HitList, RandomSequencesKeepWhatThePlainRulesGive) {
+    constexpr unsigned Cap = 10;
+    constexpr int Step = 20, Side = 6;  // 32-pixel boxes on a 20-pixel lattice: neighbours overlap
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        struct Live {
+            Sprite* sprite;
+            bool inLevel;
+        };
+        std::vector<Live> live;
+        std::map<const Sprite*, std::vector<const Sprite*>> model;
+        auto place = [&](Sprite* s) {
+            s->MapPosition(float(Step * int(random() % Side)), float(Step * int(random() % Side)), false);
+        };
+        auto overlap = [](const Sprite* a, const Sprite* b) {
+            return std::abs(a->mapX - b->mapX) < 32 && std::abs(a->mapY - b->mapY) < 32;
+        };
+        auto copied = [&](Sprite* to, const Sprite* from) {
+            std::vector<const Sprite*> list;
+            for (const Sprite* h : model[from]) list.push_back(h == to ? nullptr : h);
+            model[to] = list;
+            for (const Sprite* h : list)
+                if (h && model[h].size() < Cap) model[h].push_back(to);
+        };
+        auto gone = [&](const Sprite* s) {
+            model.erase(s);
+            for (auto& [holder, list] : model)
+                std::replace(list.begin(), list.end(), s, static_cast<const Sprite*>(nullptr));
+        };
+        auto make = [&] {
+            Sprite* s = Add(("s" + std::to_string(live.size())).c_str());
+            s->CollisionType(true);
+            place(s);
+            live.push_back({s, true});
+            model[s] = {};
+        };
+        for (int i = 0; i < 8; ++i) make();
+        int nulled = 0, held = 0;  // what the comparisons saw, so that they are known to compare something
+        for (int op = 0; op < 400; ++op) {
+            const std::size_t pick = random() % live.size();
+            Sprite* a = live[pick].sprite;
+            Sprite* b = live[random() % live.size()].sprite;
+            switch (random() % 9) {
+                case 0: make(); break;
+                case 1: {
+                    Sprite* copy = a->CreateSprite();
+                    live.push_back({copy, true});
+                    copied(copy, a);
+                    break;
+                }
+                case 2: {
+                    Sprite* copy = new Sprite(*a);
+                    live.push_back({copy, false});
+                    copied(copy, a);
+                    break;
+                }
+                case 3:
+                    if (a != b) {
+                        *a = *b;
+                        copied(a, b);
+                    }
+                    break;
+                case 4:
+                    if (live.size() > 4) {
+                        if (live[pick].inLevel)
+                            a->RemoveFrom(level.DisplayList(a->DisplayListNumber()));
+                        else
+                            delete a;
+                        live.erase(live.begin() + std::ptrdiff_t(pick));
+                        gone(a);
+                    }
+                    break;
+                case 5: place(a); break;
+                case 6: {
+                    {
+                        File out(TempFile("random.sav").c_str(), File::Writing);
+                        b->Save(out);
+                        ASSERT_TRUE(out.Close());
+                    }
+                    File in(TempFile("random.sav").c_str(), File::Reading);
+                    a->Load(in);
+                    ASSERT_FALSE(in.HasError());
+                    model[a].assign(std::min<std::size_t>(model[b].size(), Cap), nullptr);
+                    break;
+                }
+                default: {
+                    a->ResetCollisionState(true);
+                    model[a].clear();
+                    for (const Live& other : live) {
+                        a->CheckSpriteCollision(other.sprite);
+                        if (other.sprite == a || !overlap(a, other.sprite)) continue;
+                        if (model[a].size() < Cap) model[a].push_back(other.sprite);
+                        if (model[other.sprite].size() < Cap) model[other.sprite].push_back(a);
+                    }
+                    break;
+                }
+            }
+            for (const Live& l : live) {
+                const Sprite* s = l.sprite;
+                std::vector<const Sprite*> engine(s->spritesHit.Size());
+                for (unsigned i = 0; i < s->spritesHit.Size(); ++i) engine[i] = s->spritesHit[i];
+                ASSERT_EQ(engine, model[s]) << "seed " << seed << " step " << op << " sprite " << s->Name();
+                nulled += int(std::count(engine.begin(), engine.end(), nullptr));
+                held += int(engine.size());
+            }
+        }
+        EXPECT_GT(nulled, 1000) << "seed " << seed;
+        EXPECT_GT(held - nulled, 1000) << "seed " << seed;
+        for (const Live& l : live)
+            if (!l.inLevel) delete l.sprite;
+        for (int n = 0; n < GameNode::DisplayListCount; ++n) level.DisplayList(n).del();
+    }
 }
 
 }  // namespace
