@@ -2,7 +2,7 @@
 // A player never hangs in the air: on every playing level, walked from its
 // start with Right or Left held (and with jumps now and then), then left
 // alone, the player is never held still for long without a floor (or a
-// sprite) under its feet, nor while neither standing nor falling.
+// sprite) under its feet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,20 +15,28 @@
 
 namespace {
 
-constexpr int Platform = 1;      // PlyrOnWhatSM's standing state
-constexpr int MostStill = 20;    // frames the player may stay put in the air
-constexpr float FloorReach = 8;  // a floor this close to the feet holds them
+constexpr int Platform = 1;    // PlyrOnWhatSM's standing state
+constexpr int MostStill = 20;  // frames the player may stay put in the air
 
-// A floor line (id 0, not upright) under the box's feet, within reach.
+// Standing means a floor line of the level record under the feet, whatever
+// the player logic or its look-aheads believe: a line tagged as a floor (id 0)
+// whose span, widened by EndReach at each end, meets the box's, lying at most
+// Sunk over the box's bottom and at most Over under it; an upright floor line
+// (a fence's top) counts by its upper end. The player logic leaves a standing
+// box 6 to about 11.5 pixels over its line; the engine's sweep of a side
+// moving along itself reaches a line's end 1.67 pixels beside the box, and a
+// landing may sink the box a pixel or two.
+constexpr float Over = 12, Sunk = 2, EndReach = 2;
+
 bool FloorUnder(const nolt::LevelRecord& level, float x, float y) {
     const float left = x + gametest::BoxLeft, right = x + gametest::BoxRight, feet = y + gametest::BoxBottom;
     for (const nolt::SegmentRecord& s : level.segments) {
-        if (s.id != 0 || s.x1 == s.x2) continue;
+        if (s.id != 0) continue;
         const float x0 = std::min(s.x1, s.x2), x1 = std::max(s.x1, s.x2);
         const float at = std::clamp((left + right) / 2, x0, x1);
-        if (at < left - 1 || at > right + 1) continue;
-        const float lineY = s.y1 + (s.y2 - s.y1) * (at - s.x1) / (s.x2 - s.x1);
-        if (std::fabs(lineY - feet) <= FloorReach) return true;
+        if (at < left - EndReach || at > right + EndReach) continue;
+        const float lineY = s.x1 == s.x2 ? std::min(s.y1, s.y2) : s.y1 + (s.y2 - s.y1) * (at - s.x1) / (s.x2 - s.x1);
+        if (lineY >= feet - Sunk && lineY <= feet + Over) return true;
     }
     return false;
 }
@@ -50,6 +58,7 @@ protected:
     };
     Hang LongestHang(int k, const Walk& walk, int after) {
         Hang worst;
+        const nolt::LevelRecord& level = nolt::LevelRecordOf(k);
         if (Build(k) == nullptr) return worst;
         Sprite* p = FindQuietly(built, "protag");
         Sprite* goal = FindQuietly(built, "goal");
@@ -64,8 +73,7 @@ protected:
                 Frame({walk.key});
             // Touching the goal ends the level: the game moves on.
             if (goal != nullptr && (goal->CollisionWithSprite("protag") || p->CollisionWithSprite("goal"))) break;
-            const bool standing = p->behavior.GetCurrentState(StateMachineNo::PlyrOnWhatSM) == Platform ||
-                                  p->LookAheadCollisionWithMap(2, 7, 0) ||
+            const bool standing = FloorUnder(level, p->MapPositionX(), p->MapPositionY()) ||
                                   p->LookAheadCollisionWithSprite(2, 7, nullptr) != nullptr;
             const bool stayed = x == p->MapPositionX() && y == p->MapPositionY();
             still = stayed && !standing ? still + 1 : 0;
