@@ -48,6 +48,11 @@ protected:
     struct Walk {
         unsigned char key;
         int held, jumpEvery;  // jumpEvery 0: no jump
+        int jumpAt = -1;      // a single jump at that frame
+    };
+    // Where the walk starts instead of the level's start: on a floor line at x.
+    struct Ledge {
+        float x, floorY;
     };
 
     // Plays the walk and answers the longest stretch of frames the player
@@ -56,18 +61,19 @@ protected:
         int frames = 0;
         float x = 0, y = 0;
     };
-    Hang LongestHang(int k, const Walk& walk, int after) {
+    Hang LongestHang(int k, const Walk& walk, int after, const Ledge* from = nullptr) {
         Hang worst;
         const nolt::LevelRecord& level = nolt::LevelRecordOf(k);
         if (Build(k) == nullptr) return worst;
         Sprite* p = FindQuietly(built, "protag");
         Sprite* goal = FindQuietly(built, "goal");
+        if (p != nullptr && from != nullptr) p->MapPosition(from->x, from->floorY - gametest::BoxBottom - 8, false);
         int still = 0;
         for (int n = 0; n < walk.held + after && p != nullptr; ++n) {
             const float x = p->MapPositionX(), y = p->MapPositionY();
             if (n >= walk.held)
                 Frame();
-            else if (walk.jumpEvery > 0 && n % walk.jumpEvery == 0)
+            else if ((walk.jumpEvery > 0 && n % walk.jumpEvery == 0) || n == walk.jumpAt)
                 Frame({walk.key, key::Up});
             else
                 Frame({walk.key});
@@ -119,4 +125,33 @@ TEST_F(AirborneRestTest, Level32sFirstPitLetsThePlayerDownToItsFloor) {
     EXPECT_TRUE(FloorUnder(level, p->MapPositionX(), p->MapPositionY()))
         << "at (" << p->MapPositionX() << ", " << p->MapPositionY() << ")";
     EXPECT_GT(p->MapPositionY(), 395.0f) << "not down in the pit";
+}
+
+// Hangs found and not yet mended, kept here to be run by name
+// (--gtest_also_run_disabled_tests) until they are. Over the world's top the
+// map has no shapes to meet, so a jump from a high ledge carries the player
+// over a wall's upper end and down astride it, where the wall holds it; and a
+// body coming down beside a block lands on the very end of its top, below the
+// line, with the wall too close for the player logic's lift.
+TEST_F(AirborneRestTest, DISABLED_JumpsFromHighLedgesAndOntoABlocksCornerDoNotHoldThePlayer) {
+    struct Case {
+        const char* level;
+        Ledge from;
+        Walk walk;
+    };
+    const Case cases[] = {
+        {"Level_9", {463, 114}, {key::Right, 60, 0, 3}},   // over the top, onto the right side wall
+        {"Level_19", {461, 111}, {key::Right, 60, 0, 3}},  // the same
+        {"Level_19", {273, 42}, {key::Left, 60, 0, 8}},    // over the top, astride the start's wall
+        {"Level_22", {456, 132}, {key::Right, 60, 0, 8}},  // over the top, onto the right side wall
+        {"Level_23", {171, 110}, {key::Left, 60, 0, 8}},   // over the top, onto the left side wall
+        {"Level_34", {1182, 293}, {key::Left, 60, 0, 8}},  // on the corner of the second block
+    };
+    for (const Case& c : cases) {
+        int k = 0;
+        while (nolt::LevelRecordOf(k).name != c.level) ++k;
+        const Hang hang = LongestHang(k, c.walk, 80, &c.from);
+        EXPECT_LE(hang.frames, MostStill) << c.level << ": from (" << c.from.x << ", " << c.from.floorY
+                                          << ") held in the air at (" << hang.x << ", " << hang.y << ")";
+    }
 }
