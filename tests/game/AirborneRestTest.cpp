@@ -130,10 +130,8 @@ TEST_F(AirborneRestTest, Level32sFirstPitLetsThePlayerDownToItsFloor) {
 // Hangs found and not yet mended, kept here to be run by name
 // (--gtest_also_run_disabled_tests) until they are. Over the world's top the
 // map has no shapes to meet, so a jump from a high ledge carries the player
-// over a wall's upper end and down astride it, where the wall holds it; and a
-// body coming down beside a block lands on the very end of its top, below the
-// line, with the wall too close for the player logic's lift.
-TEST_F(AirborneRestTest, DISABLED_JumpsFromHighLedgesAndOntoABlocksCornerDoNotHoldThePlayer) {
+// over a wall's upper end and down astride it, where the wall holds it.
+TEST_F(AirborneRestTest, DISABLED_JumpsOverTheWorldsTopDoNotHoldThePlayer) {
     struct Case {
         const char* level;
         Ledge from;
@@ -145,7 +143,6 @@ TEST_F(AirborneRestTest, DISABLED_JumpsFromHighLedgesAndOntoABlocksCornerDoNotHo
         {"Level_19", {273, 42}, {key::Left, 60, 0, 8}},    // over the top, astride the start's wall
         {"Level_22", {456, 132}, {key::Right, 60, 0, 8}},  // over the top, onto the right side wall
         {"Level_23", {171, 110}, {key::Left, 60, 0, 8}},   // over the top, onto the left side wall
-        {"Level_34", {1182, 293}, {key::Left, 60, 0, 8}},  // on the corner of the second block
     };
     for (const Case& c : cases) {
         int k = 0;
@@ -153,5 +150,27 @@ TEST_F(AirborneRestTest, DISABLED_JumpsFromHighLedgesAndOntoABlocksCornerDoNotHo
         const Hang hang = LongestHang(k, c.walk, 80, &c.from);
         EXPECT_LE(hang.frames, MostStill) << c.level << ": from (" << c.from.x << ", " << c.from.floorY
                                           << ") held in the air at (" << hang.x << ", " << hang.y << ")";
+    }
+}
+
+// A jump that comes down beside a block of the long crossings, its feet just
+// under the block's top, lands on the end of the top and is lifted onto it,
+// instead of hanging on the corner beside the wall.
+TEST_F(AirborneRestTest, ABlocksCornerNeverHoldsThePlayerBesideIt) {
+    struct Case {
+        Ledge from;
+        Walk walk;
+    };
+    const Case cases[] = {
+        {{1182, 293}, {key::Left, 60, 0, 8}},   // back from the stones onto the second block's right corner
+        {{3737, 248}, {key::Right, 60, 0, 8}},  // on from the high stone to the fifth block's left corner
+        {{3755, 248}, {key::Right, 60, 0, 3}},
+    };
+    int k = 0;
+    while (nolt::LevelRecordOf(k).name != "Level_34") ++k;
+    for (const Case& c : cases) {
+        const Hang hang = LongestHang(k, c.walk, 80, &c.from);
+        EXPECT_LE(hang.frames, MostStill) << "from (" << c.from.x << ", " << c.from.floorY << ") held in the air at ("
+                                          << hang.x << ", " << hang.y << ")";
     }
 }
