@@ -174,3 +174,29 @@ TEST_F(AirborneRestTest, ABlocksCornerNeverHoldsThePlayerBesideIt) {
                                           << hang.x << ", " << hang.y << ")";
     }
 }
+
+// Also found and not yet mended: a jump that comes down beside a fence, a
+// block or a step of the runs, and stops there, in the air, until a key
+// moves the player (the blocks of the runs, given a top that reaches past
+// their walls as the long crossings' do, change the recorded play of
+// Level_7 and Level_17).
+TEST_F(AirborneRestTest, DISABLED_JumpsBesideTheRunsObstaclesDoNotHoldThePlayer) {
+    struct Case {
+        const char* level;
+        Ledge from;
+        Walk walk;
+    };
+    const Case cases[] = {
+        {"Level_2", {148, 394}, {key::Right, 60, 0, 8}}, {"Level_2", {166, 394}, {key::Right, 60, 0, 3}},
+        {"Level_5", {405, 327}, {key::Left, 60, 0, 8}},  {"Level_8", {166, 344}, {key::Right, 60, 0, 8}},
+        {"Level_8", {184, 344}, {key::Right, 60, 0, 3}}, {"Level_9", {52, 339}, {key::Right, 60, 0, 8}},
+        {"Level_11", {878, 300}, {key::Left, 60, 0, 8}}, {"Level_15", {960, 390}, {key::Left, 60, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        int k = 0;
+        while (nolt::LevelRecordOf(k).name != c.level) ++k;
+        const Hang hang = LongestHang(k, c.walk, 80, &c.from);
+        EXPECT_LE(hang.frames, MostStill) << c.level << ": from (" << c.from.x << ", " << c.from.floorY
+                                          << ") held in the air at (" << hang.x << ", " << hang.y << ")";
+    }
+}
