@@ -89,6 +89,22 @@ protected:
         ClearReports();
         return worst;
     }
+
+    // A jump from a floor of the level, then the player left alone.
+    struct LedgeJump {
+        const char* level;
+        Ledge from;
+        Walk walk;
+    };
+    void ExpectNoHang(std::initializer_list<LedgeJump> jumps) {
+        for (const LedgeJump& j : jumps) {
+            int k = 0;
+            while (nolt::LevelRecordOf(k).name != j.level) ++k;
+            const Hang hang = LongestHang(k, j.walk, 80, &j.from);
+            EXPECT_LE(hang.frames, MostStill) << j.level << ": from (" << j.from.x << ", " << j.from.floorY
+                                              << ") held in the air at (" << hang.x << ", " << hang.y << ")";
+        }
+    }
 };
 
 TEST_F(AirborneRestTest, NoLevelHoldsThePlayerInTheAir) {
@@ -132,47 +148,24 @@ TEST_F(AirborneRestTest, Level32sFirstPitLetsThePlayerDownToItsFloor) {
 // map has no shapes to meet, so a jump from a high ledge carries the player
 // over a wall's upper end and down astride it, where the wall holds it.
 TEST_F(AirborneRestTest, DISABLED_JumpsOverTheWorldsTopDoNotHoldThePlayer) {
-    struct Case {
-        const char* level;
-        Ledge from;
-        Walk walk;
-    };
-    const Case cases[] = {
+    ExpectNoHang({
         {"Level_9", {463, 114}, {key::Right, 60, 0, 3}},   // over the top, onto the right side wall
         {"Level_19", {461, 111}, {key::Right, 60, 0, 3}},  // the same
         {"Level_19", {273, 42}, {key::Left, 60, 0, 8}},    // over the top, astride the start's wall
         {"Level_22", {456, 132}, {key::Right, 60, 0, 8}},  // over the top, onto the right side wall
         {"Level_23", {171, 110}, {key::Left, 60, 0, 8}},   // over the top, onto the left side wall
-    };
-    for (const Case& c : cases) {
-        int k = 0;
-        while (nolt::LevelRecordOf(k).name != c.level) ++k;
-        const Hang hang = LongestHang(k, c.walk, 80, &c.from);
-        EXPECT_LE(hang.frames, MostStill) << c.level << ": from (" << c.from.x << ", " << c.from.floorY
-                                          << ") held in the air at (" << hang.x << ", " << hang.y << ")";
-    }
+    });
 }
 
 // A jump that comes down beside a block of the long crossings, its feet just
 // under the block's top, lands on the end of the top and is lifted onto it,
 // instead of hanging on the corner beside the wall.
 TEST_F(AirborneRestTest, ABlocksCornerNeverHoldsThePlayerBesideIt) {
-    struct Case {
-        Ledge from;
-        Walk walk;
-    };
-    const Case cases[] = {
-        {{1182, 293}, {key::Left, 60, 0, 8}},   // back from the stones onto the second block's right corner
-        {{3737, 248}, {key::Right, 60, 0, 8}},  // on from the high stone to the fifth block's left corner
-        {{3755, 248}, {key::Right, 60, 0, 3}},
-    };
-    int k = 0;
-    while (nolt::LevelRecordOf(k).name != "Level_34") ++k;
-    for (const Case& c : cases) {
-        const Hang hang = LongestHang(k, c.walk, 80, &c.from);
-        EXPECT_LE(hang.frames, MostStill) << "from (" << c.from.x << ", " << c.from.floorY << ") held in the air at ("
-                                          << hang.x << ", " << hang.y << ")";
-    }
+    ExpectNoHang({
+        {"Level_34", {1182, 293}, {key::Left, 60, 0, 8}},   // back from the stones onto the second block's right corner
+        {"Level_34", {3737, 248}, {key::Right, 60, 0, 8}},  // on from the high stone to the fifth block's left corner
+        {"Level_34", {3755, 248}, {key::Right, 60, 0, 3}},
+    });
 }
 
 // Also found and not yet mended: a jump that comes down beside a fence, a
@@ -181,22 +174,14 @@ TEST_F(AirborneRestTest, ABlocksCornerNeverHoldsThePlayerBesideIt) {
 // their walls as the long crossings' do, change the recorded play of
 // Level_7 and Level_17).
 TEST_F(AirborneRestTest, DISABLED_JumpsBesideTheRunsObstaclesDoNotHoldThePlayer) {
-    struct Case {
-        const char* level;
-        Ledge from;
-        Walk walk;
-    };
-    const Case cases[] = {
-        {"Level_2", {148, 394}, {key::Right, 60, 0, 8}}, {"Level_2", {166, 394}, {key::Right, 60, 0, 3}},
-        {"Level_5", {405, 327}, {key::Left, 60, 0, 8}},  {"Level_8", {166, 344}, {key::Right, 60, 0, 8}},
-        {"Level_8", {184, 344}, {key::Right, 60, 0, 3}}, {"Level_9", {52, 339}, {key::Right, 60, 0, 8}},
-        {"Level_11", {878, 300}, {key::Left, 60, 0, 8}}, {"Level_15", {960, 390}, {key::Left, 60, 0, 3}},
-    };
-    for (const Case& c : cases) {
-        int k = 0;
-        while (nolt::LevelRecordOf(k).name != c.level) ++k;
-        const Hang hang = LongestHang(k, c.walk, 80, &c.from);
-        EXPECT_LE(hang.frames, MostStill) << c.level << ": from (" << c.from.x << ", " << c.from.floorY
-                                          << ") held in the air at (" << hang.x << ", " << hang.y << ")";
-    }
+    ExpectNoHang({
+        {"Level_2", {148, 394}, {key::Right, 60, 0, 8}},
+        {"Level_2", {166, 394}, {key::Right, 60, 0, 3}},
+        {"Level_5", {405, 327}, {key::Left, 60, 0, 8}},
+        {"Level_8", {166, 344}, {key::Right, 60, 0, 8}},
+        {"Level_8", {184, 344}, {key::Right, 60, 0, 3}},
+        {"Level_9", {52, 339}, {key::Right, 60, 0, 8}},
+        {"Level_11", {878, 300}, {key::Left, 60, 0, 8}},
+        {"Level_15", {960, 390}, {key::Left, 60, 0, 3}},
+    });
 }
