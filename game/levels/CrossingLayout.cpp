@@ -138,7 +138,12 @@ std::vector<SegmentRecord> CrossingLayout(const CrossingShape& s) {
             case Crossing::Block: {
                 const float h = BlockHeight(p.t);
                 out.push_back(WallFacingLeft(x, g - h, g));
-                out.push_back(FloorLine(x, x + w, g - h));
+                // The top reaches 2 pixels past each wall, as a cap across a
+                // fence does: a body coming down beside the block meets the
+                // top's end out of the wall's reach and is lifted onto it,
+                // rather than caught on the corner, under the line, by a wall
+                // too close for the lift.
+                out.push_back(FloorLine(x - 2, x + w + 2, g - h));
                 out.push_back(WallFacingRight(x + w, g - h, g));
                 break;
             }

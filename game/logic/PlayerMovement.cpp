@@ -50,11 +50,11 @@ void Airborne(const char* stateName, bool savesOnEntering, int entering, void* o
     s->GhostCollisionWithMap(ghost);
     s->GhostCollisionWithSprite(ghost);
 
-    if (WallAt(s, LookLeft, 1) || WallAt(s, LookRight, 1)) {
-        s->GhostCollisionWithMap(false);
-        s->GhostCollisionWithSprite(false);
-        s->VectorDirection(0, s->DirectionY(), 0);
-    }
+    // Beside a wall the horizontal motion stops, and the keys cannot push into
+    // it. The ghost stays while a floor runs through the body: made solid, that
+    // floor would catch the body's sides and hold the player in the air for
+    // good (risen from under the ground beside a block's foot, say).
+    if (WallAt(s, LookLeft, 1) || WallAt(s, LookRight, 1)) s->VectorDirection(0, s->DirectionY(), 0);
     if (s->LookAheadCollisionWithMap(LookUp, 1, FloorId)) {
         s->GhostCollisionWithMap(false);
         s->GhostCollisionWithSprite(false);
