@@ -444,8 +444,8 @@ TEST_F(LevelRunTest, MainCharacterOutsideTheScrollingBoxEndsTheGame) {
     // Each run is a program of its own: a fork would carry the threads earlier
     // tests started, which the leak check at its exit counts.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Case& c : {Case{16, false}, Case{45, false}, Case{15, true}, Case{46, true},
-                          Case{46, true, std::string(600, 'h')}}) {
+    for (const Case& c :
+         {Case{16, false}, Case{45, false}, Case{15, true}, Case{46, true}, Case{46, true, std::string(600, 'h')}}) {
         SCOPED_TRACE(c.x);
         auto run = [&c] {
             qel::SetMessageBoxObserver(
