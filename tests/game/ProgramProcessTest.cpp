@@ -389,40 +389,66 @@ TEST_F(ProgramProcess, ASecondCopyEndsWithANonZeroStatusAndSaysWhy) {
 
 // A start that cannot run the game says why and ends with a status a launcher
 // can tell from success; with no display at all the game must not run unseen
-// on a stand-in display for ever.
+// on a stand-in display for ever. Of an X server the message says whether it
+// was not there or refused this user; nothing SDL said about another service
+// (its stand-in drivers) is quoted.
 TEST_F(ProgramProcess, AStartThatCannotRunTheGameEndsWithANonZeroStatus) {
     struct Case {
-        const char* what;
+        std::string what;
         std::map<std::string, std::string> changed;
         std::vector<std::string> unset;
-        const char* says;
+        std::string says;
     };
-    const Case cases[] = {
+    const std::string noDisplay = "Exit error.: Internal error!\nThere is no display to open the window on: ";
+    const std::string orSet = ", or set DISPLAY or WAYLAND_DISPLAY to a display that does.\n";
+    const std::vector<Case> cases = {
         {"no display",
          {},
          {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"},
-         "Exit error.: Internal error!\nThere is no display to open the window on: start the game from a desktop "
-         "session, or set DISPLAY (an X server's display, such as :0) or WAYLAND_DISPLAY.\n"},
-        // Nothing of what SDL said before about another service is quoted.
-        {"a display that cannot be opened",
+         noDisplay + "start the game from a desktop session, or set DISPLAY (an X server's display, such as :0) or "
+                     "WAYLAND_DISPLAY.\n"},
+        {"no X server there",
          {{"DISPLAY", ":65432"}},
          {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"},
-         "Exit error.: Internal error!\nThere is no display to open the window on: DISPLAY=:65432 cannot be opened. "
-         "Check that its server runs and lets this user in (for an X server, XAUTHORITY names the file that holds its "
-         "key), or set DISPLAY or WAYLAND_DISPLAY to a display that does.\n"},
+         noDisplay + "no X server answers at DISPLAY=:65432. Start the game where one runs" + orSet},
         {"no sound device",
          {{"SDL_AUDIODRIVER", "no-such-driver"}},
          {},
          "Exit error.: There is an error in the sound device or no driver was found.\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto game = StartGame("", "game.err", c.changed, c.unset);
-        const std::optional<int> status = game->WaitForEnd(c.what);
-        ASSERT_TRUE(status) << "still running a minute later; " << game->ErrorText();
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
-        EXPECT_NE(game->ErrorText().find(c.says), std::string::npos) << game->ErrorText();
-    }
+    const auto check = [&](const std::vector<Case>& table) {
+        for (const Case& c : table) {
+            SCOPED_TRACE(c.what);
+            auto game = StartGame("", "game.err", c.changed, c.unset);
+            const std::optional<int> status = game->WaitForEnd(c.what.c_str());
+            ASSERT_TRUE(status) << "still running a minute later; " << game->ErrorText();
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+            EXPECT_NE(game->ErrorText().find(c.says), std::string::npos) << game->ErrorText();
+            EXPECT_EQ(game->ErrorText().find("devindex"), std::string::npos) << game->ErrorText();
+        }
+    };
+    check(cases);
+
+    // A server that lets in only who holds its key; the game's key is another
+    // one, or none (HOME holds no .Xauthority). SDL's own driver is asked for
+    // by name, and left to choose.
+    VirtualDisplay keyed(VirtualDisplay::NoWindowManager, (root / "server-key").string());
+    REQUIRE_VIRTUAL_DISPLAY(keyed);
+    const std::string wrongKey = (root / "wrong-key").string();
+    ASSERT_TRUE(VirtualDisplay::WriteKeyFile(wrongKey, VirtualDisplay::NewKey()));
+    const std::string refused = noDisplay + "the X server at DISPLAY=" + keyed.Name() + " refused this user: ";
+    const std::string setKey = ". Set XAUTHORITY to the file that holds the server's key" + orSet;
+    check({
+        {"a wrong key, SDL's X11 driver asked for",
+         {{"DISPLAY", keyed.Name()}, {"SDL_VIDEODRIVER", "x11"}, {"XAUTHORITY", wrongKey}},
+         {"WAYLAND_DISPLAY"},
+         refused + "XAUTHORITY=" + wrongKey + " holds no key it takes" + setKey},
+        {"no key, SDL's driver of its choice",
+         {{"DISPLAY", keyed.Name()}},
+         {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY"},
+         refused + "XAUTHORITY is not set, and " + (root / "home").string() + "/.Xauthority holds no key it takes" +
+             setKey},
+    });
 }
 
 // Every file under a folder, by its path in it.

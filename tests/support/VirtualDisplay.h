@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,25 +67,30 @@ public:
         return std::string();
     }
 
-    explicit VirtualDisplay(Manager manager = NoWindowManager) {
+    // `keyFile`: the server lets in only clients that hold the key written
+    // there (an X authority file); the test's own connection holds it.
+    explicit VirtualDisplay(Manager manager = NoWindowManager, const std::string& keyFile = "") {
         const std::string program = ServerProgram();
         int numberPipe[2];
         if (program.empty() || ::pipe(numberPipe) != 0) return;
+        const std::string key = keyFile.empty() ? std::string() : NewKey();
+        std::vector<std::string> arguments = {
+            program, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        if (!key.empty() && WriteKeyFile(keyFile, key)) arguments.insert(arguments.end(), {"-auth", keyFile});
         // The server writes the display number it chose to this descriptor.
-        server_ = std::make_unique<ChildProcess>(ChildProcess::Options{
-            {program, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-            {},
-            "",
-            "/dev/null",
-            false,
-            numberPipe[1]});
+        server_ =
+            std::make_unique<ChildProcess>(ChildProcess::Options{arguments, {}, "", "/dev/null", false, numberPipe[1]});
         ::close(numberPipe[1]);
         name_ = ReadDisplayName(numberPipe[0]);
         ::close(numberPipe[0]);
         // A window may go between finding it and asking about it: Xlib's own
         // handler would end the test program.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (!key.empty())
+            XSetAuthorization(const_cast<char*>(KeyKind), int(std::strlen(KeyKind)), const_cast<char*>(key.data()),
+                              int(key.size()));
         if (!name_.empty()) connection_ = XOpenDisplay(name_.c_str());
+        if (!key.empty()) XSetAuthorization(nullptr, 0, nullptr, 0);
         if (manager == WithWindowManager && connection_ != nullptr) StartWindowManager();
     }
     ~VirtualDisplay() {
@@ -99,6 +106,31 @@ public:
     bool Available() const { return connection_ != nullptr; }
     bool Managed() const { return managed_; }
     const std::string& Name() const { return name_; }
+
+    static constexpr const char* KeyKind = "MIT-MAGIC-COOKIE-1";
+
+    // 16 random bytes.
+    static std::string NewKey() {
+        std::string key(16, '\0');
+        std::ifstream("/dev/urandom", std::ios::binary).read(key.data(), std::streamsize(key.size()));
+        return key;
+    }
+
+    // An X authority file of one key that serves every display.
+    static bool WriteKeyFile(const std::string& path, const std::string& key) {
+        std::string entry;
+        const auto field = [&](const std::string& bytes) {
+            entry += char(bytes.size() >> 8), entry += char(bytes.size() & 0xFF), entry += bytes;
+        };
+        entry += "\xFF\xFF";  // any address
+        field("");
+        field("");  // any display number
+        field(KeyKind);
+        field(key);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << entry;
+        return bool(file.flush());
+    }
 
     // A top-level window with that name, or 0; under a window manager, the
     // program's own window inside the manager's frame.
