@@ -245,16 +245,17 @@ std::vector<float> ReadCapture(const fs::path& path) {
     return samples;
 }
 
-// Where the piece's opening starts in the capture, at or after `from`; npos
-// when it does not.
-std::size_t FindOpening(const std::vector<float>& captured, const std::vector<float>& piece, std::size_t from) {
+// Where the piece's opening starts in the capture, each time, at or after `from`.
+std::vector<std::size_t> Openings(const std::vector<float>& captured, const std::vector<float>& piece,
+                                  std::size_t from) {
     constexpr std::size_t Opening = 512;
+    std::vector<std::size_t> found;
     for (std::size_t at = from; at + Opening <= captured.size(); ++at) {
         std::size_t i = 0;
         while (i < Opening && captured[at + i] == piece[i]) ++i;
-        if (i == Opening) return at;
+        if (i == Opening) found.push_back(at);
     }
-    return std::string::npos;
+    return found;
 }
 
 std::size_t LongestDigitalSilence(const std::vector<float>& samples, std::size_t from, std::size_t to) {
@@ -330,9 +331,13 @@ TEST_F(LevelMusicPlayed, ALevelsMusicLoopsSampleForSampleOnTheDevice) {
     ASSERT_TRUE(enough) << "Level_10's music did not play for long enough";
 
     const std::vector<float> played = ReadCapture(capture);
-    const std::size_t start = FindOpening(played, piece.samples, std::size_t(levelStart / 4));
-    ASSERT_NE(start, std::string::npos) << "the piece was not played sample for sample";
+    // The last start of the piece, of those the loop's seams follow.
     const std::size_t length = piece.samples.size(), second = 44100;
+    const std::vector<std::size_t> openings = Openings(played, piece.samples, std::size_t(levelStart / 4));
+    ASSERT_GE(openings.size(), 3u) << "the piece was not played sample for sample twice over";
+    std::size_t start = openings.front();
+    for (std::size_t i = 0; i + 2 < openings.size(); ++i)
+        if (openings[i + 1] - openings[i] == length && openings[i + 2] - openings[i + 1] == length) start = openings[i];
     for (std::size_t seam : {start + length, start + 2 * length}) {
         SCOPED_TRACE("seam at " + std::to_string(seam));
         ASSERT_LE(seam + second, played.size());
