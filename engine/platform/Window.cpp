@@ -190,13 +190,35 @@ std::string WhyNoWindow() {
     if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0'))
         return "There is no display to open the window on: start the game from a desktop session, or set DISPLAY "
                "(an X server's display, such as :0) or WAYLAND_DISPLAY.";
-    const std::string named =
-        x11 != nullptr && *x11 != '\0' ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
+    const std::string prefix = "There is no display to open the window on: ";
+    const std::string orSet = ", or set DISPLAY or WAYLAND_DISPLAY to a display that does.";
+    if (x11 != nullptr && *x11 != '\0') {
+        // SDL only says that its X11 driver is not available: why is asked of
+        // the server's socket.
+        const std::string named = std::string("DISPLAY=") + x11;
+        switch (X11ServerAt(x11)) {
+            case X11Server::NotAnswering:
+                return prefix + "no X server answers at " + named + ". Start the game where one runs" + orSet;
+            case X11Server::Answering: {
+                const char* authority = std::getenv("XAUTHORITY");
+                const char* home = std::getenv("HOME");
+                const std::string keys = authority != nullptr && *authority != '\0'
+                                             ? std::string("XAUTHORITY=") + authority + " holds no key it takes"
+                                             : std::string("XAUTHORITY is not set, and ") +
+                                                   (home != nullptr ? home : "~") +
+                                                   "/.Xauthority holds no key it takes";
+                return prefix + "the X server at " + named + " refused this user: " + keys +
+                       ". Set XAUTHORITY to the file that holds the server's key" + orSet;
+            }
+            case X11Server::UnknownName:
+                return prefix + named +
+                       " is no X display's name (such as :0 or host:0). Set DISPLAY or "
+                       "WAYLAND_DISPLAY to a display that runs.";
+        }
+    }
     const std::string said = VideoFailure();
-    return "There is no display to open the window on: " + named + " cannot be opened" +
-           (said.empty() ? std::string() : " (" + said + ")") +
-           ". Check that its server runs and lets this user in (for an X server, XAUTHORITY names the file that "
-           "holds its key), or set DISPLAY or WAYLAND_DISPLAY to a display that does.";
+    return prefix + "WAYLAND_DISPLAY=" + wayland + " cannot be opened" +
+           (said.empty() ? std::string() : " (" + said + ")") + ". Check that its compositor runs" + orSet;
 }
 
 std::int32_t Window::WindowedWidth() const { return impl_->windowedWidth; }

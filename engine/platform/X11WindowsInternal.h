@@ -5,6 +5,7 @@
 // X server in DISPLAY.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace qel {
 
@@ -16,5 +17,11 @@ std::uint64_t X11RootWindow();
 // window's size changes and exposures, which SDL then reports as for a window
 // of its own. Input is not asked for: it stays the owner's.
 void X11FollowForeignWindow(void* sdlDisplay, std::uint64_t id);
+
+// Whether an X server takes connections where the display name (DISPLAY's
+// form, "host:0.0", ":1") points: what sets a server that is not there apart
+// from one that refused this user, which Xlib only writes on standard error.
+enum class X11Server { UnknownName, NotAnswering, Answering };
+X11Server X11ServerAt(const std::string& displayName);
 
 }  // namespace qel

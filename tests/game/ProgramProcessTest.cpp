@@ -35,13 +35,21 @@ struct Rectangle {
     int left, top, right, bottom;  // inclusive
 };
 
+// The colour of the game's point (x, y) of its 640 x 480 frame, wherever the
+// window shows it: scaled to fit, its aspect kept, centred.
+std::uint32_t GamePoint(const VirtualDisplay::Picture& picture, int x, int y) {
+    const double scale = std::min(picture.width / 640.0, picture.height / 480.0);
+    return picture.At(int((picture.width - 640 * scale) / 2 + (x + 0.5) * scale),
+                      int((picture.height - 480 * scale) / 2 + (y + 0.5) * scale));
+}
+
 // A point inside the Menu's cursor, the white arrow beside START; beside LOAD
 // it stands a row lower.
 constexpr int MenuCursorX = 236, MenuCursorY = 358, MenuRowHeight = 38;
 bool CursorWhite(std::uint32_t p) { return (p >> 16) >= 0xE0 && ((p >> 8) & 0xFF) >= 0xE0 && (p & 0xFF) >= 0xE0; }
 bool MenuCursorShown(const VirtualDisplay::Picture& picture) {
-    return CursorWhite(picture.At(MenuCursorX, MenuCursorY)) ||
-           CursorWhite(picture.At(MenuCursorX, MenuCursorY + MenuRowHeight));
+    return CursorWhite(GamePoint(picture, MenuCursorX, MenuCursorY)) ||
+           CursorWhite(GamePoint(picture, MenuCursorX, MenuCursorY + MenuRowHeight));
 }
 
 bool BoxGrey(std::uint32_t p) {
@@ -70,6 +78,26 @@ std::optional<Rectangle> BoxInWindow(const VirtualDisplay::Picture& picture) {
     return box;
 }
 
+bool TextDark(std::uint32_t p) { return (p >> 16) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80; }
+
+// The box's lines of dark text (its title and its button's label among them),
+// and the column of the rightmost dark pixel in it.
+struct BoxText {
+    int lines = 0, right = -1;
+};
+BoxText TextIn(const VirtualDisplay::Picture& picture, const Rectangle& box) {
+    BoxText text;
+    bool inLine = false;
+    for (int y = box.top; y <= box.bottom; ++y) {
+        bool dark = false;
+        for (int x = box.left + 1; x < box.right; ++x)
+            if (TextDark(picture.At(x, y))) dark = true, text.right = std::max(text.right, x);
+        if (dark && !inLine) ++text.lines;
+        inLine = dark;
+    }
+    return text;
+}
+
 // A fresh home, data folder and working directory for each run. The save on
 // entering a level cannot be written: the game's data folder is read-only, and
 // a folder stands where the save would go, which stops a privileged user as
@@ -85,9 +113,12 @@ protected:
         for (const fs::path& folder : {Run(), root / "data" / "nolt"}) fs::permissions(folder, ReadOnly);
     }
     void TearDown() override {
+        // The folders a test made read-only become writable again, to be removed.
         std::error_code ignored;
-        for (const fs::path& folder : {Run(), root / "data" / "nolt"})
-            fs::permissions(folder, fs::perms::owner_all, ignored);
+        for (auto entry = fs::recursive_directory_iterator(root, ignored); entry != fs::recursive_directory_iterator();
+             entry.increment(ignored))
+            if (entry->is_directory(ignored) && !entry->is_symlink(ignored))
+                fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(root, ignored);
     }
 
@@ -125,9 +156,9 @@ protected:
     static std::uint32_t WaitForTheMenu(VirtualDisplay& x, Window window) {
         std::uint32_t menu = 0;
         const bool menuShown = VirtualDisplay::WaitUntil(Patience, [&] {
-            const std::uint32_t before = x.Grab(window).At(20, 20);
+            const std::uint32_t before = GamePoint(x.Grab(window), 20, 20);
             std::this_thread::sleep_for(300ms);
-            return before != 0 && (menu = x.Grab(window).At(20, 20)) == before;
+            return before != 0 && (menu = GamePoint(x.Grab(window), 20, 20)) == before;
         });
         return menuShown ? menu : 0;
     }
@@ -157,29 +188,37 @@ protected:
 
     enum class Start { NewGame, LoadTheSave };
 
-    // Runs `program` under an X server of its own until the Menu's choice has
-    // reached the save in HOME's data folder (a new game's level writes it on
-    // entry; LOAD reads it), then ends it with SIGTERM: status 0.
-    void PlayOnce(Start start, const fs::path& home) {
+    // Chooses START or LOAD in the Menu that takes keys, until the choice has
+    // reached the save in HOME's data folder: a new game's level writes it on
+    // entry; LOAD reads it.
+    static bool ChooseInTheMenu(VirtualDisplay& x, Window window, Start start, const fs::path& home) {
         const fs::path save = home / ".local/share/nolt/nolt.sav";
+        OpenCounter opened((home / ".local/share/nolt").string());
+        // LOAD is the menu's second row: Down moves the cursor there. A key
+        // is pressed again while the cursor shows in the wrong row, or at all.
+        auto lastPress = std::chrono::steady_clock::now() - 1h;
+        return VirtualDisplay::WaitUntil(Patience, [&] {
+            if (start == Start::LoadTheSave ? opened.Opens("nolt.sav") > 0 : fs::is_regular_file(save)) return true;
+            const VirtualDisplay::Picture picture = x.Grab(window);
+            const bool onStart = CursorWhite(GamePoint(picture, MenuCursorX, MenuCursorY)),
+                       onLoad = CursorWhite(GamePoint(picture, MenuCursorX, MenuCursorY + MenuRowHeight));
+            if ((onStart || onLoad) && std::chrono::steady_clock::now() - lastPress > 1s) {
+                x.PressKey(onStart && start == Start::LoadTheSave ? XK_Down : XK_Return);
+                lastPress = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
+    }
+
+    // Runs `program` under an X server of its own until the Menu's choice has
+    // reached the save, then ends it with SIGTERM: status 0.
+    void PlayOnce(Start start, const fs::path& home) {
         VirtualDisplay x;
         REQUIRE_VIRTUAL_DISPLAY(x);
         std::unique_ptr<ChildProcess> game;
         const Window window = StartAtTheMenu(x, game);
         ASSERT_NE(window, 0u) << "no Menu; " << game->ErrorText();
-        OpenCounter opened((home / ".local/share/nolt").string());
-        // LOAD is the menu's second row. Return is pressed again while the
-        // menu still shows.
-        if (start == Start::LoadTheSave) x.PressKey(XK_Down);
-        auto lastPress = std::chrono::steady_clock::now() - 1h;
-        EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] {
-            if (start == Start::LoadTheSave ? opened.Opens("nolt.sav") > 0 : fs::is_regular_file(save)) return true;
-            if (MenuCursorShown(x.Grab(window)) && std::chrono::steady_clock::now() - lastPress > 1s) {
-                x.PressKey(XK_Return);
-                lastPress = std::chrono::steady_clock::now();
-            }
-            return false;
-        })) << game->ErrorText();
+        EXPECT_TRUE(ChooseInTheMenu(x, window, start, home)) << game->ErrorText();
         game->Signal(SIGTERM);
         EXPECT_EQ(game->WaitForEnd("the game, on SIGTERM"), std::optional<int>(0)) << game->ErrorText();
     }
@@ -230,7 +269,13 @@ std::vector<std::string> LeftInFolder(const fs::path& folder) {
     return names;
 }
 
+// The save error names the data folder: a long one (here 125 characters,
+// where the window holds about 100) is wrapped onto lines inside the box.
 TEST_F(ProgramProcess, TheBoxInTheGamesWindowIsCentredAndAnswersReturnAndEscapePressedThere) {
+    const fs::path data = root / "a-player's-data-folder" / "with-a-name-long-enough-to-be-wrapped-in-the-box";
+    fs::create_directories(data / "nolt" / "nolt.sav");
+    fs::permissions(data / "nolt", ReadOnly);
+    moreVariables["XDG_DATA_HOME"] = data.string();
     for (KeySym key : {XK_Return, XK_Escape}) {
         SCOPED_TRACE(XKeysymToString(key));
         VirtualDisplay x;
@@ -243,8 +288,13 @@ TEST_F(ProgramProcess, TheBoxInTheGamesWindowIsCentredAndAnswersReturnAndEscapeP
 
         int left = 0, top = 0, width = 0, height = 0;
         ASSERT_TRUE(x.Placement(window, left, top, width, height));
+        EXPECT_GT(box->left, 0) << "inside the window";
+        EXPECT_LT(box->right, width - 1) << "inside the window";
         EXPECT_NEAR(box->left + box->right, width - 1, 4) << "centred across the window";
         EXPECT_NEAR(box->top + box->bottom, height - 1, 4) << "centred down the window";
+        const BoxText text = TextIn(x.Grab(window), *box);
+        EXPECT_GE(text.lines, 4) << "the title, two lines of text or more, the button";
+        EXPECT_LT(text.right, box->right - 4) << "the text runs to the box's edge";
 
         x.PressKey(key);
         EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return !BoxInWindow(x.Grab(window)); }))
@@ -339,40 +389,66 @@ TEST_F(ProgramProcess, ASecondCopyEndsWithANonZeroStatusAndSaysWhy) {
 
 // A start that cannot run the game says why and ends with a status a launcher
 // can tell from success; with no display at all the game must not run unseen
-// on a stand-in display for ever.
+// on a stand-in display for ever. Of an X server the message says whether it
+// was not there or refused this user; nothing SDL said about another service
+// (its stand-in drivers) is quoted.
 TEST_F(ProgramProcess, AStartThatCannotRunTheGameEndsWithANonZeroStatus) {
     struct Case {
-        const char* what;
+        std::string what;
         std::map<std::string, std::string> changed;
         std::vector<std::string> unset;
-        const char* says;
+        std::string says;
     };
-    const Case cases[] = {
+    const std::string noDisplay = "Exit error.: Internal error!\nThere is no display to open the window on: ";
+    const std::string orSet = ", or set DISPLAY or WAYLAND_DISPLAY to a display that does.\n";
+    const std::vector<Case> cases = {
         {"no display",
          {},
          {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"},
-         "Exit error.: Internal error!\nThere is no display to open the window on: start the game from a desktop "
-         "session, or set DISPLAY (an X server's display, such as :0) or WAYLAND_DISPLAY.\n"},
-        // Nothing of what SDL said before about another service is quoted.
-        {"a display that cannot be opened",
+         noDisplay + "start the game from a desktop session, or set DISPLAY (an X server's display, such as :0) or "
+                     "WAYLAND_DISPLAY.\n"},
+        {"no X server there",
          {{"DISPLAY", ":65432"}},
          {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"},
-         "Exit error.: Internal error!\nThere is no display to open the window on: DISPLAY=:65432 cannot be opened. "
-         "Check that its server runs and lets this user in (for an X server, XAUTHORITY names the file that holds its "
-         "key), or set DISPLAY or WAYLAND_DISPLAY to a display that does.\n"},
+         noDisplay + "no X server answers at DISPLAY=:65432. Start the game where one runs" + orSet},
         {"no sound device",
          {{"SDL_AUDIODRIVER", "no-such-driver"}},
          {},
          "Exit error.: There is an error in the sound device or no driver was found.\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto game = StartGame("", "game.err", c.changed, c.unset);
-        const std::optional<int> status = game->WaitForEnd(c.what);
-        ASSERT_TRUE(status) << "still running a minute later; " << game->ErrorText();
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
-        EXPECT_NE(game->ErrorText().find(c.says), std::string::npos) << game->ErrorText();
-    }
+    const auto check = [&](const std::vector<Case>& table) {
+        for (const Case& c : table) {
+            SCOPED_TRACE(c.what);
+            auto game = StartGame("", "game.err", c.changed, c.unset);
+            const std::optional<int> status = game->WaitForEnd(c.what.c_str());
+            ASSERT_TRUE(status) << "still running a minute later; " << game->ErrorText();
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "status " << *status;
+            EXPECT_NE(game->ErrorText().find(c.says), std::string::npos) << game->ErrorText();
+            EXPECT_EQ(game->ErrorText().find("devindex"), std::string::npos) << game->ErrorText();
+        }
+    };
+    check(cases);
+
+    // A server that lets in only who holds its key; the game's key is another
+    // one, or none (HOME holds no .Xauthority). SDL's own driver is asked for
+    // by name, and left to choose.
+    VirtualDisplay keyed(VirtualDisplay::NoWindowManager, (root / "server-key").string());
+    REQUIRE_VIRTUAL_DISPLAY(keyed);
+    const std::string wrongKey = (root / "wrong-key").string();
+    ASSERT_TRUE(VirtualDisplay::WriteKeyFile(wrongKey, VirtualDisplay::NewKey()));
+    const std::string refused = noDisplay + "the X server at DISPLAY=" + keyed.Name() + " refused this user: ";
+    const std::string setKey = ". Set XAUTHORITY to the file that holds the server's key" + orSet;
+    check({
+        {"a wrong key, SDL's X11 driver asked for",
+         {{"DISPLAY", keyed.Name()}, {"SDL_VIDEODRIVER", "x11"}, {"XAUTHORITY", wrongKey}},
+         {"WAYLAND_DISPLAY"},
+         refused + "XAUTHORITY=" + wrongKey + " holds no key it takes" + setKey},
+        {"no key, SDL's driver of its choice",
+         {{"DISPLAY", keyed.Name()}},
+         {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY"},
+         refused + "XAUTHORITY is not set, and " + (root / "home").string() + "/.Xauthority holds no key it takes" +
+             setKey},
+    });
 }
 
 // Every file under a folder, by its path in it.
@@ -458,6 +534,46 @@ TEST_F(ProgramProcess, AnInstalledGameRunsFromItsReadOnlyTreeAsAnUnprivilegedUse
     fs::permissions(root, fs::perms::owner_all, ignored);
     for (const fs::path& folder : writable)
         fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
+std::string TextOf(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The player saved in a window, then chose full screen: by F12 in the Menu,
+// and in the next run from the settings file F12 wrote. LOAD of the save keeps
+// the game full screen, and the file keeps the player's choice. Only a window
+// manager makes a window full screen.
+TEST_F(ProgramProcess, LoadingASaveMadeInAWindowKeepsThePlayersFullScreen) {
+    const fs::path home = root / "home", settings = home / ".config/nolt/settings.ini";
+    UseHomesOwnFolders();
+    PlayOnce(Start::NewGame, home);
+    ASSERT_TRUE(fs::is_regular_file(home / ".local/share/nolt/nolt.sav"));
+
+    VirtualDisplay x(VirtualDisplay::WithWindowManager);
+    REQUIRE_WINDOW_MANAGER(x);
+    for (const bool byF12 : {true, false}) {
+        SCOPED_TRACE(byF12 ? "F12 in the Menu" : "full screen from the settings file");
+        std::unique_ptr<ChildProcess> game;
+        const Window window = StartAtTheMenu(x, game);
+        ASSERT_NE(window, 0u) << "no Menu; " << game->ErrorText();
+        const std::uint32_t menu = GamePoint(x.Grab(window), 20, 20);
+        if (byF12) x.PressKey(XK_F12);
+        ASSERT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return x.FullScreen(window); })) << game->ErrorText();
+        ASSERT_TRUE(ChooseInTheMenu(x, window, Start::LoadTheSave, home)) << game->ErrorText();
+        // The loaded level shows: its picture replaces the Menu's and holds still.
+        EXPECT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] {
+            const std::uint32_t before = GamePoint(x.Grab(window), 20, 20);
+            std::this_thread::sleep_for(300ms);
+            return before != 0 && before != menu && GamePoint(x.Grab(window), 20, 20) == before;
+        })) << "the loaded level did not show";
+        EXPECT_TRUE(x.FullScreen(window)) << "LOAD put the game back into a window";
+
+        game->Signal(SIGTERM);
+        EXPECT_EQ(game->WaitForEnd("the game, on SIGTERM"), std::optional<int>(0)) << game->ErrorText();
+        EXPECT_NE(TextOf(settings).find("fullscreen = yes"), std::string::npos) << TextOf(settings);
+    }
 }
 
 // Without a game window the box is the system's own, whose loop is SDL's. A

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Zlib
-// An X server of the test's own (Xvfb, without a window manager) on a display
-// number it picks itself, and what a person does there: look for a window by
-// its name, look at its pixels, press keys. The keys go through XTest, so they
-// reach whichever window has the keyboard, as a person's would.
+// An X server of the test's own (Xvfb, without a window manager unless asked
+// for openbox) on a display number it picks itself, and what a person does
+// there: look for a window by its name, look at its pixels, press keys. The
+// keys go through XTest, so they reach whichever window has the keyboard, as a
+// person's would.
 #pragma once
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -14,6 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +32,12 @@
     if (VirtualDisplay::ServerProgram().empty()) GTEST_SKIP() << "Xvfb is missing"; \
     ASSERT_TRUE((x).Available()) << "Xvfb did not start"
 
+// The same with a window manager: skipped where openbox is missing.
+#define REQUIRE_WINDOW_MANAGER(x)                                                               \
+    REQUIRE_VIRTUAL_DISPLAY(x);                                                                 \
+    if (VirtualDisplay::ProgramOnPath("openbox").empty()) GTEST_SKIP() << "openbox is missing"; \
+    ASSERT_TRUE((x).Managed()) << "openbox did not start"
+
 class VirtualDisplay {
 public:
     struct Picture {
@@ -39,41 +49,54 @@ public:
         }
     };
 
-    static std::string ServerProgram() {
+    enum Manager { NoWindowManager, WithWindowManager };
+
+    static std::string ServerProgram() { return ProgramOnPath("Xvfb"); }
+
+    // The program's path where PATH finds it, else empty.
+    static std::string ProgramOnPath(const std::string& name) {
         const char* path = std::getenv("PATH");
         std::string folders = path ? path : "/usr/bin:/bin";
         for (std::size_t start = 0; start <= folders.size();) {
             std::size_t end = folders.find(':', start);
             if (end == std::string::npos) end = folders.size();
-            const std::string candidate = folders.substr(start, end - start) + "/Xvfb";
+            const std::string candidate = folders.substr(start, end - start) + "/" + name;
             if (::access(candidate.c_str(), X_OK) == 0) return candidate;
             start = end + 1;
         }
         return std::string();
     }
 
-    VirtualDisplay() {
+    // `keyFile`: the server lets in only clients that hold the key written
+    // there (an X authority file); the test's own connection holds it.
+    explicit VirtualDisplay(Manager manager = NoWindowManager, const std::string& keyFile = "") {
         const std::string program = ServerProgram();
         int numberPipe[2];
         if (program.empty() || ::pipe(numberPipe) != 0) return;
+        const std::string key = keyFile.empty() ? std::string() : NewKey();
+        std::vector<std::string> arguments = {
+            program, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        if (!key.empty() && WriteKeyFile(keyFile, key)) arguments.insert(arguments.end(), {"-auth", keyFile});
         // The server writes the display number it chose to this descriptor.
-        server_ = std::make_unique<ChildProcess>(ChildProcess::Options{
-            {program, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-            {},
-            "",
-            "/dev/null",
-            false,
-            numberPipe[1]});
+        server_ =
+            std::make_unique<ChildProcess>(ChildProcess::Options{arguments, {}, "", "/dev/null", false, numberPipe[1]});
         ::close(numberPipe[1]);
         name_ = ReadDisplayName(numberPipe[0]);
         ::close(numberPipe[0]);
         // A window may go between finding it and asking about it: Xlib's own
         // handler would end the test program.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (!key.empty())
+            XSetAuthorization(const_cast<char*>(KeyKind), int(std::strlen(KeyKind)), const_cast<char*>(key.data()),
+                              int(key.size()));
         if (!name_.empty()) connection_ = XOpenDisplay(name_.c_str());
+        if (!key.empty()) XSetAuthorization(nullptr, 0, nullptr, 0);
+        if (manager == WithWindowManager && connection_ != nullptr) StartWindowManager();
     }
     ~VirtualDisplay() {
         if (connection_ != nullptr) XCloseDisplay(connection_);
+        if (manager_) manager_->Signal(SIGTERM);
+        if (manager_) manager_->WaitFor(std::chrono::seconds(5));
         if (server_) server_->Signal(SIGTERM);
         if (server_) server_->WaitFor(std::chrono::seconds(5));
     }
@@ -81,17 +104,67 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     bool Available() const { return connection_ != nullptr; }
+    bool Managed() const { return managed_; }
     const std::string& Name() const { return name_; }
 
-    // A top-level window with that name, or 0.
+    static constexpr const char* KeyKind = "MIT-MAGIC-COOKIE-1";
+
+    // 16 random bytes.
+    static std::string NewKey() {
+        std::string key(16, '\0');
+        std::ifstream("/dev/urandom", std::ios::binary).read(key.data(), std::streamsize(key.size()));
+        return key;
+    }
+
+    // An X authority file of one key that serves every display.
+    static bool WriteKeyFile(const std::string& path, const std::string& key) {
+        std::string entry;
+        const auto field = [&](const std::string& bytes) {
+            entry += char(bytes.size() >> 8), entry += char(bytes.size() & 0xFF), entry += bytes;
+        };
+        entry += "\xFF\xFF";  // any address
+        field("");
+        field("");  // any display number
+        field(KeyKind);
+        field(key);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << entry;
+        return bool(file.flush());
+    }
+
+    // A top-level window with that name, or 0; under a window manager, the
+    // program's own window inside the manager's frame.
     Window FindWindow(const std::string& name) {
-        Window root = DefaultRootWindow(connection_), parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(connection_, root, &root, &parent, &children, &count) == 0) return 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-            if (NameOf(children[i]) == name) found = children[i];
-        if (children != nullptr) XFree(children);
+        for (Window top : TopLevelWindows()) {
+            if (NameOf(top) == name) return top;
+            if (!managed_) continue;
+            for (Window inner : ChildrenOf(top))
+                if (NameOf(inner) == name) return inner;
+        }
+        return 0;
+    }
+
+    // Full screen as a window manager makes it: the state says so and the
+    // window covers the screen.
+    bool FullScreen(Window window) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (!Placement(window, x, y, width, height) || x != 0 || y != 0 ||
+            width != DisplayWidth(connection_, DefaultScreen(connection_)) ||
+            height != DisplayHeight(connection_, DefaultScreen(connection_)))
+            return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long length = 0, after = 0;
+        unsigned char* value = nullptr;
+        const Atom state = XInternAtom(connection_, "_NET_WM_STATE", False),
+                   fullScreen = XInternAtom(connection_, "_NET_WM_STATE_FULLSCREEN", False);
+        if (XGetWindowProperty(connection_, window, state, 0, 64, False, XA_ATOM, &type, &format, &length, &after,
+                               &value) != Success ||
+            value == nullptr)
+            return false;
+        bool found = false;
+        for (unsigned long i = 0; i < length; ++i) found = found || reinterpret_cast<Atom*>(value)[i] == fullScreen;
+        XFree(value);
         return found;
     }
 
@@ -108,11 +181,13 @@ public:
     Window Root() { return DefaultRootWindow(connection_); }
 
     // The root's children, as another program sees them.
-    std::vector<Window> TopLevelWindows() {
-        Window root = Root(), parent = 0, *children = nullptr;
+    std::vector<Window> TopLevelWindows() { return ChildrenOf(Root()); }
+
+    std::vector<Window> ChildrenOf(Window window) {
+        Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         std::vector<Window> windows;
-        if (XQueryTree(connection_, root, &root, &parent, &children, &count) == 0) return windows;
+        if (XQueryTree(connection_, window, &root, &parent, &children, &count) == 0) return windows;
         windows.assign(children, children + count);
         if (children != nullptr) XFree(children);
         return windows;
@@ -212,6 +287,30 @@ private:
         return name;
     }
 
+    // openbox on this display, waited for until it has announced itself on
+    // the root window as a manager of the window manager specification does.
+    void StartWindowManager() {
+        const std::string program = ProgramOnPath("openbox");
+        if (program.empty()) return;
+        manager_ = std::make_unique<ChildProcess>(
+            ChildProcess::Options{{program}, {{"DISPLAY", name_}}, "", "/dev/null", false, -1});
+        const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+        managed_ = WaitUntil(std::chrono::seconds(60),
+                             [&] {
+                                 Atom type = 0;
+                                 int format = 0;
+                                 unsigned long length = 0, after = 0;
+                                 unsigned char* value = nullptr;
+                                 const bool announced =
+                                     XGetWindowProperty(connection_, Root(), check, 0, 1, False, XA_WINDOW, &type,
+                                                        &format, &length, &after, &value) == Success &&
+                                     value != nullptr && length == 1;
+                                 if (value != nullptr) XFree(value);
+                                 return announced || !manager_->Running();
+                             }) &&
+                   manager_->Running();
+    }
+
     static std::string ReadDisplayName(int from) {
         std::string number;
         pollfd wait{from, POLLIN, 0};
@@ -220,7 +319,8 @@ private:
         return number.empty() || c != '\n' ? std::string() : ":" + number;
     }
 
-    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<ChildProcess> server_, manager_;
     std::string name_;
+    bool managed_ = false;
     Display* connection_ = nullptr;
 };
