@@ -28,7 +28,6 @@ class GameRun {
 public:
     std::function<void(int frame)> script;
     std::vector<std::string> boxes;
-    bool mixedByHand = true;  // else the sound device's own thread mixes, on the real clock
 
     int Run() {
         InstallGameHooks();
@@ -36,7 +35,7 @@ public:
         frame = 0;
         qel::SetFrameHook([this] {
             ++frame;
-            if (mixedByHand) MixOneFrame(FramesPerSecond);
+            MixOneFrame(FramesPerSecond);
             if (myGame != nullptr && gNode != nullptr && script) script(frame);
         });
         qel::SetMessageBoxObserver(

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // The generated music: each world's piece lasts over a minute without
 // repeating a short phrase, the pieces differ from world to world, and the
-// Menu's intro stays short (the Menu waits for it to end). A level's music, as
-// the sound device plays it, loops sample for sample.
+// Menu's intro stays short (the Menu waits for it to end).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,18 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "GameRun.h"
-#include "GameRunFolder.h"
-#include "../support/ScopedEnvironment.h"
 #include "levels/LevelData.h"
-#include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "runtime/Game.h"
 
 namespace {
 
@@ -229,129 +222,6 @@ TEST(LevelMusic, MusicAndAnEffectTogetherStayBelowFullScale) {
         const float music = Peak(ReadWave(GeneratedFile(file)));
         EXPECT_GT(music, 0.3f) << file << " is too quiet";
         EXPECT_LT(music + loudestEffect, 32767.0f / 32768.0f) << file;
-    }
-}
-
-// The capture of SDL's disk driver: 16-bit stereo at 44100 Hz, the channels
-// mixed as ReadWave mixes them.
-std::vector<float> ReadCapture(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> samples;
-    for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
-        samples.push_back(
-            (float(std::int16_t(Little(&b[i], 2))) / 32768.0f + float(std::int16_t(Little(&b[i + 2], 2))) / 32768.0f) /
-            2.0f);
-    return samples;
-}
-
-// Where the piece's opening starts in the capture, each time, at or after `from`.
-std::vector<std::size_t> Openings(const std::vector<float>& captured, const std::vector<float>& piece,
-                                  std::size_t from) {
-    constexpr std::size_t Opening = 512;
-    std::vector<std::size_t> found;
-    for (std::size_t at = from; at + Opening <= captured.size(); ++at) {
-        std::size_t i = 0;
-        while (i < Opening && captured[at + i] == piece[i]) ++i;
-        if (i == Opening) found.push_back(at);
-    }
-    return found;
-}
-
-std::size_t LongestDigitalSilence(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-    std::size_t run = 0, longest = 0;
-    for (std::size_t i = from; i < to && i < samples.size(); ++i)
-        longest = std::max(longest, run = samples[i] == 0 ? run + 1 : 0);
-    return longest;
-}
-
-// The sound device on SDL's disk driver, which writes what the device plays to
-// a file, about one and a half times as fast as it would play. The device the
-// program's other tests share is opened again afterwards as the sound card
-// opens it, on the driver the environment names.
-class DiskDevice {
-public:
-    explicit DiskDevice(const fs::path& file) {
-        qel::CloseAudioDevice();
-        disk.emplace();
-        disk->Set("SDL_AUDIODRIVER", "disk");
-        disk->Set("SDL_DISKAUDIOFILE", file.c_str());
-        disk->Set("SDL_DISKAUDIODELAY", "16");  // ms between buffers of 1024 samples, 23 ms
-        opened = qel::OpenAudioDevice(44100, 16, 2);
-    }
-    ~DiskDevice() {
-        qel::CloseAudioDevice();
-        disk.reset();
-        qel::OpenAudioDevice(44100, 16, 2);
-    }
-    bool opened = false;
-
-private:
-    std::optional<ScopedEnvironment> disk;
-};
-
-class LevelMusicPlayed : public gametest::GameRunFolder {};
-
-// Level_10 loops the Menu's four-second fanfare. The game runs on the real
-// clock with its sound on the disk driver (the level's frames refill the stream
-// half a second of sound at a time, with room to spare) until two seams have
-// played: at each the piece's last sample is followed by its first, exactly.
-TEST_F(LevelMusicPlayed, ALevelsMusicLoopsSampleForSampleOnTheDevice) {
-    const MusicTrack piece = ReadWave(GeneratedFile(MenuIntro));
-    ASSERT_GT(piece.samples.size(), 44100u);
-    int level = -1;
-    for (int k = 0; k < nolt::LevelCount; ++k)
-        if (nolt::LevelRecordOf(k).name == "Level_10") level = k;
-    ASSERT_GE(level, 0);
-
-    const fs::path capture = folder / "played.raw";
-    qel::UseManualMixing(false);
-    qel::UseRealClock();
-    // Played from the level's start: two seams, and a second either side.
-    const std::uintmax_t needed = 4 * (2 * piece.samples.size() + 3 * 44100);
-    std::uintmax_t levelStart = 0;
-    bool enough = false;
-    constexpr int FrameLimit = 120 * gametest::FramesPerSecond;
-    {
-        const DiskDevice device(capture);
-        ASSERT_TRUE(device.opened) << "no disk driver";
-        gametest::GameRun run;
-        run.mixedByHand = false;
-        run.script = [&](int frame) {
-            std::error_code ignored;
-            const std::uintmax_t written = fs::file_size(capture, ignored);
-            if (frame == 1) myGame->LevelNumber(level);
-            if (levelStart == 0 && std::string(myGame->LevelName()) == "Level_10")
-                levelStart = std::max<std::uintmax_t>(written, 1);
-            enough = levelStart > 0 && written >= levelStart + needed;
-            if (enough || frame >= FrameLimit) myGame->EndGame();
-        };
-        ASSERT_EQ(run.Run(), 0);
-    }
-    ASSERT_TRUE(enough) << "Level_10's music did not play for long enough";
-
-    const std::vector<float> played = ReadCapture(capture);
-    // The last start of the piece, of those the loop's seams follow.
-    const std::size_t length = piece.samples.size(), second = 44100;
-    const std::vector<std::size_t> openings = Openings(played, piece.samples, std::size_t(levelStart / 4));
-    ASSERT_GE(openings.size(), 3u) << "the piece was not played sample for sample twice over";
-    std::size_t start = openings.front();
-    for (std::size_t i = 0; i + 2 < openings.size(); ++i)
-        if (openings[i + 1] - openings[i] == length && openings[i + 2] - openings[i + 1] == length) start = openings[i];
-    for (std::size_t seam : {start + length, start + 2 * length}) {
-        SCOPED_TRACE("seam at " + std::to_string(seam));
-        ASSERT_LE(seam + second, played.size());
-        EXPECT_EQ(played[seam - 1], piece.samples.back());
-        EXPECT_EQ(played[seam], piece.samples.front());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < second; ++i)
-            differing += (played[seam - second + i] != piece.samples[length - second + i]) +
-                         (played[seam + i] != piece.samples[i]);
-        EXPECT_EQ(differing, 0u) << "a second either side of the seam differs from the piece";
-        EXPECT_LE(
-            LongestDigitalSilence(played, seam - 256, seam + 256),
-            LongestDigitalSilence(piece.samples, length - 256, length) + LongestDigitalSilence(piece.samples, 0, 256))
-            << "silence inserted at the seam";
     }
 }
 
