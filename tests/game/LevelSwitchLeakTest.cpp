@@ -55,6 +55,25 @@ Holdings Now() {
 
 class LevelSwitchLeak : public gametest::GameRunFolder {};
 
+// A child forked while the sound device's thread runs may inherit the
+// mixer's lock taken for good, and hang at its first sound: the device is
+// closed across the fork and opened again, as the sound card opens it, once
+// the child has gone.
+class SoundDeviceClosedAcrossFork {
+public:
+    SoundDeviceClosedAcrossFork() {
+        if (wasOpen) qel::CloseAudioDevice();
+    }
+    ~SoundDeviceClosedAcrossFork() {
+        if (wasOpen) qel::OpenAudioDevice(44100, 16, 2);
+    }
+    SoundDeviceClosedAcrossFork(const SoundDeviceClosedAcrossFork&) = delete;
+    SoundDeviceClosedAcrossFork& operator=(const SoundDeviceClosedAcrossFork&) = delete;
+
+private:
+    const bool wasOpen = qel::IsAudioDeviceOpen();
+};
+
 double ResidentMiB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -68,6 +87,7 @@ double ResidentMiB() {
 double ResidentAtTheEndOf(const std::vector<std::string>& levels, bool refuseHugePages) {
     int fds[2];
     if (pipe(fds) != 0) return 0;
+    const SoundDeviceClosedAcrossFork closed;
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
@@ -160,8 +180,8 @@ namespace {
 // full of freed blocks between the ones still in use. With huge pages refused,
 // 8 MB of Level_32's map stay resident for its next visit (ByteBlock::
 // KeptThroughGiveBack): fresh small pages for all 13 MB would cost its switch
-// about 30 ms. A visit of Level_1 alone holds about 21 MiB, so with them 1.4
-// times that.
+// about 30 ms. Those are held on purpose, whatever a visit of Level_1 alone
+// holds (about 17 MiB): beyond them the process holds at most a fifth more.
 TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWhatItsFirstVisitHeld) {
     if (SanitizedBuild) GTEST_SKIP() << "the sanitizers keep freed memory for their own checks";
     const std::vector<std::string> rounds = {"Level_1",  "Level_31", "Level_32", "Level_1",  "Level_31",
@@ -172,8 +192,9 @@ TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWha
         const double after = ResidentAtTheEndOf(rounds, refuseHugePages);
         ASSERT_GT(once, 0);
         ASSERT_GT(after, 0);
-        const double bound = refuseHugePages ? 1.5 : 1.2;
-        EXPECT_LE(after / once, bound) << after << " MiB after three rounds, " << once << " MiB after one visit";
+        const double kept = refuseHugePages ? double(qel::ByteBlock::KeptThroughGiveBack) / (1 << 20) : 0;
+        EXPECT_LE(after, 1.2 * once + kept)
+            << after << " MiB after three rounds, " << once << " MiB after one visit, " << kept << " MiB kept";
     }
 }
 
@@ -190,6 +211,7 @@ constexpr int KeptReadings = 6;
 std::vector<double> KeptInLevel1Once(const std::function<bool(const std::string&)>& drive) {
     int fds[2];
     if (pipe(fds) != 0) return {};
+    const SoundDeviceClosedAcrossFork closed;
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
