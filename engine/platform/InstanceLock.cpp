@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/UserFoldersInternal.h"
+
 namespace qel {
 
 namespace {
@@ -84,8 +86,7 @@ std::string HomeFolder() {
 // The folder exists (made for the user alone when missing), belongs to the
 // user and nobody else may write into it.
 bool IsPrivateFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    if (!MakePrivateFolders(std::filesystem::path(folder).parent_path())) return false;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/UserFoldersInternal.h"
+
 namespace qel {
 namespace {
 
@@ -103,23 +105,18 @@ std::string UserFolderPath(UserFolder folder) {
     return {};
 }
 
-namespace {
-// Makes the folder and whatever of its parents is missing. Each one made here
-// (the base folders too: ~/.local, ~/.local/state) holds the player's own
-// files and is for the player's eyes only (0700).
-bool MakeFolders(const std::filesystem::path& path) {
+bool MakePrivateFolders(const std::filesystem::path& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return true;
     const std::filesystem::path parent = path.parent_path();
-    if (!parent.empty() && parent != path && !MakeFolders(parent)) return false;
+    if (!parent.empty() && parent != path && !MakePrivateFolders(parent)) return false;
     ::mkdir(path.c_str(), S_IRWXU);
     return std::filesystem::is_directory(path, error);
 }
-}  // namespace
 
 bool CreateUserFolder(UserFolder folder) {
     const std::string path = UserFolderPath(folder);
-    return !path.empty() && MakeFolders(path);
+    return !path.empty() && MakePrivateFolders(path);
 }
 
 std::string PicturesFolder() {

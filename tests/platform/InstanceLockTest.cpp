@@ -130,11 +130,11 @@ TEST_F(InstanceLockFixture, TheDefaultLockIsTheUsersOwn) {
             EXPECT_EQ(lock.Acquire("QEL"), InstanceLock::Result::Acquired);
             EXPECT_TRUE(fs::exists(fs::path(dir) / c.file));
         }
-        if (!c.runtime) {
-            const fs::perms made = fs::status(fs::path(dir + "/" + c.file).parent_path()).permissions();
-            EXPECT_EQ(made & fs::perms::all, fs::perms::owner_all) << "made for the user alone";
-        }
-        fs::remove(fs::path(dir) / c.file);
+        // Every folder made for it, the base cache folder too, is the user's alone.
+        for (fs::path made = fs::path(dir + "/" + c.file).parent_path(); made != fs::path(dir);
+             made = made.parent_path())
+            EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+        fs::remove_all(fs::path(dir) / fs::path(c.file).begin()->string());
     }
 }
 
