@@ -28,6 +28,7 @@ class GameRun {
 public:
     std::function<void(int frame)> script;
     std::vector<std::string> boxes;
+    std::vector<std::int16_t>* heard = nullptr;  // keeps the sound mixed each frame when set
 
     int Run() {
         InstallGameHooks();
@@ -35,7 +36,7 @@ public:
         frame = 0;
         qel::SetFrameHook([this] {
             ++frame;
-            MixOneFrame(FramesPerSecond);
+            MixOneFrame(FramesPerSecond, heard);
             if (myGame != nullptr && gNode != nullptr && script) script(frame);
         });
         qel::SetMessageBoxObserver(

@@ -65,11 +65,14 @@ inline void AssetsInTheRunFolder() {
 }
 
 // The music advances with the game's own time, not the wall clock's.
-inline void MixOneFrame(int framesPerSecond) {
+// When `heard` is given, what was mixed is appended to it, as the device would
+// play it.
+inline void MixOneFrame(int framesPerSecond, std::vector<std::int16_t>* heard = nullptr) {
     if (!qel::IsAudioDeviceOpen()) return;
     std::vector<std::int16_t> out(std::size_t(qel::AudioDeviceRate() / framesPerSecond) *
                                   std::size_t(qel::AudioDeviceChannels()));
     qel::RenderAudio(out.data(), out.size() / std::size_t(qel::AudioDeviceChannels()));
+    if (heard != nullptr) heard->insert(heard->end(), out.begin(), out.end());
 }
 
 }  // namespace gametest

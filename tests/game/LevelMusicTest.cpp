@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // The generated music: each world's piece lasts over a minute without
 // repeating a short phrase, the pieces differ from world to world, and the
-// Menu's intro stays short (the Menu waits for it to end).
+// Menu's intro stays short (the Menu waits for it to end). A level's music, as
+// the game's frames mix it, loops sample for sample.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "GameRun.h"
+#include "GameRunFolder.h"
 #include "levels/LevelData.h"
+#include "platform/AudioDevice.h"
 #include "platform/Paths.h"
+#include "runtime/Game.h"
 
 namespace {
 
@@ -222,6 +227,86 @@ TEST(LevelMusic, MusicAndAnEffectTogetherStayBelowFullScale) {
         const float music = Peak(ReadWave(GeneratedFile(file)));
         EXPECT_GT(music, 0.3f) << file << " is too quiet";
         EXPECT_LT(music + loudestEffect, 32767.0f / 32768.0f) << file;
+    }
+}
+
+// Where the piece's opening starts in the sound heard, each time, at or after `from`.
+std::vector<std::size_t> Openings(const std::vector<float>& heard, const std::vector<float>& piece, std::size_t from) {
+    constexpr std::size_t Opening = 512;
+    std::vector<std::size_t> found;
+    for (std::size_t at = from; at + Opening <= heard.size(); ++at) {
+        std::size_t i = 0;
+        while (i < Opening && heard[at + i] == piece[i]) ++i;
+        if (i == Opening) found.push_back(at);
+    }
+    return found;
+}
+
+std::size_t LongestDigitalSilence(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    std::size_t run = 0, longest = 0;
+    for (std::size_t i = from; i < to && i < samples.size(); ++i)
+        longest = std::max(longest, run = samples[i] == 0 ? run + 1 : 0);
+    return longest;
+}
+
+class LevelMusicHeard : public gametest::GameRunFolder {};
+
+// Level_10 loops the Menu's four-second fanfare. The game's own frames mix the
+// sound, a frame's worth each, as the device would take it, with the level's
+// effects muted, until two seams have played: at each the piece's last sample
+// is followed by its first, with nothing between, and a second either side
+// is the piece itself.
+TEST_F(LevelMusicHeard, ALevelsMusicLoopsSampleForSampleAsTheGameMixesIt) {
+    const MusicTrack piece = ReadWave(GeneratedFile(MenuIntro));
+    ASSERT_GT(piece.samples.size(), 44100u);
+    int level = -1;
+    for (int k = 0; k < nolt::LevelCount; ++k)
+        if (nolt::LevelRecordOf(k).name == "Level_10") level = k;
+    ASSERT_GE(level, 0);
+
+    const std::size_t length = piece.samples.size(), second = 44100;
+    std::vector<std::int16_t> mixed;
+    std::size_t levelStart = 0;  // in stereo frames of sound
+    bool inLevel = false;
+    gametest::GameRun run;
+    run.heard = &mixed;
+    run.script = [&](int frame) {
+        qel::SetGroupMuted(qel::MixGroup::Effects, true);
+        if (frame == 1) myGame->LevelNumber(level);
+        if (!inLevel && std::string(myGame->LevelName()) == "Level_10") {
+            inLevel = true;
+            levelStart = mixed.size() / 2;
+        }
+        const bool enough = inLevel && mixed.size() / 2 >= levelStart + 2 * length + 3 * second;
+        if (enough || frame >= 60 * gametest::FramesPerSecond) myGame->EndGame();
+    };
+    const int status = run.Run();
+    qel::SetGroupMuted(qel::MixGroup::Effects, false);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(inLevel) << "Level_10 was not reached";
+
+    // The channels mixed as ReadWave mixes them.
+    std::vector<float> heard(mixed.size() / 2);
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        heard[i] = (float(mixed[2 * i]) / 32768.0f + float(mixed[2 * i + 1]) / 32768.0f) / 2.0f;
+    const std::vector<std::size_t> openings = Openings(heard, piece.samples, levelStart);
+    ASSERT_GE(openings.size(), 3u) << "the piece was not heard sample for sample three times";
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(openings[i + 1] - openings[i], length) << "loop " << i + 1 << " is not the piece's length";
+    for (std::size_t seam : {openings[1], openings[2]}) {
+        SCOPED_TRACE("seam at " + std::to_string(seam));
+        ASSERT_LE(seam + second, heard.size());
+        EXPECT_EQ(heard[seam - 1], piece.samples.back());
+        EXPECT_EQ(heard[seam], piece.samples.front());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < second; ++i)
+            differing += (heard[seam - second + i] != piece.samples[length - second + i]) +
+                         (heard[seam + i] != piece.samples[i]);
+        EXPECT_EQ(differing, 0u) << "a second either side of the seam differs from the piece";
+        EXPECT_LE(
+            LongestDigitalSilence(heard, seam - 256, seam + 256),
+            LongestDigitalSilence(piece.samples, length - 256, length) + LongestDigitalSilence(piece.samples, 0, 256))
+            << "silence inserted at the seam";
     }
 }
 
