@@ -268,6 +268,9 @@ TEST_F(LevelMusicHeard, ALevelsMusicLoopsSampleForSampleAsTheGameMixesIt) {
     std::vector<std::int16_t> mixed;
     std::size_t levelStart = 0;  // in stereo frames of sound
     bool inLevel = false;
+    // As in a program just started: a whole game played before in this one
+    // ends with the sound muted for its credits.
+    soundMuted = false;
     gametest::GameRun run;
     run.heard = &mixed;
     run.script = [&](int frame) {
@@ -290,7 +293,8 @@ TEST_F(LevelMusicHeard, ALevelsMusicLoopsSampleForSampleAsTheGameMixesIt) {
     for (std::size_t i = 0; i < heard.size(); ++i)
         heard[i] = (float(mixed[2 * i]) / 32768.0f + float(mixed[2 * i + 1]) / 32768.0f) / 2.0f;
     const std::vector<std::size_t> openings = Openings(heard, piece.samples, levelStart);
-    ASSERT_GE(openings.size(), 3u) << "the piece was not heard sample for sample three times";
+    ASSERT_GE(openings.size(), 3u) << "the piece was not heard sample for sample three times in "
+                                   << heard.size() - levelStart << " samples";
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_EQ(openings[i + 1] - openings[i], length) << "loop " << i + 1 << " is not the piece's length";
     for (std::size_t seam : {openings[1], openings[2]}) {
