@@ -288,7 +288,8 @@ private:
     }
 
     // openbox on this display, waited for until it has announced itself on
-    // the root window as a manager of the window manager specification does.
+    // the root window (its _NET_SUPPORTING_WM_CHECK window), as a running
+    // window manager does.
     void StartWindowManager() {
         const std::string program = ProgramOnPath("openbox");
         if (program.empty()) return;
