@@ -259,6 +259,19 @@ bool CollisionSegment::LineClippingConvexeShape(CollisionSegment& s, List& polyg
     return true;
 }
 
+namespace {
+
+// Adds the widening (sx, sy) to the motion w: its part along the motion u
+// whole, its part across it by a sixteenth.
+void WidenAlongItself(UnitVector u, float sx, float sy, float& wx, float& wy) {
+    constexpr float Across = 1.0f / 16.0f;
+    const float along = sx * u.x + sy * u.y;
+    wx += along * u.x + Across * (sx - along * u.x);
+    wy += along * u.y + Across * (sy - along * u.y);
+}
+
+}  // namespace
+
 bool CollisionSegment::DetectCollision(CollisionSegment* other, float x, float y, float ox, float oy, float vx,
                                        float vy, float steps) {
     other->d.contactX = kNoContact;
@@ -267,18 +280,19 @@ bool CollisionSegment::DetectCollision(CollisionSegment* other, float x, float y
     const float dt = schedule.Dt();
     const UnitVector u = UnitOf(vx, vy);
 
-    // Moving along itself the swept quad would be flat: widen it sideways.
+    // Moving along itself the swept quad would be flat: widen it sideways by
+    // a sixteenth of a pixel a step (its reach along the motion is kept).
+    // Wider, it would meet shapes beside the segment that its path never
+    // crosses (a wall the body falls past, a floor's end beside it) and hold
+    // the mover in the air.
     float wx = vx, wy = vy;
     const float c = d.directionX * u.x + d.directionY * u.y;
     const float sigmaX = u.x < 0.0f ? -1.0f : 1.0f;
     const float sigmaY = u.y < 0.0f ? -1.0f : 1.0f;
-    if (c > 0.99 && c < 1.11) {
-        wx = vx - sigmaY;
-        wy = vy + sigmaX;
-    } else if (c > -1.11 && c < -0.99) {
-        wx = vx + sigmaY;
-        wy = vy - sigmaX;
-    }
+    if (c > 0.99 && c < 1.11)
+        WidenAlongItself(u, -sigmaY, sigmaX, wx, wy);
+    else if (c > -1.11 && c < -0.99)
+        WidenAlongItself(u, sigmaY, -sigmaX, wx, wy);
 
     const float ex = d.directionX * d.magnitudeX, ey = d.directionY * d.magnitudeY;
     const float bx = x + d.originX, by = y + d.originY;

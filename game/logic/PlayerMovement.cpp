@@ -46,7 +46,10 @@ void Airborne(const char* stateName, bool savesOnEntering, int entering, void* o
     if (savesOnEntering && entering == 1 && myGame != nullptr) myGame->SaveGame(SaveFile);
 
     // Floors are one-way: only the feet landing on one stop the player.
-    const bool ghost = s->CollisionWithMap(FloorId) && !s->Collision(FeetId);
+    // A wall holds the body's sides, never its feet: feet that meet walls
+    // alone (a wall's upper end, or a wall through them) pass on down.
+    const bool onFloor = s->CollisionWithMap(FloorId);
+    const bool ghost = s->Collision(FeetId) ? !onFloor && s->CollisionWithMap(WallId) : onFloor;
     s->GhostCollisionWithMap(ghost);
     s->GhostCollisionWithSprite(ghost);
 

@@ -23,10 +23,9 @@ constexpr int MostStill = 20;  // frames the player may stay put in the air
 // whose span, widened by EndReach at each end, meets the box's, lying at most
 // Sunk over the box's bottom and at most Over under it; an upright floor line
 // (a fence's top) counts by its upper end. The player logic leaves a standing
-// box 6 to about 11.5 pixels over its line; the engine's sweep of a side
-// moving along itself reaches a line's end 1.67 pixels beside the box, and a
-// landing may sink the box a pixel or two.
-constexpr float Over = 12, Sunk = 2, EndReach = 2;
+// box 6 to about 11.5 pixels over its line, a box may stand on a line's very
+// end, and a landing may sink the box a pixel or two.
+constexpr float Over = 12, Sunk = 2, EndReach = 0.25f;
 
 bool FloorUnder(const nolt::LevelRecord& level, float x, float y) {
     const float left = x + gametest::BoxLeft, right = x + gametest::BoxRight, feet = y + gametest::BoxBottom;
@@ -143,11 +142,11 @@ TEST_F(AirborneRestTest, Level32sFirstPitLetsThePlayerDownToItsFloor) {
     EXPECT_GT(p->MapPositionY(), 395.0f) << "not down in the pit";
 }
 
-// Hangs found and not yet mended, kept here to be run by name
-// (--gtest_also_run_disabled_tests) until they are. Over the world's top the
-// map has no shapes to meet, so a jump from a high ledge carries the player
-// over a wall's upper end and down astride it, where the wall holds it.
-TEST_F(AirborneRestTest, DISABLED_JumpsOverTheWorldsTopDoNotHoldThePlayer) {
+// Over the world's top the map has no shapes to meet, so a jump from a high
+// ledge can carry the player over a wall and down onto its upper end, or
+// astride it. A wall stops the body's sides, never its feet: the player goes
+// on down to a floor.
+TEST_F(AirborneRestTest, JumpsOverTheWorldsTopDoNotHoldThePlayer) {
     ExpectNoHang({
         {"Level_9", {463, 114}, {key::Right, 60, 0, 3}},   // over the top, onto the right side wall
         {"Level_19", {461, 111}, {key::Right, 60, 0, 3}},  // the same
@@ -168,12 +167,10 @@ TEST_F(AirborneRestTest, ABlocksCornerNeverHoldsThePlayerBesideIt) {
     });
 }
 
-// Also found and not yet mended: a jump that comes down beside a fence, a
-// block or a step of the runs, and stops there, in the air, until a key
-// moves the player (the blocks of the runs, given a top that reaches past
-// their walls as the long crossings' do, change the recorded play of
-// Level_7 and Level_17).
-TEST_F(AirborneRestTest, DISABLED_JumpsBesideTheRunsObstaclesDoNotHoldThePlayer) {
+// A jump that comes down beside a fence, a block or a step of the runs: the
+// side of the body falling past a wall, or past a floor's end, must not catch
+// it and hold the player in the air.
+TEST_F(AirborneRestTest, JumpsBesideTheRunsObstaclesDoNotHoldThePlayer) {
     ExpectNoHang({
         {"Level_2", {148, 394}, {key::Right, 60, 0, 8}},
         {"Level_2", {166, 394}, {key::Right, 60, 0, 3}},

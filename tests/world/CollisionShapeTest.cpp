@@ -233,6 +233,23 @@ TEST(CollisionShape, SegmentMovingAlongItselfIsWidened) {
     CollisionSegment own(0, 10, 20, 10, 1, 0, 0);
     CollisionSegment floor(-100, 11, 100, 11, 2, 0, 0);
     EXPECT_FALSE(own.DetectCollision(&floor, 0, 0, 0, 0, 0, 0, 4)) << "zero motion";
+
+    // Shapes beside the path, which it never crosses, are not met: a body's
+    // side falling past a wall, or past a floor's end, goes on.
+    const struct {
+        float x1, y1, x2, y2;
+    } beside[] = {
+        {-100, 10.3f, 100, 10.3f},  // a parallel line 0.3 pixels off, either side
+        {-100, 9.7f, 100, 9.7f},   {-100, 11, 100, 11},
+        {22, 10.4f, 40, 10.4f},  // a line's end just ahead, 0.4 pixels off
+        {22, 10.4f, 22, 30},     // a wall's upper end just ahead, 0.4 pixels off
+    };
+    for (const auto& b : beside) {
+        CollisionSegment mover(0, 10, 20, 10, 1, 0, 0);
+        CollisionSegment other(b.x1, b.y1, b.x2, b.y2, 2, 0, 0);
+        EXPECT_FALSE(mover.DetectCollision(&other, 0, 0, 0, 0, 4, 0, 4))
+            << "(" << b.x1 << ", " << b.y1 << ")-(" << b.x2 << ", " << b.y2 << ")";
+    }
 }
 
 TEST(CollisionShape, CyrusBeckClipping) {

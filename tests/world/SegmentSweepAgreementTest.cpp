@@ -32,13 +32,17 @@ bool ClipEverySample(CollisionSegment& self, CollisionSegment& other, float x, f
     const float c = self.DirectionX() * u.x + self.DirectionY() * u.y;
     const float sigmaX = u.x < 0.0f ? -1.0f : 1.0f;
     const float sigmaY = u.y < 0.0f ? -1.0f : 1.0f;
-    if (c > 0.99 && c < 1.11) {
-        wx = vx - sigmaY;
-        wy = vy + sigmaX;
-    } else if (c > -1.11 && c < -0.99) {
-        wx = vx + sigmaY;
-        wy = vy - sigmaX;
-    }
+    // A flat quad is widened by (sx, sy): whole along the motion, a sixteenth
+    // across it.
+    auto widen = [&](float sx, float sy) {
+        const float along = sx * u.x + sy * u.y;
+        wx += along * u.x + 0.0625f * (sx - along * u.x);
+        wy += along * u.y + 0.0625f * (sy - along * u.y);
+    };
+    if (c > 0.99 && c < 1.11)
+        widen(-sigmaY, sigmaX);
+    else if (c > -1.11 && c < -0.99)
+        widen(sigmaY, -sigmaX);
     const float ex = self.DirectionX() * self.MagnitudeX(), ey = self.DirectionY() * self.MagnitudeY();
     const float bx = x + self.OriginX(), by = y + self.OriginY();
     CollisionSegment target(other);
