@@ -54,9 +54,10 @@ void WriteSave(File& file, const char* magic) {
     gNode->Save(file);
 }
 
-bool SaveTo(const char* name, const char* magic) {
+bool SaveTo(const char* name, const char* magic, Lasting lasting = Lasting::PowerCut) {
     if (gNode == nullptr) return false;
-    return WriteWholeFile(name, [magic](File& file) { WriteSave(file, magic); });
+    return WriteWholeFile(
+        name, [magic](File& file) { WriteSave(file, magic); }, lasting);
 }
 
 // The state file of a pair loaded by LoadReplay.
@@ -220,7 +221,7 @@ void Game::RealSaveGame() {
         // A save that cannot be written whole leaves the old file as it was.
         // A replay does not start without the state it is to return to.
         const std::string path = SavePath(saveFileName);
-        if (SaveTo(path.c_str(), SavedByName)) {
+        if (SaveTo(path.c_str(), SavedByName, IsStateOfThisRun(path) ? Lasting::ThisRun : Lasting::PowerCut)) {
             if (InDataFolder(path)) DataFolderWritten();
         } else {
             // The game saves by itself, often: a data folder it cannot write
@@ -287,7 +288,7 @@ void Game::RealLoadGame() {
     }
     // A later replay of the same input starts from the same state.
     if (inputDataRequested && IsStateOfReplay(loadFileName, inputDataFileName))
-        CopyWholeFile(path.c_str(), StartRecordingState());
+        CopyWholeFile(path.c_str(), StartRecordingState(), Lasting::ThisRun);
     loadRequested = false;
     loadFileName = "";
     replayStarting = false;

@@ -192,6 +192,25 @@ TEST_F(WholeFileTest, AFolderThatCannotKeepTheRenameIsReported) {
     EXPECT_EQ(Content(file), "new");
 }
 
+// The running game's own states are never flushed: a disk that would refuse
+// the flushes lets them through, and still refuses the player's save after.
+TEST_F(WholeFileTest, AStateOfThisRunIsReplacedWholeWithoutFlushing) {
+    const fs::path state = dir / "state.sat", save = dir / "save.sav";
+    Put(state, "old");
+    Put(save, "old");
+    Put(dir / "source", "copied");
+    qel::FailFileSyncsForTests(1);
+    qel::FailFolderSyncForTests(1);
+    EXPECT_TRUE(WriteWholeFile(
+        state.string().c_str(), [](File& file) { file.Write("new", 3); }, Lasting::ThisRun));
+    EXPECT_EQ(Content(state), "new");
+    EXPECT_TRUE(CopyWholeFile((dir / "source").string().c_str(), state.string().c_str(), Lasting::ThisRun));
+    EXPECT_EQ(Content(state), "copied");
+    EXPECT_FALSE(fs::exists(state.string() + ".part"));
+    EXPECT_FALSE(WriteNew(save)) << "the player's save still waits for the disk";
+    EXPECT_EQ(Content(save), "old");
+}
+
 TEST_F(WholeFileTest, APairStoppedAtAnyStepNeverLeavesTheNewFirstFileWithTheOldSecond) {
     // The folder syncs mark the steps: stopping at each of them stands for a
     // run killed there.
