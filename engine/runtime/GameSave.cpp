@@ -3,6 +3,7 @@
 // A save file is the magic, the game program's own data, the current level's
 // number and the level's record. A file is read whole and checked before it
 // replaces the running level, so a bad file changes nothing.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -112,7 +113,7 @@ private:
 // a save file is built and the file is checked against it.
 class ActorTableAside {
 public:
-    ActorTableAside() : slots(ActorTableSize) { Swap(); }
+    ActorTableAside() : slots(Storage()) { Swap(); }
     // The table goes back as it was (the other one is destroyed).
     void PutBack() {
         EmptyActorTable();
@@ -130,13 +131,20 @@ private:
         std::int32_t count = 0;
         AnimationElem* animations = nullptr;
     };
+    using Slots = std::array<Slot, ActorTableSize>;
+    // One table for every load, left empty by each: a fresh one would fault
+    // its pages in again once the heap has been given back.
+    static Slots& Storage() {
+        static Slots kept;
+        return kept;
+    }
     void Swap() {
         for (int i = 0; i < ActorTableSize; ++i) {
             std::swap(SpriteList[i].AnimationCount, slots[std::size_t(i)].count);
             std::swap(SpriteList[i].Animations, slots[std::size_t(i)].animations);
         }
     }
-    std::vector<Slot> slots;
+    Slots& slots;
 };
 
 // A save's magic, the program's data (read by its hook, after a snapshot of
@@ -423,10 +431,11 @@ bool Game::LoadSaveFile(const char* name) {
     sound::DropKeptEffects();
     sound::StartLoadedMidiFiles(*target);
     record.Apply(*target);
-    // As after a level switch: what the level left held goes back once the
-    // loaded level runs, not inside the load, which would pay for it as well
-    // (and the next load of a level as large would fault it in again).
-    GiveBackAfterTheNextFrames();
+    // As after a level switch, what another level left held goes back once
+    // the loaded level runs, not inside the load, which would pay for it as
+    // well. A level loaded over itself (a replay's start and end) freed what
+    // its next load takes again: given back, it would be faulted in afresh.
+    if (target != running) GiveBackAfterTheNextFrames();
     return true;
 }
 
