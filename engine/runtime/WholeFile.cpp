@@ -68,7 +68,25 @@ bool PendingFile::Write(const std::function<void(File&)>& write) {
     return Finish(written);
 }
 
+// A file of this run shares the source's bytes where the folder allows: the
+// engine replaces the files it writes whole, by a rename, never writing into
+// one, so the bytes stay those of the source when it was linked. A load checks
+// them as it reads them.
+bool PendingFile::LinkFrom(const std::string& source) {
+    ready = false;
+    committed = false;
+    std::error_code error;
+    if (target.empty() || fs::is_directory(target, error) || !fs::is_regular_file(fs::symlink_status(source, error)))
+        return false;
+    fs::remove(temporary, error);
+    if (error) return false;
+    fs::create_hard_link(source, temporary, error);
+    ready = !error;
+    return ready;
+}
+
 bool PendingFile::CopyFrom(const char* from) {
+    if (from != nullptr && lasting == Lasting::ThisRun && LinkFrom(qel::NativePath(from))) return true;
     // The source is checked and read through one descriptor, as a load reads it.
     std::vector<unsigned char> bytes;
     if (from == nullptr || !ReadRegularFile(qel::NativePath(from), INT32_MAX, bytes)) {

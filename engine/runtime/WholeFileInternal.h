@@ -40,7 +40,8 @@ public:
     // The content is what `write` writes; false when it cannot be made or
     // written whole.
     bool Write(const std::function<void(File&)>& write);
-    // The content is a copy of a disk file; false when that cannot be read or
+    // The content is a copy of a disk file (for a file of this run, the same
+    // bytes linked where the folder allows); false when that cannot be read or
     // the copy cannot be written whole.
     bool CopyFrom(const char* from);
     // Puts the content in place of the file; false, with the old file as it
@@ -54,6 +55,7 @@ public:
 
 private:
     bool StartTemporary();
+    bool LinkFrom(const std::string& source);
     bool Finish(bool written);
 
     std::string target;

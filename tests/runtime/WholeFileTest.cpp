@@ -211,6 +211,30 @@ TEST_F(WholeFileTest, AStateOfThisRunIsReplacedWholeWithoutFlushing) {
     EXPECT_EQ(Content(save), "old");
 }
 
+// However a state of this run is copied, it keeps the bytes it was copied
+// with while the source is saved over, and the source keeps its own while the
+// state is; a link to the source is taken as the file it names.
+TEST_F(WholeFileTest, AStateOfThisRunKeepsTheBytesItWasCopiedWith) {
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "copied through a link" : "copied from the file");
+        const fs::path source = dir / "run.sar", state = dir / "state.sat";
+        Put(source, "loaded");
+        const fs::path from = throughLink ? dir / "link.sar" : source;
+        if (throughLink) fs::create_symlink(source, from);
+        ASSERT_TRUE(CopyWholeFile(from.string().c_str(), state.string().c_str(), Lasting::ThisRun));
+        EXPECT_FALSE(fs::is_symlink(state));
+        EXPECT_EQ(Content(state), "loaded");
+        ASSERT_TRUE(WriteNew(source));
+        EXPECT_EQ(Content(state), "loaded");
+        ASSERT_TRUE(WriteWholeFile(
+            state.string().c_str(), [](File& file) { file.Write("later", 5); }, Lasting::ThisRun));
+        EXPECT_EQ(Content(source), "new");
+        EXPECT_EQ(Content(state), "later");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
+
 TEST_F(WholeFileTest, APairStoppedAtAnyStepNeverLeavesTheNewFirstFileWithTheOldSecond) {
     // The folder syncs mark the steps: stopping at each of them stands for a
     // run killed there.
