@@ -23,6 +23,12 @@ constexpr int MsgErrorSavingReplay = 119;
 inline String StartRecordingState() { return String((SaveFolder() + "/gamesavestartrecording.sat").c_str()); }
 inline String WhenReplayState() { return String((SaveFolder() + "/gamesavewhenreplay.sat").c_str()); }
 
+// Those two states are the running game's own: a crash ends the run they
+// serve, so they need not outlast one (Lasting::ThisRun).
+inline bool IsStateOfThisRun(const std::string& path) {
+    return path == SavePath(StartRecordingState()) || path == SavePath(WhenReplayState());
+}
+
 // "run.rep" keeps its starting state in "run.sar".
 inline std::string StateFileOfReplay(const std::string& replay) {
     return replay.substr(0, replay.size() >= 4 ? replay.size() - 4 : 0) + ".sar";

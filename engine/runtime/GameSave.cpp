@@ -3,6 +3,7 @@
 // A save file is the magic, the game program's own data, the current level's
 // number and the level's record. A file is read whole and checked before it
 // replaces the running level, so a bad file changes nothing.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -54,9 +55,10 @@ void WriteSave(File& file, const char* magic) {
     gNode->Save(file);
 }
 
-bool SaveTo(const char* name, const char* magic) {
+bool SaveTo(const char* name, const char* magic, Lasting lasting = Lasting::PowerCut) {
     if (gNode == nullptr) return false;
-    return WriteWholeFile(name, [magic](File& file) { WriteSave(file, magic); });
+    return WriteWholeFile(
+        name, [magic](File& file) { WriteSave(file, magic); }, lasting);
 }
 
 // The state file of a pair loaded by LoadReplay.
@@ -111,7 +113,7 @@ private:
 // a save file is built and the file is checked against it.
 class ActorTableAside {
 public:
-    ActorTableAside() : slots(ActorTableSize) { Swap(); }
+    ActorTableAside() : slots(Storage()) { Swap(); }
     // The table goes back as it was (the other one is destroyed).
     void PutBack() {
         EmptyActorTable();
@@ -129,13 +131,20 @@ private:
         std::int32_t count = 0;
         AnimationElem* animations = nullptr;
     };
+    using Slots = std::array<Slot, ActorTableSize>;
+    // One table for every load, left empty by each: a fresh one would fault
+    // its pages in again once the heap has been given back.
+    static Slots& Storage() {
+        static Slots kept;
+        return kept;
+    }
     void Swap() {
         for (int i = 0; i < ActorTableSize; ++i) {
             std::swap(SpriteList[i].AnimationCount, slots[std::size_t(i)].count);
             std::swap(SpriteList[i].Animations, slots[std::size_t(i)].animations);
         }
     }
-    std::vector<Slot> slots;
+    Slots& slots;
 };
 
 // A save's magic, the program's data (read by its hook, after a snapshot of
@@ -220,7 +229,7 @@ void Game::RealSaveGame() {
         // A save that cannot be written whole leaves the old file as it was.
         // A replay does not start without the state it is to return to.
         const std::string path = SavePath(saveFileName);
-        if (SaveTo(path.c_str(), SavedByName)) {
+        if (SaveTo(path.c_str(), SavedByName, IsStateOfThisRun(path) ? Lasting::ThisRun : Lasting::PowerCut)) {
             if (InDataFolder(path)) DataFolderWritten();
         } else {
             // The game saves by itself, often: a data folder it cannot write
@@ -287,7 +296,7 @@ void Game::RealLoadGame() {
     }
     // A later replay of the same input starts from the same state.
     if (inputDataRequested && IsStateOfReplay(loadFileName, inputDataFileName))
-        CopyWholeFile(path.c_str(), StartRecordingState());
+        CopyWholeFile(path.c_str(), StartRecordingState(), Lasting::ThisRun);
     loadRequested = false;
     loadFileName = "";
     replayStarting = false;
@@ -422,10 +431,11 @@ bool Game::LoadSaveFile(const char* name) {
     sound::DropKeptEffects();
     sound::StartLoadedMidiFiles(*target);
     record.Apply(*target);
-    // As after a level switch: what the level left held goes back once the
-    // loaded level runs, not inside the load, which would pay for it as well
-    // (and the next load of a level as large would fault it in again).
-    GiveBackAfterTheNextFrames();
+    // As after a level switch, what another level left held goes back once
+    // the loaded level runs, not inside the load, which would pay for it as
+    // well. A level loaded over itself (a replay's start and end) freed what
+    // its next load takes again: given back, it would be faulted in afresh.
+    if (target != running) GiveBackAfterTheNextFrames();
     return true;
 }
 

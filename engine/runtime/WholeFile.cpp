@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-PendingFile::PendingFile(const char* name) {
+PendingFile::PendingFile(const char* name, Lasting lasting) : lasting(lasting) {
     if (name != nullptr && name[0] != '\0') {
         target = qel::NativePath(name);
         temporary = target + ".part";
@@ -45,9 +45,10 @@ bool PendingFile::StartTemporary() {
     return std::fclose(f) == 0;
 }
 
-// The written temporary is ready once its bytes are on the disk.
+// The written temporary is ready once its bytes are on the disk, or written
+// at all for a file of this run.
 bool PendingFile::Finish(bool written) {
-    ready = written && qel::SyncFileToDisk(temporary);
+    ready = written && (lasting == Lasting::ThisRun || qel::SyncFileToDisk(temporary));
     if (!ready) {
         std::error_code error;
         fs::remove(temporary, error);
@@ -67,7 +68,25 @@ bool PendingFile::Write(const std::function<void(File&)>& write) {
     return Finish(written);
 }
 
+// A file of this run shares the source's bytes where the folder allows: the
+// engine replaces the files it writes whole, by a rename, never writing into
+// one, so the bytes stay those of the source when it was linked. A load checks
+// them as it reads them.
+bool PendingFile::LinkFrom(const std::string& source) {
+    ready = false;
+    committed = false;
+    std::error_code error;
+    if (target.empty() || fs::is_directory(target, error) || !fs::is_regular_file(fs::symlink_status(source, error)))
+        return false;
+    fs::remove(temporary, error);
+    if (error) return false;
+    fs::create_hard_link(source, temporary, error);
+    ready = !error;
+    return ready;
+}
+
 bool PendingFile::CopyFrom(const char* from) {
+    if (from != nullptr && lasting == Lasting::ThisRun && LinkFrom(qel::NativePath(from))) return true;
     // The source is checked and read through one descriptor, as a load reads it.
     std::vector<unsigned char> bytes;
     if (from == nullptr || !ReadRegularFile(qel::NativePath(from), INT32_MAX, bytes)) {
@@ -90,14 +109,14 @@ bool PendingFile::Commit() {
     }
     committed = true;
     // The rename, too, outlasts a power cut.
-    return qel::SyncFolderOf(target);
+    return lasting == Lasting::ThisRun || qel::SyncFolderOf(target);
 }
 
 bool PendingFile::RemoveOld() {
     if (target.empty()) return false;
     std::error_code error;
     fs::remove(target, error);
-    return !error && qel::SyncFolderOf(target);
+    return !error && (lasting == Lasting::ThisRun || qel::SyncFolderOf(target));
 }
 
 bool CommitPair(PendingFile& first, PendingFile& second) {
@@ -128,13 +147,13 @@ bool CanOpenForReading(const char* name) {
     return true;
 }
 
-bool WriteWholeFile(const char* name, const std::function<void(File&)>& write) {
-    PendingFile file(name);
+bool WriteWholeFile(const char* name, const std::function<void(File&)>& write, Lasting lasting) {
+    PendingFile file(name, lasting);
     return file.Write(write) && file.Commit();
 }
 
-bool CopyWholeFile(const char* from, const char* to) {
-    PendingFile file(to);
+bool CopyWholeFile(const char* from, const char* to, Lasting lasting) {
+    PendingFile file(to, lasting);
     return file.CopyFrom(from) && file.Commit();
 }
 

@@ -18,12 +18,20 @@ bool CanOpenForReading(const char* name);
 // device, more than a File can hold).
 bool ReadWholeFile(const char* name, std::vector<unsigned char>& bytes);
 
+// How long a written file must last. The player's saves, replays and settings
+// outlast a power cut: flushed to the disk before their rename, and the rename
+// after it. The states the running game keeps for itself (where a recording
+// began, where a replay returns) serve only this run, which a crash ends: they
+// are renamed into place whole, never flushed.
+enum class Lasting { PowerCut, ThisRun };
+
 // A file's new content, written whole into a temporary file beside it and
-// flushed to the disk; it replaces the file only when committed and goes away
-// otherwise. Files that belong together are all written before any commits.
+// flushed to the disk as `lasting` asks; it replaces the file only when
+// committed and goes away otherwise. Files that belong together are all
+// written before any commits.
 class PendingFile {
 public:
-    explicit PendingFile(const char* name);
+    explicit PendingFile(const char* name, Lasting lasting = Lasting::PowerCut);
     // Removes a temporary that was not committed.
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
@@ -32,7 +40,8 @@ public:
     // The content is what `write` writes; false when it cannot be made or
     // written whole.
     bool Write(const std::function<void(File&)>& write);
-    // The content is a copy of a disk file; false when that cannot be read or
+    // The content is a copy of a disk file (for a file of this run, the same
+    // bytes linked where the folder allows); false when that cannot be read or
     // the copy cannot be written whole.
     bool CopyFrom(const char* from);
     // Puts the content in place of the file; false, with the old file as it
@@ -46,10 +55,12 @@ public:
 
 private:
     bool StartTemporary();
+    bool LinkFrom(const std::string& source);
     bool Finish(bool written);
 
     std::string target;
     std::string temporary;
+    Lasting lasting;
     bool ready = false;
     bool committed = false;
 };
@@ -62,11 +73,11 @@ bool CommitPair(PendingFile& first, PendingFile& second);
 
 // One file written through a PendingFile: false, with the old file (if any)
 // unchanged, when it cannot be made or written.
-bool WriteWholeFile(const char* name, const std::function<void(File&)>& write);
+bool WriteWholeFile(const char* name, const std::function<void(File&)>& write, Lasting lasting = Lasting::PowerCut);
 
 // Copies a disk file over another, the same way; false when the source cannot
 // be read or the copy cannot be written.
-bool CopyWholeFile(const char* from, const char* to);
+bool CopyWholeFile(const char* from, const char* to, Lasting lasting = Lasting::PowerCut);
 
 // Removes a disk file; a missing file is no error.
 void RemoveFile(const char* name);

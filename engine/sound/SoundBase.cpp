@@ -275,10 +275,13 @@ void SoundBase::FillBuffer() {
                 return;
             }
     }
-    std::vector<std::uint8_t> bytes(buffer->Size(), Silence());
+    // The source reads over the bytes; only what it leaves is made silence.
+    const std::uint32_t size = buffer->Size();
+    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
     std::uint32_t read = 0;
-    Read(std::uint32_t(bytes.size()), bytes.data(), &read);
-    buffer->Write(0, bytes.data(), std::uint32_t(bytes.size()));
+    Read(size, bytes.get(), &read);
+    std::fill(bytes.get() + std::min(read, size), bytes.get() + size, Silence());
+    buffer->Write(0, bytes.get(), size);
 }
 
 bool SoundBase::IsBufferLost() const { return !buffer || (buffer->Status() & qel::AudioBuffer::StatusLost) != 0; }

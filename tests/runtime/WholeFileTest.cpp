@@ -192,6 +192,49 @@ TEST_F(WholeFileTest, AFolderThatCannotKeepTheRenameIsReported) {
     EXPECT_EQ(Content(file), "new");
 }
 
+// The running game's own states are never flushed: a disk that would refuse
+// the flushes lets them through, and still refuses the player's save after.
+TEST_F(WholeFileTest, AStateOfThisRunIsReplacedWholeWithoutFlushing) {
+    const fs::path state = dir / "state.sat", save = dir / "save.sav";
+    Put(state, "old");
+    Put(save, "old");
+    Put(dir / "source", "copied");
+    qel::FailFileSyncsForTests(1);
+    qel::FailFolderSyncForTests(1);
+    EXPECT_TRUE(WriteWholeFile(
+        state.string().c_str(), [](File& file) { file.Write("new", 3); }, Lasting::ThisRun));
+    EXPECT_EQ(Content(state), "new");
+    EXPECT_TRUE(CopyWholeFile((dir / "source").string().c_str(), state.string().c_str(), Lasting::ThisRun));
+    EXPECT_EQ(Content(state), "copied");
+    EXPECT_FALSE(fs::exists(state.string() + ".part"));
+    EXPECT_FALSE(WriteNew(save)) << "the player's save still waits for the disk";
+    EXPECT_EQ(Content(save), "old");
+}
+
+// However a state of this run is copied, it keeps the bytes it was copied
+// with while the source is saved over, and the source keeps its own while the
+// state is; a link to the source is taken as the file it names.
+TEST_F(WholeFileTest, AStateOfThisRunKeepsTheBytesItWasCopiedWith) {
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "copied through a link" : "copied from the file");
+        const fs::path source = dir / "run.sar", state = dir / "state.sat";
+        Put(source, "loaded");
+        const fs::path from = throughLink ? dir / "link.sar" : source;
+        if (throughLink) fs::create_symlink(source, from);
+        ASSERT_TRUE(CopyWholeFile(from.string().c_str(), state.string().c_str(), Lasting::ThisRun));
+        EXPECT_FALSE(fs::is_symlink(state));
+        EXPECT_EQ(Content(state), "loaded");
+        ASSERT_TRUE(WriteNew(source));
+        EXPECT_EQ(Content(state), "loaded");
+        ASSERT_TRUE(WriteWholeFile(
+            state.string().c_str(), [](File& file) { file.Write("later", 5); }, Lasting::ThisRun));
+        EXPECT_EQ(Content(source), "new");
+        EXPECT_EQ(Content(state), "later");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
+
 TEST_F(WholeFileTest, APairStoppedAtAnyStepNeverLeavesTheNewFirstFileWithTheOldSecond) {
     // The folder syncs mark the steps: stopping at each of them stands for a
     // run killed there.
