@@ -126,14 +126,19 @@ bool DrawFirstImage(GifFileType* gif, const std::array<std::uint32_t, 256>& look
             }
             const int sy = image.Top + y;
             if (sy < 0 || sy >= gif->SHeight) continue;
+            drawn[std::size_t(sy)] = true;
+            // An image as wide as the screen is its rows' colour indices as they are.
+            if (image.Left == 0 && image.Width == gif->SWidth) {
+                sink.IndexedRow(sy, line.data(), lookup.data());
+                continue;
+            }
             for (int x = left; x < right; ++x) row[std::size_t(x)] = lookup[line[std::size_t(x - image.Left)]];
             sink.Row(sy, row.data());
-            drawn[std::size_t(sy)] = true;
             std::fill(row.begin() + left, row.begin() + right, Transparent);
         }
     }
     for (int y = 0; y < gif->SHeight; ++y)
-        if (!drawn[std::size_t(y)]) sink.Row(y, row.data());
+        if (!drawn[std::size_t(y)]) sink.SolidRow(y, Transparent);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/ByteBlock.h"
 #include "platform/ImageDecoderInternal.h"
+#include "platform/ImageInternal.h"
 #include "platform/ImageLimitsInternal.h"
 #include "platform/Paths.h"
 #include "platform/RegularFileInternal.h"
@@ -403,6 +404,47 @@ public:
         rowsDone_[std::size_t(y)] = 1;
     }
 
+    // The same as Row, the table's colours made the surface's values once
+    // and written a run of one index at a time.
+    void IndexedRow(std::int32_t y, const std::uint8_t* indices, const std::uint32_t* table) override {
+        if (!tableKnown_ || std::memcmp(table, table_, sizeof table_) != 0) Learn(table);
+        const std::int32_t width = surface_->Width();
+        std::uint8_t* row = nullptr;
+        for (std::int32_t x = 0; x < width;) {
+            const std::uint8_t index = indices[x];
+            const std::int32_t end = RunEnd(indices, x + 1, width);
+            if (const std::uint32_t raw = raws_[index]; raw != 0) {
+                if (!row) row = HaveRow(y);
+                Store(row, y, x, end, raw);
+            }
+            x = end;
+        }
+        if (!tableOpaque_ || alpha_) {
+            if (!alpha_) {
+                if (std::all_of(indices, indices + width, [this](std::uint8_t i) { return alphas_[i] == 255; })) {
+                    rowsDone_[std::size_t(y)] = 1;
+                    return;
+                }
+                KeepOpacities();
+            }
+            std::uint8_t* opacity = alpha_->data() + std::size_t(y) * std::size_t(width);
+            for (std::int32_t x = 0; x < width; ++x)
+                if (const std::uint8_t alpha = alphas_[indices[x]]; alpha != 0) opacity[x] = alpha;
+        }
+        rowsDone_[std::size_t(y)] = 1;
+    }
+
+    // The same as Row with every pixel argb: one fill.
+    void SolidRow(std::int32_t y, std::uint32_t argb) override {
+        const std::int32_t width = surface_->Width();
+        if (const std::uint32_t raw = Raw(argb); raw != 0) Store(HaveRow(y), y, 0, width, raw);
+        const std::uint8_t alpha = std::uint8_t(argb >> 24);
+        if (alpha != 255 && !alpha_) KeepOpacities();
+        if (alpha_ && alpha != 0)
+            std::memset(alpha_->data() + std::size_t(y) * std::size_t(width), alpha, std::size_t(width));
+        rowsDone_[std::size_t(y)] = 1;
+    }
+
     // The surface, with its opacities when a pixel was not opaque.
     std::unique_ptr<Surface> Take(bool* opaque) {
         if (opaque) *opaque = !alpha_;
@@ -411,6 +453,57 @@ public:
     }
 
 private:
+    // The value the surface stores for a pixel (0xAARRGGBB): the key's for
+    // a fully transparent one, else its colour's.
+    std::uint32_t Raw(std::uint32_t argb) {
+        if (argb >> 24 == 0) return keyRaw_;
+        return surface_->BytesPerPixel() == 4 ? argb & 0xFFFFFF : (*toRaw_)(argb | 0xFF000000u);
+    }
+
+    // The table's colours as the surface's values and their opacities.
+    void Learn(const std::uint32_t* table) {
+        std::memcpy(table_, table, sizeof table_);
+        tableKnown_ = true;
+        tableOpaque_ = true;
+        for (int i = 0; i < 256; ++i) {
+            raws_[i] = Raw(table[i]);
+            alphas_[i] = std::uint8_t(table[i] >> 24);
+            tableOpaque_ = tableOpaque_ && alphas_[i] == 255;
+        }
+    }
+
+    // Where the run of indices equal to the one before `from` ends, 8 at a
+    // time: a bilevel or run-length picture's rows are long runs.
+    static std::int32_t RunEnd(const std::uint8_t* indices, std::int32_t from, std::int32_t width) {
+        const std::uint8_t index = indices[from - 1];
+        const std::uint64_t eight = index * 0x0101010101010101ull;
+        std::int32_t end = from;
+        for (std::uint64_t word; end + 8 <= width; end += 8) {
+            std::memcpy(&word, indices + end, 8);
+            if (word != eight) break;
+        }
+        while (end < width && indices[end] == index) ++end;
+        return end;
+    }
+
+    // Row y, its band had.
+    std::uint8_t* HaveRow(std::int32_t y) {
+        Have(y);
+        return surface_->Row(y);
+    }
+
+    // Pixels [x0, x1) of row y set to raw: a long run with the surface's own
+    // fill, a short one pixel by pixel.
+    void Store(std::uint8_t* row, std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t raw) {
+        constexpr std::int32_t LongRun = 16;
+        if (x1 - x0 >= LongRun) {
+            surface_->FillClipped({x0, y, x1, y + 1}, raw);
+            return;
+        }
+        const int bytes = surface_->BytesPerPixel();
+        for (std::int32_t x = x0; x < x1; ++x) StoreRaw(row + std::size_t(x) * std::size_t(bytes), bytes, raw);
+    }
+
     // Row y's pixels whose value is not 0, `Bytes` bytes each (0: the
     // surface's own width); the row's band is had at the first of them.
     template <int Bytes>
@@ -470,6 +563,10 @@ private:
     std::unique_ptr<Surface> surface_;
     std::unique_ptr<OpaqueToRaw> toRaw_;
     std::unique_ptr<ByteBlock> alpha_;
+    // The last colour table IndexedRow was given, as values and opacities.
+    std::uint32_t table_[256] = {}, raws_[256] = {};
+    std::uint8_t alphas_[256] = {};
+    bool tableKnown_ = false, tableOpaque_ = true;
     std::vector<std::uint8_t> rowsDone_;
     // A large surface's pages come a band of rows (about a huge page) at a
     // time; 0 for a small one, whose pages come as they are written.
@@ -486,19 +583,23 @@ public:
         return false;
     }
     void Row(std::int32_t, const std::uint32_t*) override {}
+    void IndexedRow(std::int32_t, const std::uint8_t*, const std::uint32_t*) override {}
+    void SolidRow(std::int32_t, std::uint32_t) override {}
     std::int32_t width = 0, height = 0;
 };
 
+}  // namespace
+
 std::unique_ptr<Surface> DecodeIntoSurface(const std::uint8_t* data, std::size_t size, COLORREF key,
-                                           const Image::FilledSurfaceMaker& make, bool* opaque, std::string& why) {
+                                           const Image::FilledSurfaceMaker& make, bool* opaque, std::string& why,
+                                           bool plain) {
     SurfaceSink sink(make, key);
+    ArgbRows rows(sink);
     PictureRefusal refusal;
-    if (DecodePicture(data, size, sink, &refusal)) return sink.Take(opaque);
+    if (DecodePicture(data, size, plain ? static_cast<PictureSink&>(rows) : sink, &refusal)) return sink.Take(opaque);
     why = refusal.Text();
     return nullptr;
 }
-
-}  // namespace
 
 std::unique_ptr<Surface> Image::LoadInto(const char* name, const std::string& folder, COLORREF key,
                                          const SurfaceMaker& make, bool* opaque, std::string* why) {

@@ -114,13 +114,11 @@ bool DecodeRleBmp(const std::uint8_t* data, std::size_t size, const BmpHeader& h
     if (!sink.Begin(h.width, h.height)) return false;
     const std::size_t width = std::size_t(h.width);
     std::vector<std::uint8_t> indices(width, 0);
-    std::vector<std::uint32_t> row(width);
     std::int32_t y = h.height - 1;  // the row being decoded, from the bottom up
     std::size_t x = 0;
     // Gives the decoded row and starts the one above it.
     const auto nextRow = [&] {
-        for (std::size_t i = 0; i < width; ++i) row[i] = table[indices[i]];
-        sink.Row(y--, row.data());
+        sink.IndexedRow(y--, indices.data(), table.data());
         std::fill(indices.begin(), indices.end(), std::uint8_t(0));
         x = 0;
     };
@@ -160,7 +158,9 @@ bool DecodeRleBmp(const std::uint8_t* data, std::size_t size, const BmpHeader& h
             in.Skip((bytes + 1) & ~std::size_t(1));  // each stretch fills whole 16-bit words
         }
     }
-    while (y >= 0) nextRow();
+    // The rows the codes leave are the first colour whole.
+    if (y >= 0) nextRow();
+    for (; y >= 0; --y) sink.SolidRow(y, table[0]);
     return true;
 }
 
@@ -177,10 +177,12 @@ bool SurfaceRows(SDL_Surface* surface, PictureSink& sink) {
     const bool indexed = surface->format->BitsPerPixel == 8 && palette != nullptr;
     for (int y = 0; y < surface->h; ++y) {
         const auto* from = static_cast<const std::uint8_t*>(surface->pixels) + std::size_t(y) * surface->pitch;
-        if (indexed)
-            for (int x = 0; x < surface->w; ++x) row[std::size_t(x)] = table[from[x]];
-        else if (SDL_ConvertPixels(surface->w, 1, surface->format->format, from, surface->pitch,
-                                   SDL_PIXELFORMAT_ARGB8888, row.data(), surface->w * 4) != 0)
+        if (indexed) {
+            sink.IndexedRow(y, from, table.data());
+            continue;
+        }
+        if (SDL_ConvertPixels(surface->w, 1, surface->format->format, from, surface->pitch, SDL_PIXELFORMAT_ARGB8888,
+                              row.data(), surface->w * 4) != 0)
             return false;
         sink.Row(y, row.data());
     }
@@ -396,6 +398,10 @@ public:
         return !declined_;
     }
     void Row(std::int32_t y, const std::uint32_t* argb) override { sink_.Row(y, argb); }
+    void IndexedRow(std::int32_t y, const std::uint8_t* indices, const std::uint32_t* table) override {
+        sink_.IndexedRow(y, indices, table);
+    }
+    void SolidRow(std::int32_t y, std::uint32_t argb) override { sink_.SolidRow(y, argb); }
     bool Declined() const { return declined_; }
 
 private:
@@ -470,9 +476,36 @@ bool ArgbCanvas::Begin(std::int32_t width, std::int32_t height) {
     return true;
 }
 
-void ArgbCanvas::Row(std::int32_t y, const std::uint32_t* argb) {
+std::uint32_t* ArgbCanvas::RowAt(std::int32_t y) {
     auto* to = const_cast<std::uint8_t*>(pixels_.pixels) + std::size_t(y) * std::size_t(pixels_.pitch);
-    std::memcpy(to, argb, std::size_t(pixels_.width) * 4);
+    return reinterpret_cast<std::uint32_t*>(to);
+}
+
+void ArgbCanvas::Row(std::int32_t y, const std::uint32_t* argb) {
+    std::memcpy(RowAt(y), argb, std::size_t(pixels_.width) * 4);
+}
+
+void ArgbCanvas::IndexedRow(std::int32_t y, const std::uint8_t* indices, const std::uint32_t* table) {
+    std::uint32_t* to = RowAt(y);
+    for (std::int32_t x = 0; x < pixels_.width; ++x) to[x] = table[indices[x]];
+}
+
+void ArgbCanvas::SolidRow(std::int32_t y, std::uint32_t argb) { std::fill_n(RowAt(y), pixels_.width, argb); }
+
+bool ArgbRows::Begin(std::int32_t width, std::int32_t height) {
+    if (!sink_.Begin(width, height)) return false;
+    row_.assign(std::size_t(width), 0);
+    return true;
+}
+
+void ArgbRows::IndexedRow(std::int32_t y, const std::uint8_t* indices, const std::uint32_t* table) {
+    for (std::size_t x = 0; x < row_.size(); ++x) row_[x] = table[indices[x]];
+    sink_.Row(y, row_.data());
+}
+
+void ArgbRows::SolidRow(std::int32_t y, std::uint32_t argb) {
+    std::fill(row_.begin(), row_.end(), argb);
+    sink_.Row(y, row_.data());
 }
 
 DecodedPixels ArgbCanvas::Take() { return std::move(pixels_); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qel {
 
@@ -32,6 +33,12 @@ public:
     virtual bool Begin(std::int32_t width, std::int32_t height) = 0;
     // Row y (0 the top): width pixels 0xAARRGGBB, valid during the call.
     virtual void Row(std::int32_t y, const std::uint32_t* argb) = 0;
+    // Row y as width colour indices, pixel x being table[indices[x]] (a table
+    // of 256 0xAARRGGBB colours, most often the same for every row): the same
+    // as Row, for a sink that writes a palette's colours as runs.
+    virtual void IndexedRow(std::int32_t y, const std::uint8_t* indices, const std::uint32_t* table) = 0;
+    // Row y all of one colour: the same as Row with every pixel argb.
+    virtual void SolidRow(std::int32_t y, std::uint32_t argb) = 0;
 
 protected:
     ~PictureSink() = default;
@@ -58,11 +65,30 @@ class ArgbCanvas final : public PictureSink {
 public:
     bool Begin(std::int32_t width, std::int32_t height) override;
     void Row(std::int32_t y, const std::uint32_t* argb) override;
+    void IndexedRow(std::int32_t y, const std::uint8_t* indices, const std::uint32_t* table) override;
+    void SolidRow(std::int32_t y, std::uint32_t argb) override;
     // The picture, taken out of the canvas (null pixels when none was begun).
     DecodedPixels Take();
 
 private:
+    std::uint32_t* RowAt(std::int32_t y);
+
     DecodedPixels pixels_;
+};
+
+// Gives every row to `sink` as Row gives it, pixel by pixel, whatever kind of
+// row the decoder gives: the plain path the other kinds of row must match.
+class ArgbRows final : public PictureSink {
+public:
+    explicit ArgbRows(PictureSink& sink) : sink_(sink) {}
+    bool Begin(std::int32_t width, std::int32_t height) override;
+    void Row(std::int32_t y, const std::uint32_t* argb) override { sink_.Row(y, argb); }
+    void IndexedRow(std::int32_t y, const std::uint8_t* indices, const std::uint32_t* table) override;
+    void SolidRow(std::int32_t y, std::uint32_t argb) override;
+
+private:
+    PictureSink& sink_;
+    std::vector<std::uint32_t> row_;
 };
 
 // The picture in `data` whole, as DecodePicture reads it, in ARGB8888.

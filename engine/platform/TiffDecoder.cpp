@@ -151,17 +151,59 @@ std::uint32_t RowPixel(const RowLayout& l, const std::uint8_t* line, std::uint32
     return 0xFF000000u | grey << 16 | grey << 8 | grey;
 }
 
+// Each byte of a bilevel row as the 8 samples (0 or 1) it holds, first the
+// highest bit, in the order they lie in memory.
+struct BitsToBytes {
+    std::uint64_t samples[256];
+    constexpr BitsToBytes() : samples() {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                if (b >> (7 - i) & 1) samples[b] |= std::uint64_t(1) << (8 * i);
+    }
+};
+
+// A grey row's stored samples as colour indices: 8-bit samples as they are,
+// bilevel ones a byte at a time; `indices` holds the width rounded up to 8.
+const std::uint8_t* GreyIndices(const RowLayout& l, const Orientation& o, const std::uint8_t* line,
+                                std::vector<std::uint8_t>& indices) {
+    static constexpr BitsToBytes Expand;
+    const std::uint8_t* out = line;
+    if (l.bits == 1) {
+        // Little-endian stores put the first sample at the lowest address.
+        static_assert(SDL_BYTEORDER == SDL_LIL_ENDIAN, "the bilevel table is laid out for little-endian stores");
+        for (std::size_t b = 0; b < indices.size() / 8; ++b) std::memcpy(&indices[b * 8], &Expand.samples[line[b]], 8);
+        out = indices.data();
+    }
+    if (!o.MirroredX()) return out;
+    if (out == line) std::copy(line, line + o.width, indices.begin());
+    std::reverse(indices.begin(), indices.begin() + o.width);
+    return indices.data();
+}
+
 bool ReadRows(TIFF* tiff, const Orientation& o, const RowLayout& l, PictureSink& sink) {
     const tmsize_t lineBytes = TIFFScanlineSize(tiff);
     if (lineBytes <= 0 || std::uint64_t(lineBytes) < (std::uint64_t(o.width) * l.bits * l.samples + 7) / 8)
         return false;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
-    std::vector<std::uint32_t> row(o.width);
+    const bool grey = l.photometric != PHOTOMETRIC_RGB;
+    // A grey picture's rows as indices into its 256 greys (2 when bilevel).
+    std::vector<std::uint8_t> indices(grey ? (std::size_t(o.width) + 7) / 8 * 8 : 0);
+    std::vector<std::uint32_t> greys(grey ? 256 : 0);
+    for (std::uint32_t i = 0; i < greys.size(); ++i) {
+        const std::uint8_t stored[1] = {std::uint8_t(l.bits == 1 ? (i & 1) << 7 : i)};
+        greys[i] = RowPixel(l, stored, 0);
+    }
+    std::vector<std::uint32_t> row(grey ? 0 : o.width);
     for (std::uint32_t r = 0; r < o.height; ++r) {
         if (TIFFReadScanline(tiff, line.data(), r, 0) < 0) return false;
+        const auto y = std::int32_t(o.MirroredY() ? o.height - 1 - r : r);
+        if (grey) {
+            sink.IndexedRow(y, GreyIndices(l, o, line.data(), indices), greys.data());
+            continue;
+        }
         for (std::uint32_t c = 0; c < o.width; ++c)
             row[o.MirroredX() ? o.width - 1 - c : c] = RowPixel(l, line.data(), c);
-        sink.Row(std::int32_t(o.MirroredY() ? o.height - 1 - r : r), row.data());
+        sink.Row(y, row.data());
     }
     return true;
 }
