@@ -16,7 +16,10 @@
 //   LEVEL...       the levels to enter
 // Prints one line per switch ("switch NAME CPU_MS WALL_MS FAULTS": the whole
 // process's CPU and page faults from the left level's exit to the first
-// message read after the new level is built, the loading screen included), one per level at its
+// message read after the new level is built, the loading screen included),
+// and after it the pass the switch took, from the frame hook that asked for it
+// to the next ("pass NAME CPU_MS FAULTS": the same span a replay's load is
+// timed over), one per level at its
 // last frame ("level NAME RESIDENT_MIB HEAP_IN_USE_MIB HEAP_ARENA_MIB") after
 // one with the CPU of its first frame after the switch and of the dearest
 // frame after that ("frames NAME FIRST_CPU_MS MOST_CPU_MS"), and
@@ -334,6 +337,8 @@ public:
             return;
         }
         myGame->LevelName(order[next++].c_str());
+        askCpu = now;
+        askFaults = PageFaults();
         inLevel = -1'000'000;  // until the switch is seen
     }
 
@@ -348,7 +353,9 @@ private:
     void EndSwitch() {
         switching = false;
         const double wall = std::chrono::duration<double, std::milli>(Clock::now() - switchWall).count();
-        std::printf("switch %s %.3f %.3f %ld\n", gNode->Name(), CpuMs() - switchCpu, wall, PageFaults() - switchFaults);
+        const double cpu = CpuMs();
+        std::printf("switch %s %.3f %.3f %ld\n", gNode->Name(), cpu - switchCpu, wall, PageFaults() - switchFaults);
+        std::printf("pass %s %.3f %ld\n", gNode->Name(), cpu - askCpu, PageFaults() - askFaults);
         inLevel = 0;
     }
 
@@ -374,6 +381,9 @@ private:
     std::size_t next = 0;
     int inLevel = 0;
     double lastHook = 0, firstFrame = 0, dearestFrame = 0;  // CPU ms
+    // When the last switch was asked for.
+    double askCpu = 0;
+    long askFaults = 0;
     std::ofstream plan;
     Idle idle;
     Replays replays{options.replays};

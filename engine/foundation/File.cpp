@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -147,13 +148,39 @@ long File::BytesLeft() {
     return at < 0 || at > size ? 0 : size - at;
 }
 
+namespace {
+
+// A record is read and written a value of a few bytes at a time, by one
+// thread: such values go through the stream's buffer without its lock or a
+// call each.
+constexpr std::size_t SmallValue = 16;
+
+std::size_t ReadFromStream(std::FILE* stream, unsigned char* bytes, std::size_t n) {
+    if (n > SmallValue) return fread_unlocked(bytes, 1, n, stream);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = getc_unlocked(stream);
+        if (c == EOF) return i;
+        bytes[i] = static_cast<unsigned char>(c);
+    }
+    return n;
+}
+
+std::size_t WriteToStream(std::FILE* stream, const unsigned char* bytes, std::size_t n) {
+    if (n > SmallValue) return fwrite_unlocked(bytes, 1, n, stream);
+    for (std::size_t i = 0; i < n; ++i)
+        if (putc_unlocked(bytes[i], stream) == EOF) return i;
+    return n;
+}
+
+}  // namespace
+
 void File::ReadRaw(void* p, std::size_t n) {
     if (n == 0) return;
     auto* bytes = static_cast<unsigned char*>(p);
     std::size_t got = 0;
     if (!failed) {
         if (stream != nullptr) {
-            got = std::fread(bytes, 1, n, stream);
+            got = ReadFromStream(stream, bytes, n);
         } else if (inMemory) {
             std::size_t available = static_cast<std::size_t>(size - cursor);
             got = std::min(n, available);
@@ -168,7 +195,7 @@ void File::ReadRaw(void* p, std::size_t n) {
 
 void File::WriteRaw(const void* p, std::size_t n) {
     if (n == 0 || failed) return;
-    if (stream == nullptr || std::fwrite(p, 1, n, stream) != n) failed = true;
+    if (stream == nullptr || WriteToStream(stream, static_cast<const unsigned char*>(p), n) != n) failed = true;
 }
 
 void File::Read(void* p, int n) {
