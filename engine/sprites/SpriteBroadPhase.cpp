@@ -83,16 +83,16 @@ struct Cells {
     bool operator==(const Cells&) const = default;
 };
 
+// What the upkeep of a sprite's place reads and writes, in one line or less:
+// the sprite, the map position its cells were worked out from (the look at
+// every sprite reads this and one line of the sprite; an actor, and whether
+// others can meet the sprite, change only through its methods, which mark
+// it) and its cells.
 struct Entry {
     Sprite* sprite = nullptr;
-    std::int32_t list = 0;
+    float x = 0, y = 0;
     Cells cells;
     bool marked = false;  // moved since it was placed
-    // What the cells were worked out from: a sprite that no longer matches
-    // it is placed again when the grid looks at every sprite.
-    bool meetable = false;
-    std::int32_t actor = -1;
-    float x = 0, y = 0;
 };
 
 // What a display list looked like at the last rebuild: any sprite added,
@@ -108,6 +108,7 @@ class Grid {
 public:
     bool Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>& near, bool fromStep);
     void Mark(std::int32_t slot, const Sprite& sprite);
+    void PlaceAgain(std::int32_t slot, const Sprite& sprite);
     void Invalidate() { valid_ = false; }
     void StepBegins() { stepBegan_ = true; }
 
@@ -120,7 +121,12 @@ private:
     void Replace(std::int32_t slot);
     void TakeUpMarked();
     void LookAtEverySprite();
-    Box BoxOf(Entry& entry);
+    Box BoxOf(std::int32_t slot);
+    Box BoxFrom(const Sprite& sprite);
+    bool Listed(std::int32_t slot, const Sprite& sprite) const {
+        return valid_ && slot >= 0 && std::size_t(slot) < entries_.size() &&
+               entries_[std::size_t(slot)].sprite == &sprite;
+    }
     Cells CellsOf(const Box& box) const;
     std::int32_t Column(double x) const;
     std::int32_t Row(double y) const;
@@ -149,9 +155,12 @@ private:
     // Per entry, what a question reads of it, side by side: the box its
     // cells were worked out from (unbounded for a sprite met everywhere), so
     // that a question passes over a sprite of its cells whose box misses the
-    // reach without reading the sprite; and the last question that met it.
+    // reach without reading the sprite; the answer it gives; and the last
+    // question that met it.
     struct Met {
         Box box;
+        Sprite* sprite;
+        std::int32_t list;
         std::uint32_t question;
     };
     std::vector<Met> met_;
@@ -216,17 +225,11 @@ void Grid::Refresh(bool trust) {
         for (std::size_t slot = 0; slot < entries_.size(); ++slot) CheckPlaced(std::int32_t(slot));
 }
 
-// Remembers on the entry, and on the sprite (see Sprite::UpdateSprite), what
-// the placement was made from.
-Box Grid::BoxOf(Entry& entry) {
-    Sprite& sprite = *entry.sprite;
-    entry.x = sprite.broadPhaseX = sprite.mapX;
-    entry.y = sprite.broadPhaseY = sprite.mapY;
-    entry.actor = sprite.ActorIndex();
+// The box the sprite's cells come from, where it stands now.
+Box Grid::BoxFrom(const Sprite& sprite) {
     // A sprite that others cannot meet stands in no cell.
-    entry.meetable = sprite.ActivateCollisionWithSprite() && !sprite.Unused();
-    if (!entry.meetable) return {0, 0, -1, -1};
-    const int actor = entry.actor;
+    if (!sprite.ActivateCollisionWithSprite() || sprite.Unused()) return {0, 0, -1, -1};
+    const int actor = sprite.ActorIndex();
     if (actor < 0 || actor >= ActorTableSize) return {0, 0, -1, -1};
     ActorExtent& e = extents_[std::size_t(actor)];
     if (!e.known) e = FindExtent(actor);
@@ -235,15 +238,23 @@ Box Grid::BoxOf(Entry& entry) {
     return {x + e.box.left - kSlack, y + e.box.top - kSlack, x + e.box.right + kSlack, y + e.box.bottom + kSlack};
 }
 
-// Two compares of floats and two of flags a sprite; NaN positions never
-// match and are placed again (everywhere) each time.
+// BoxFrom, remembering beside the slot, and on the sprite (see
+// Sprite::UpdateSprite), the position the placement was made from.
+Box Grid::BoxOf(std::int32_t slot) {
+    Entry& p = entries_[std::size_t(slot)];
+    Sprite& sprite = *p.sprite;
+    p.x = sprite.broadPhaseX = sprite.mapX;
+    p.y = sprite.broadPhaseY = sprite.mapY;
+    return BoxFrom(sprite);
+}
+
+// Two compares of floats a sprite: its position is the only thing game code
+// can change without a mark. NaN positions never match and are placed again
+// (everywhere) each time.
 void Grid::LookAtEverySprite() {
     for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
         Entry& e = entries_[slot];
-        const Sprite& s = *e.sprite;
-        if (e.marked || (s.mapX == e.x && s.mapY == e.y && s.ActorIndex() == e.actor &&
-                         (s.ActivateCollisionWithSprite() && !s.Unused()) == e.meetable))
-            continue;
+        if ((e.sprite->mapX == e.x && e.sprite->mapY == e.y) || e.marked) continue;
         e.marked = true;
         marked_.push_back(std::int32_t(slot));
     }
@@ -310,6 +321,7 @@ void Grid::Unplace(std::int32_t slot) {
 
 void Grid::Rebuild() {
     entries_.clear();
+    met_.clear();
     marked_.clear();
     everywhere_.clear();
     extents_.assign(ActorTableSize, ActorExtent{});
@@ -320,7 +332,8 @@ void Grid::Rebuild() {
         for (node* p = list->Head(); !p->EOList(); p = p->Next()) {
             Sprite* s = static_cast<Sprite*>(p);
             s->broadPhaseSlot = std::int32_t(entries_.size());
-            entries_.push_back({s, n, {}, false, false, -1, 0, 0});
+            entries_.push_back({s, 0, 0, {}, false});
+            met_.push_back({{}, s, n, 0});
         }
     }
     // The cell: about the common size of a sprite, and no more cells than
@@ -329,8 +342,8 @@ void Grid::Rebuild() {
     boxes.reserve(entries_.size());
     std::vector<double> sizes;
     Box area{0, 0, 0, 0};
-    for (Entry& e : entries_) {
-        boxes.push_back(BoxOf(e));
+    for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
+        boxes.push_back(BoxOf(std::int32_t(slot)));
         const Box& b = boxes.back();
         if (!(b.right >= b.left) || !(b.bottom >= b.top) || !Finite(b)) continue;
         area = sizes.empty() ? b
@@ -351,7 +364,6 @@ void Grid::Rebuild() {
     rows_ = std::int32_t(height / cell_) + 1;
     cells_.resize(std::size_t(columns_) * std::size_t(rows_));
     for (auto& c : cells_) c.clear();
-    met_.assign(entries_.size(), Met{});
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Record(std::int32_t(i), boxes[i], CellsOf(boxes[i]));
         Place(std::int32_t(i));
@@ -364,10 +376,9 @@ void Grid::Rebuild() {
 // A sprite that moved a little keeps most of its cells: only those it left
 // and those it entered change.
 void Grid::Replace(std::int32_t slot) {
-    Entry& e = entries_[std::size_t(slot)];
-    const Box box = BoxOf(e);
+    const Box box = BoxOf(slot);
     const Cells now = CellsOf(box);
-    const Cells was = e.cells;
+    const Cells was = entries_[std::size_t(slot)].cells;
     Record(slot, box, now);
     if (now == was) return;
     if (was.everywhere || now.everywhere) {
@@ -391,12 +402,13 @@ void Grid::Record(std::int32_t slot, const Box& box, const Cells& cells) {
 
 // The grid's record of a sprite agrees with its cells and with the sprite:
 // the entry is the sprite's own, every cell it records lists it once, and
-// unless it is marked to be placed again it stands in cells exactly when it
-// can be met (a sprite that became meetable unmarked would never be found).
+// unless it is marked to be placed again it stands in the cells of where it
+// is now (a sprite that became meetable unmarked would never be found).
 void Grid::CheckPlaced([[maybe_unused]] std::int32_t slot) {
 #if QEL_ASSERT_ENABLED
     const Entry& e = entries_[std::size_t(slot)];
-    QEL_ASSERT(e.sprite->broadPhaseSlot == slot);
+    const Sprite& s = *e.sprite;
+    QEL_ASSERT(s.broadPhaseSlot == slot);
     const auto listsOnce = [slot](const std::vector<std::int32_t>& in) {
         return std::count(in.begin(), in.end(), slot) == 1;
     };
@@ -407,16 +419,7 @@ void Grid::CheckPlaced([[maybe_unused]] std::int32_t slot) {
     for (std::int32_t r = c.r0; !c.everywhere && r <= c.r1; ++r)
         for (std::int32_t col = c.c0; col <= c.c1; ++col) QEL_ASSERT(listsOnce(Cell(col, r)));
     if (e.marked) return;
-    // BoxOf records what it places from, on the entry and the sprite: asked
-    // of a copy, and the sprite's record put back, so that the check changes
-    // nothing the grid compares against later.
-    Sprite& s = *e.sprite;
-    const float x = s.broadPhaseX, y = s.broadPhaseY;
-    Entry copy = e;
-    const Box box = BoxOf(copy);
-    s.broadPhaseX = x;
-    s.broadPhaseY = y;
-    QEL_ASSERT(placed == !(box.right < box.left));
+    QEL_ASSERT(CellsOf(BoxFrom(s)) == c);
 #endif
 }
 
@@ -432,11 +435,19 @@ void Grid::TakeUpMarked() {
 // Kept out of Moved, so that a sprite the grid does not list (slot -1) pays
 // one test wherever it moves.
 [[gnu::noinline]] void Grid::Mark(std::int32_t slot, const Sprite& sprite) {
-    if (!valid_ || slot < 0 || std::size_t(slot) >= entries_.size()) return;
+    if (!Listed(slot, sprite)) return;
     Entry& e = entries_[std::size_t(slot)];
-    if (e.sprite != &sprite || e.marked) return;
+    if (e.marked) return;
     e.marked = true;
     marked_.push_back(slot);
+}
+
+// A sprite marked waits for the next question to be placed from what it is
+// then; one not marked is placed where it stands now, once.
+[[gnu::noinline]] void Grid::PlaceAgain(std::int32_t slot, const Sprite& sprite) {
+    if (!Listed(slot, sprite) || entries_[std::size_t(slot)].marked) return;
+    Replace(slot);
+    CheckPlaced(slot);
 }
 
 bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>& near, bool fromStep) {
@@ -476,8 +487,8 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
     // level of long sprites lying across one another) reads them off in that
     // order, which costs less than sorting them.
     const auto answer = [&](std::int32_t slot) {
-        const Entry& e = entries_[std::size_t(slot)];
-        near.push_back({e.sprite, e.list});
+        const Met& m = met_[std::size_t(slot)];
+        near.push_back({m.sprite, m.list});
     };
     if (found_.size() * 8 >= entries_.size()) {
         for (std::size_t slot = 0; slot < entries_.size(); ++slot)
@@ -498,6 +509,11 @@ bool SpriteBroadPhase::Near(const Reach& reach, std::vector<ListedSprite>& near,
 void SpriteBroadPhase::Moved(Sprite& sprite) {
     const std::int32_t slot = sprite.broadPhaseSlot;
     if (slot >= 0) TheGrid().Mark(slot, sprite);
+}
+
+void SpriteBroadPhase::MovedNow(Sprite& sprite) {
+    const std::int32_t slot = sprite.broadPhaseSlot;
+    if (slot >= 0) TheGrid().PlaceAgain(slot, sprite);
 }
 
 void SpriteBroadPhase::Forget(Sprite& sprite) {
