@@ -149,7 +149,7 @@ private:
     std::vector<std::int32_t> everywhere_;
     std::vector<ActorExtent> extents_;
     std::vector<std::vector<std::int32_t>> cells_;
-    double originX_ = 0, originY_ = 0, cell_ = 64;
+    double originX_ = 0, originY_ = 0, cell_ = 64, perCell_ = 1.0 / 64;
     std::int32_t columns_ = 0, rows_ = 0;
     std::uint32_t question_ = 0;
     // Per entry, what a question reads of it, side by side: the box its
@@ -261,15 +261,17 @@ void Grid::LookAtEverySprite() {
 }
 
 // The cell of v among count cells from origin, clamped: above 0, truncation
-// is the floor. Every sprite's upkeep asks it four times.
-inline std::int32_t CellIndex(double v, double origin, double cell, std::int32_t count) {
-    const double at = (v - origin) / cell;
+// is the floor. Every sprite's upkeep asks it four times, so it multiplies
+// rather than divides: rounded or not, a larger v never gets a smaller cell,
+// which is all that placing and asking alike need.
+inline std::int32_t CellIndex(double v, double origin, double perCell, std::int32_t count) {
+    const double at = (v - origin) * perCell;
     return at > 0.0 ? (at < double(count - 1) ? std::int32_t(at) : count - 1) : 0;
 }
 
-std::int32_t Grid::Column(double x) const { return CellIndex(x, originX_, cell_, columns_); }
+std::int32_t Grid::Column(double x) const { return CellIndex(x, originX_, perCell_, columns_); }
 
-std::int32_t Grid::Row(double y) const { return CellIndex(y, originY_, cell_, rows_); }
+std::int32_t Grid::Row(double y) const { return CellIndex(y, originY_, perCell_, rows_); }
 
 // Clamping keeps the cells of two overlapping boxes overlapping, so a sprite
 // that has left the area the grid was built over is found in its edge cells.
@@ -360,6 +362,7 @@ void Grid::Rebuild() {
     while ((std::int64_t(width / cell_) + 1) * (std::int64_t(height / cell_) + 1) > kMostCells) cell_ *= 2;
     originX_ = area.left;
     originY_ = area.top;
+    perCell_ = 1.0 / cell_;
     columns_ = std::int32_t(width / cell_) + 1;
     rows_ = std::int32_t(height / cell_) + 1;
     cells_.resize(std::size_t(columns_) * std::size_t(rows_));
