@@ -152,13 +152,13 @@ private:
     double originX_ = 0, originY_ = 0, cell_ = 64, perCell_ = 1.0 / 64;
     std::int32_t columns_ = 0, rows_ = 0;
     std::uint32_t question_ = 0;
-    // Per entry, what a question reads of it, side by side: the box its
-    // cells were worked out from (unbounded for a sprite met everywhere), so
-    // that a question passes over a sprite of its cells whose box misses the
-    // reach without reading the sprite; the answer it gives; and the last
-    // question that met it.
-    struct Met {
-        Box box;
+    // Per entry, what a question reads of it, side by side in half a line:
+    // the box its cells were worked out from, rounded outwards to floats
+    // (unbounded for a sprite met everywhere), so that a question passes over
+    // a sprite of its cells whose box misses the reach without reading the
+    // sprite; the answer it gives; and the last question that met it.
+    struct alignas(32) Met {
+        float left, top, right, bottom;
         Sprite* sprite;
         std::int32_t list;
         std::uint32_t question;
@@ -335,7 +335,7 @@ void Grid::Rebuild() {
             Sprite* s = static_cast<Sprite*>(p);
             s->broadPhaseSlot = std::int32_t(entries_.size());
             entries_.push_back({s, 0, 0, {}, false});
-            met_.push_back({{}, s, n, 0});
+            met_.push_back({0, 0, -1, -1, s, n, 0});
         }
     }
     // The cell: about the common size of a sprite, and no more cells than
@@ -398,9 +398,27 @@ void Grid::Replace(std::int32_t slot) {
 }
 
 void Grid::Record(std::int32_t slot, const Box& box, const Cells& cells) {
-    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    constexpr float unbounded = std::numeric_limits<float>::infinity();
     entries_[std::size_t(slot)].cells = cells;
-    met_[std::size_t(slot)].box = cells.everywhere ? Box{-unbounded, -unbounded, unbounded, unbounded} : box;
+    // Rounded outwards, the box lets through every sprite the exact one does.
+    const auto down = [](double v) {
+        const float f = float(v);
+        return double(f) > v ? std::nextafter(f, -unbounded) : f;
+    };
+    const auto up = [](double v) {
+        const float f = float(v);
+        return double(f) < v ? std::nextafter(f, unbounded) : f;
+    };
+    Met& m = met_[std::size_t(slot)];
+    if (cells.everywhere) {
+        m.left = m.top = -unbounded;
+        m.right = m.bottom = unbounded;
+        return;
+    }
+    m.left = down(box.left);
+    m.top = down(box.top);
+    m.right = up(box.right);
+    m.bottom = up(box.bottom);
 }
 
 // The grid's record of a sprite agrees with its cells and with the sprite:
@@ -472,7 +490,7 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
     // The boxes and the reach are those the cells come from: a sprite whose
     // box misses the reach is one the cells could only have let through.
     const auto reaches = [this, &r](std::int32_t slot) {
-        const Box& b = met_[std::size_t(slot)].box;
+        const Met& b = met_[std::size_t(slot)];
         return !(b.right < r.left || b.left > r.right || b.bottom < r.top || b.top > r.bottom);
     };
     auto meet = [this, &reaches](std::int32_t slot) {
