@@ -83,16 +83,16 @@ struct Cells {
     bool operator==(const Cells&) const = default;
 };
 
+// What the upkeep of a sprite's place reads and writes, in one line or less:
+// the sprite, the map position its cells were worked out from (the look at
+// every sprite reads this and one line of the sprite; an actor, and whether
+// others can meet the sprite, change only through its methods, which mark
+// it) and its cells.
 struct Entry {
     Sprite* sprite = nullptr;
-    std::int32_t list = 0;
+    float x = 0, y = 0;
     Cells cells;
     bool marked = false;  // moved since it was placed
-    // What the cells were worked out from: a sprite that no longer matches
-    // it is placed again when the grid looks at every sprite.
-    bool meetable = false;
-    std::int32_t actor = -1;
-    float x = 0, y = 0;
 };
 
 // What a display list looked like at the last rebuild: any sprite added,
@@ -108,6 +108,7 @@ class Grid {
 public:
     bool Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>& near, bool fromStep);
     void Mark(std::int32_t slot, const Sprite& sprite);
+    void PlaceAgain(std::int32_t slot, const Sprite& sprite);
     void Invalidate() { valid_ = false; }
     void StepBegins() { stepBegan_ = true; }
 
@@ -120,7 +121,12 @@ private:
     void Replace(std::int32_t slot);
     void TakeUpMarked();
     void LookAtEverySprite();
-    Box BoxOf(Entry& entry);
+    Box BoxOf(std::int32_t slot);
+    Box BoxFrom(const Sprite& sprite);
+    bool Listed(std::int32_t slot, const Sprite& sprite) const {
+        return valid_ && slot >= 0 && std::size_t(slot) < entries_.size() &&
+               entries_[std::size_t(slot)].sprite == &sprite;
+    }
     Cells CellsOf(const Box& box) const;
     std::int32_t Column(double x) const;
     std::int32_t Row(double y) const;
@@ -143,15 +149,18 @@ private:
     std::vector<std::int32_t> everywhere_;
     std::vector<ActorExtent> extents_;
     std::vector<std::vector<std::int32_t>> cells_;
-    double originX_ = 0, originY_ = 0, cell_ = 64;
+    double originX_ = 0, originY_ = 0, cell_ = 64, perCell_ = 1.0 / 64;
     std::int32_t columns_ = 0, rows_ = 0;
     std::uint32_t question_ = 0;
-    // Per entry, what a question reads of it, side by side: the box its
-    // cells were worked out from (unbounded for a sprite met everywhere), so
-    // that a question passes over a sprite of its cells whose box misses the
-    // reach without reading the sprite; and the last question that met it.
-    struct Met {
-        Box box;
+    // Per entry, what a question reads of it, side by side in half a line:
+    // the box its cells were worked out from, rounded outwards to floats
+    // (unbounded for a sprite met everywhere), so that a question passes over
+    // a sprite of its cells whose box misses the reach without reading the
+    // sprite; the answer it gives; and the last question that met it.
+    struct alignas(32) Met {
+        float left, top, right, bottom;
+        Sprite* sprite;
+        std::int32_t list;
         std::uint32_t question;
     };
     std::vector<Met> met_;
@@ -216,17 +225,11 @@ void Grid::Refresh(bool trust) {
         for (std::size_t slot = 0; slot < entries_.size(); ++slot) CheckPlaced(std::int32_t(slot));
 }
 
-// Remembers on the entry, and on the sprite (see Sprite::UpdateSprite), what
-// the placement was made from.
-Box Grid::BoxOf(Entry& entry) {
-    Sprite& sprite = *entry.sprite;
-    entry.x = sprite.broadPhaseX = sprite.mapX;
-    entry.y = sprite.broadPhaseY = sprite.mapY;
-    entry.actor = sprite.ActorIndex();
+// The box the sprite's cells come from, where it stands now.
+Box Grid::BoxFrom(const Sprite& sprite) {
     // A sprite that others cannot meet stands in no cell.
-    entry.meetable = sprite.ActivateCollisionWithSprite() && !sprite.Unused();
-    if (!entry.meetable) return {0, 0, -1, -1};
-    const int actor = entry.actor;
+    if (!sprite.ActivateCollisionWithSprite() || sprite.Unused()) return {0, 0, -1, -1};
+    const int actor = sprite.ActorIndex();
     if (actor < 0 || actor >= ActorTableSize) return {0, 0, -1, -1};
     ActorExtent& e = extents_[std::size_t(actor)];
     if (!e.known) e = FindExtent(actor);
@@ -235,30 +238,40 @@ Box Grid::BoxOf(Entry& entry) {
     return {x + e.box.left - kSlack, y + e.box.top - kSlack, x + e.box.right + kSlack, y + e.box.bottom + kSlack};
 }
 
-// Two compares of floats and two of flags a sprite; NaN positions never
-// match and are placed again (everywhere) each time.
+// BoxFrom, remembering beside the slot, and on the sprite (see
+// Sprite::UpdateSprite), the position the placement was made from.
+Box Grid::BoxOf(std::int32_t slot) {
+    Entry& p = entries_[std::size_t(slot)];
+    Sprite& sprite = *p.sprite;
+    p.x = sprite.broadPhaseX = sprite.mapX;
+    p.y = sprite.broadPhaseY = sprite.mapY;
+    return BoxFrom(sprite);
+}
+
+// Two compares of floats a sprite: its position is the only thing game code
+// can change without a mark. NaN positions never match and are placed again
+// (everywhere) each time.
 void Grid::LookAtEverySprite() {
     for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
         Entry& e = entries_[slot];
-        const Sprite& s = *e.sprite;
-        if (e.marked || (s.mapX == e.x && s.mapY == e.y && s.ActorIndex() == e.actor &&
-                         (s.ActivateCollisionWithSprite() && !s.Unused()) == e.meetable))
-            continue;
+        if ((e.sprite->mapX == e.x && e.sprite->mapY == e.y) || e.marked) continue;
         e.marked = true;
         marked_.push_back(std::int32_t(slot));
     }
 }
 
 // The cell of v among count cells from origin, clamped: above 0, truncation
-// is the floor. Every sprite's upkeep asks it four times.
-inline std::int32_t CellIndex(double v, double origin, double cell, std::int32_t count) {
-    const double at = (v - origin) / cell;
+// is the floor. Every sprite's upkeep asks it four times, so it multiplies
+// rather than divides: rounded or not, a larger v never gets a smaller cell,
+// which is all that placing and asking alike need.
+inline std::int32_t CellIndex(double v, double origin, double perCell, std::int32_t count) {
+    const double at = (v - origin) * perCell;
     return at > 0.0 ? (at < double(count - 1) ? std::int32_t(at) : count - 1) : 0;
 }
 
-std::int32_t Grid::Column(double x) const { return CellIndex(x, originX_, cell_, columns_); }
+std::int32_t Grid::Column(double x) const { return CellIndex(x, originX_, perCell_, columns_); }
 
-std::int32_t Grid::Row(double y) const { return CellIndex(y, originY_, cell_, rows_); }
+std::int32_t Grid::Row(double y) const { return CellIndex(y, originY_, perCell_, rows_); }
 
 // Clamping keeps the cells of two overlapping boxes overlapping, so a sprite
 // that has left the area the grid was built over is found in its edge cells.
@@ -310,6 +323,7 @@ void Grid::Unplace(std::int32_t slot) {
 
 void Grid::Rebuild() {
     entries_.clear();
+    met_.clear();
     marked_.clear();
     everywhere_.clear();
     extents_.assign(ActorTableSize, ActorExtent{});
@@ -320,7 +334,8 @@ void Grid::Rebuild() {
         for (node* p = list->Head(); !p->EOList(); p = p->Next()) {
             Sprite* s = static_cast<Sprite*>(p);
             s->broadPhaseSlot = std::int32_t(entries_.size());
-            entries_.push_back({s, n, {}, false, false, -1, 0, 0});
+            entries_.push_back({s, 0, 0, {}, false});
+            met_.push_back({0, 0, -1, -1, s, n, 0});
         }
     }
     // The cell: about the common size of a sprite, and no more cells than
@@ -329,8 +344,8 @@ void Grid::Rebuild() {
     boxes.reserve(entries_.size());
     std::vector<double> sizes;
     Box area{0, 0, 0, 0};
-    for (Entry& e : entries_) {
-        boxes.push_back(BoxOf(e));
+    for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
+        boxes.push_back(BoxOf(std::int32_t(slot)));
         const Box& b = boxes.back();
         if (!(b.right >= b.left) || !(b.bottom >= b.top) || !Finite(b)) continue;
         area = sizes.empty() ? b
@@ -347,11 +362,11 @@ void Grid::Rebuild() {
     while ((std::int64_t(width / cell_) + 1) * (std::int64_t(height / cell_) + 1) > kMostCells) cell_ *= 2;
     originX_ = area.left;
     originY_ = area.top;
+    perCell_ = 1.0 / cell_;
     columns_ = std::int32_t(width / cell_) + 1;
     rows_ = std::int32_t(height / cell_) + 1;
     cells_.resize(std::size_t(columns_) * std::size_t(rows_));
     for (auto& c : cells_) c.clear();
-    met_.assign(entries_.size(), Met{});
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Record(std::int32_t(i), boxes[i], CellsOf(boxes[i]));
         Place(std::int32_t(i));
@@ -364,10 +379,9 @@ void Grid::Rebuild() {
 // A sprite that moved a little keeps most of its cells: only those it left
 // and those it entered change.
 void Grid::Replace(std::int32_t slot) {
-    Entry& e = entries_[std::size_t(slot)];
-    const Box box = BoxOf(e);
+    const Box box = BoxOf(slot);
     const Cells now = CellsOf(box);
-    const Cells was = e.cells;
+    const Cells was = entries_[std::size_t(slot)].cells;
     Record(slot, box, now);
     if (now == was) return;
     if (was.everywhere || now.everywhere) {
@@ -384,19 +398,38 @@ void Grid::Replace(std::int32_t slot) {
 }
 
 void Grid::Record(std::int32_t slot, const Box& box, const Cells& cells) {
-    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    constexpr float unbounded = std::numeric_limits<float>::infinity();
     entries_[std::size_t(slot)].cells = cells;
-    met_[std::size_t(slot)].box = cells.everywhere ? Box{-unbounded, -unbounded, unbounded, unbounded} : box;
+    // Rounded outwards, the box lets through every sprite the exact one does.
+    const auto down = [](double v) {
+        const float f = float(v);
+        return double(f) > v ? std::nextafter(f, -unbounded) : f;
+    };
+    const auto up = [](double v) {
+        const float f = float(v);
+        return double(f) < v ? std::nextafter(f, unbounded) : f;
+    };
+    Met& m = met_[std::size_t(slot)];
+    if (cells.everywhere) {
+        m.left = m.top = -unbounded;
+        m.right = m.bottom = unbounded;
+        return;
+    }
+    m.left = down(box.left);
+    m.top = down(box.top);
+    m.right = up(box.right);
+    m.bottom = up(box.bottom);
 }
 
 // The grid's record of a sprite agrees with its cells and with the sprite:
 // the entry is the sprite's own, every cell it records lists it once, and
-// unless it is marked to be placed again it stands in cells exactly when it
-// can be met (a sprite that became meetable unmarked would never be found).
+// unless it is marked to be placed again it stands in the cells of where it
+// is now (a sprite that became meetable unmarked would never be found).
 void Grid::CheckPlaced([[maybe_unused]] std::int32_t slot) {
 #if QEL_ASSERT_ENABLED
     const Entry& e = entries_[std::size_t(slot)];
-    QEL_ASSERT(e.sprite->broadPhaseSlot == slot);
+    const Sprite& s = *e.sprite;
+    QEL_ASSERT(s.broadPhaseSlot == slot);
     const auto listsOnce = [slot](const std::vector<std::int32_t>& in) {
         return std::count(in.begin(), in.end(), slot) == 1;
     };
@@ -407,16 +440,7 @@ void Grid::CheckPlaced([[maybe_unused]] std::int32_t slot) {
     for (std::int32_t r = c.r0; !c.everywhere && r <= c.r1; ++r)
         for (std::int32_t col = c.c0; col <= c.c1; ++col) QEL_ASSERT(listsOnce(Cell(col, r)));
     if (e.marked) return;
-    // BoxOf records what it places from, on the entry and the sprite: asked
-    // of a copy, and the sprite's record put back, so that the check changes
-    // nothing the grid compares against later.
-    Sprite& s = *e.sprite;
-    const float x = s.broadPhaseX, y = s.broadPhaseY;
-    Entry copy = e;
-    const Box box = BoxOf(copy);
-    s.broadPhaseX = x;
-    s.broadPhaseY = y;
-    QEL_ASSERT(placed == !(box.right < box.left));
+    QEL_ASSERT(CellsOf(BoxFrom(s)) == c);
 #endif
 }
 
@@ -432,11 +456,19 @@ void Grid::TakeUpMarked() {
 // Kept out of Moved, so that a sprite the grid does not list (slot -1) pays
 // one test wherever it moves.
 [[gnu::noinline]] void Grid::Mark(std::int32_t slot, const Sprite& sprite) {
-    if (!valid_ || slot < 0 || std::size_t(slot) >= entries_.size()) return;
+    if (!Listed(slot, sprite)) return;
     Entry& e = entries_[std::size_t(slot)];
-    if (e.sprite != &sprite || e.marked) return;
+    if (e.marked) return;
     e.marked = true;
     marked_.push_back(slot);
+}
+
+// A sprite marked waits for the next question to be placed from what it is
+// then; one not marked is placed where it stands now, once.
+[[gnu::noinline]] void Grid::PlaceAgain(std::int32_t slot, const Sprite& sprite) {
+    if (!Listed(slot, sprite) || entries_[std::size_t(slot)].marked) return;
+    Replace(slot);
+    CheckPlaced(slot);
 }
 
 bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>& near, bool fromStep) {
@@ -458,7 +490,7 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
     // The boxes and the reach are those the cells come from: a sprite whose
     // box misses the reach is one the cells could only have let through.
     const auto reaches = [this, &r](std::int32_t slot) {
-        const Box& b = met_[std::size_t(slot)].box;
+        const Met& b = met_[std::size_t(slot)];
         return !(b.right < r.left || b.left > r.right || b.bottom < r.top || b.top > r.bottom);
     };
     auto meet = [this, &reaches](std::int32_t slot) {
@@ -476,8 +508,8 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
     // level of long sprites lying across one another) reads them off in that
     // order, which costs less than sorting them.
     const auto answer = [&](std::int32_t slot) {
-        const Entry& e = entries_[std::size_t(slot)];
-        near.push_back({e.sprite, e.list});
+        const Met& m = met_[std::size_t(slot)];
+        near.push_back({m.sprite, m.list});
     };
     if (found_.size() * 8 >= entries_.size()) {
         for (std::size_t slot = 0; slot < entries_.size(); ++slot)
@@ -498,6 +530,11 @@ bool SpriteBroadPhase::Near(const Reach& reach, std::vector<ListedSprite>& near,
 void SpriteBroadPhase::Moved(Sprite& sprite) {
     const std::int32_t slot = sprite.broadPhaseSlot;
     if (slot >= 0) TheGrid().Mark(slot, sprite);
+}
+
+void SpriteBroadPhase::MovedNow(Sprite& sprite) {
+    const std::int32_t slot = sprite.broadPhaseSlot;
+    if (slot >= 0) TheGrid().PlaceAgain(slot, sprite);
 }
 
 void SpriteBroadPhase::Forget(Sprite& sprite) {

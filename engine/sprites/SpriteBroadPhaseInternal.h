@@ -5,13 +5,13 @@
 // at the moment it is asked. Every move made through a sprite's own methods
 // marks the sprite, as does a change of whether others can meet it; game
 // code may also write a sprite's position fields or an actor's frames, which
-// mark nothing. So, before answering, the grid compares every sprite with
-// where it placed it and every actor's frames with the extent it used, except
-// between two questions of one frame step where no game function ran: there
-// it takes up only the marked sprites, so a frame's work on it grows with the
-// sprites that moved. It is rebuilt from the display lists whenever a list
-// changed (a sprite added, removed or destroyed, or the lists re-sorted) or
-// an actor's frames changed.
+// mark nothing. So, before answering, the grid compares every sprite's
+// position with where it placed it and every actor's frames with the extent
+// it used, except between two questions of one frame step where no game
+// function ran: there it takes up only the marked sprites, so a frame's work
+// on it grows with the sprites that moved. It is rebuilt from the display
+// lists whenever a list changed (a sprite added, removed or destroyed, or the
+// lists re-sorted) or an actor's frames changed.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -48,8 +48,11 @@ public:
     // StepBegins).
     static bool Near(const Reach& reach, std::vector<ListedSprite>& near, bool fromStep);
 
-    // The sprite's position or actor changed.
+    // The sprite's position or actor changed: placed again at the next question.
     static void Moved(Sprite& sprite);
+    // The same, placed again at once, while the sprite's fields are at hand
+    // (the frame step's position update).
+    static void MovedNow(Sprite& sprite);
     // The sprite is being destroyed.
     static void Forget(Sprite& sprite);
     // The frame step begins its walk over the display lists: its first

@@ -374,7 +374,7 @@ void Sprite::UpdateSprite() {
     // The grid hears of a sprite that stands where it was placed only once it
     // moves: most sprites of a level stand still. The test is against the
     // placed position, not this frame's start, as game code may write mapX.
-    if (mapX != broadPhaseX || mapY != broadPhaseY) sprites::SpriteBroadPhase::Moved(*this);
+    if (mapX != broadPhaseX || mapY != broadPhaseY) sprites::SpriteBroadPhase::MovedNow(*this);
     Bounce();
 }
 

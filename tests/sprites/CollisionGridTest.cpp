@@ -35,7 +35,8 @@ enum Writer : unsigned {
     Motion = 1u << 7,     // direction and speed
     Copies = 1u << 8,     // assignment, CreateSprite, copies that go at once
     ComeAndGo = 1u << 9,  // deletion, another map, another display list
-    Every = (1u << 10) - 1,
+    Stepping = 1u << 10,  // the step's own position update called by the game, amid other writes
+    Every = (1u << 11) - 1,
 };
 
 // When game code writes: between frames, in behaviours during the step, or both.
@@ -174,6 +175,15 @@ protected:
                 }
                 break;
             case Motion: Aim(v, std::cos(a), std::sin(a), std::abs(b) / 10); break;
+            case Stepping:
+                // The update places a sprite again at once, unless a write
+                // before it left the sprite to be placed at the next question.
+                if (how == 1) v->ActorIndex(int(BoxActor + random() % 3));
+                if (how == 2) v->mapX = a;
+                v->GetTranslation();
+                v->UpdateSprite();
+                if (how == 3) v->ActivateCollisionWithSprite(!v->ActivateCollisionWithSprite());
+                break;
             case Copies:
                 if (!w || w == v) break;
                 if (how == 0 && v != owner) {
@@ -298,6 +308,7 @@ TEST_F(CollisionGrid, AnswersAsTestingEveryPairWhateverGameCodeWrites) {
         {5, Fields, InBehaviours, "fields before or after the sprite's step"},
         {6, Pattern, Always, "movement patterns run by the game"},
         {7, FrameBox, InBehaviours, "frame boxes changed during the step"},
+        {8, Stepping | Looks | Switches, InBehaviours, "position updates called by the game"},
     };
     constexpr int count = 300;
     for (const Case& c : cases) {
