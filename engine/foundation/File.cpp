@@ -188,7 +188,8 @@ void File::ReadRaw(void* p, std::size_t n) {
             if (got > 0) std::memcpy(bytes, base + cursor, got);
             cursor += static_cast<std::int64_t>(got);
         }
-        if (got < n) failed = true;
+        if (got == n) return;
+        failed = true;
     }
     std::memset(bytes + got, 0, n - got);
 }
