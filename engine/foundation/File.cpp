@@ -217,7 +217,14 @@ void File::Write(const void* p, int n) {
 
 std::uint32_t File::ReadU32() {
     unsigned char b[4];
-    ReadRaw(b, 4);
+    // A record read from memory holds most of its values whole: those are
+    // taken without the general path's call and checks.
+    if (inMemory && !failed && size - cursor >= 4) {
+        std::memcpy(b, base + cursor, 4);
+        cursor += 4;
+    } else {
+        ReadRaw(b, 4);
+    }
     return qel::ByteReader(b, 4).U32();
 }
 
@@ -234,7 +241,10 @@ std::uint16_t FromBytes16(const unsigned char* b) { return qel::ByteReader(b, 2)
 
 void File::Read(bool& v) {
     unsigned char b;
-    ReadRaw(&b, 1);
+    if (inMemory && !failed && size - cursor >= 1)
+        b = base[cursor++];
+    else
+        ReadRaw(&b, 1);
     v = b != 0;
 }
 void File::Read(char& v) { ReadRaw(&v, 1); }

@@ -448,6 +448,11 @@ TEST_F(FileTest, ReadsNeverPassTheEndAndMissingBytesReadAsZero) {
         unsigned char c = 0xFF;
         in.Read(c);
         EXPECT_EQ(c, 0) << name;
+        bool b = true;
+        in.Read(b);
+        EXPECT_FALSE(b) << name;
+        in.Read(v);
+        EXPECT_EQ(v, 0u) << name;
     }
 }
 
