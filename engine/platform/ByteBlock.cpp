@@ -223,13 +223,16 @@ void ByteBlock::GiveBackKept() { Kept().GiveBack(HugePages() ? 0 : KeptThroughGi
 ByteBlock::ByteBlock(std::size_t size, Fill fill) : size_(size) {
     if (size == 0) return;
     const bool zeroed = fill == Fill::Zeroed;
-    const bool hugePages = size >= MappedWithHugePagesFrom && HugePages();
+    const bool hugePages = size >= KeptServesFrom && HugePages();
     const std::size_t length = WholeHugePages(size);
     if (length < size) throw std::bad_alloc();
     std::size_t reused = 0;
-    // A block below MappedFrom is a mapping only when a kept run serves it:
-    // the heap's freed blocks serve it as well otherwise.
-    if (size >= MappedFrom || (hugePages && (data_ = Kept().Take(length, true, reused, true)) != nullptr)) {
+    // A block below MappedFrom is a mapping only when a kept run serves it,
+    // whose pages the level left still holds. The heap would serve it too,
+    // but from wherever its best fit lies, often pages the last give-back
+    // returned, to be faulted in again one by one.
+    if (size >= MappedFrom ||
+        (size >= KeptServesFrom && (data_ = Kept().Take(length, hugePages, reused, true)) != nullptr)) {
         if (!data_) data_ = Kept().Take(length, hugePages, reused);
         if (!data_) throw std::bad_alloc();
         mapped_ = length;

@@ -51,11 +51,10 @@ public:
     /// pages (advised as such where the system gives this process huge pages,
     /// HugePages()).
     static constexpr std::size_t MappedFrom = std::size_t(2) << 20;
-    /// Where the system gives huge pages, blocks from this size up are
-    /// mappings too when a kept block serves them (one huge page for a 640 x
-    /// 480 map): taken from the pages a larger level left, the small level
-    /// after it faults nothing in.
-    static constexpr std::size_t MappedWithHugePagesFrom = std::size_t(1) << 20;
+    /// Blocks from this size up are mappings too when a kept block serves
+    /// them (one huge page for a 640 x 480 map): taken from the pages a larger
+    /// level left, the small level after it faults nothing in.
+    static constexpr std::size_t KeptServesFrom = std::size_t(1) << 20;
     /// At most this much of freed large blocks is kept; beyond it a freed
     /// block goes back to the system at once.
     static constexpr std::size_t KeptAtMost = std::size_t(64) << 20;

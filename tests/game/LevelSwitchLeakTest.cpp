@@ -177,10 +177,10 @@ TEST_F(LevelSwitchLeak, EveryRoundOfTheGameEndsHoldingWhatTheRoundBeforeHeld) {
 namespace {
 
 // The largest levels (Level_31 and Level_32, 7,000 pixels wide) leave the heap
-// full of freed blocks between the ones still in use. With huge pages refused,
-// 8 MB of Level_32's map stay resident for its next visit (ByteBlock::
-// KeptThroughGiveBack): fresh small pages for all 13 MB would cost its switch
-// about 30 ms. Those are held on purpose, whatever a visit of Level_1 alone
+// full of freed blocks between the ones still in use. Without huge pages
+// (refused, or a system that gives none), 8 MB of Level_32's map stay
+// resident for its next visit (ByteBlock::KeptThroughGiveBack): fresh small
+// pages for all 13 MB would cost its switch about 30 ms. Those are held on purpose, whatever a visit of Level_1 alone
 // holds (about 17 MiB): beyond them the process holds at most a fifth more.
 TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWhatItsFirstVisitHeld) {
     if (SanitizedBuild) GTEST_SKIP() << "the sanitizers keep freed memory for their own checks";
@@ -192,7 +192,8 @@ TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWha
         const double after = ResidentAtTheEndOf(rounds, refuseHugePages);
         ASSERT_GT(once, 0);
         ASSERT_GT(after, 0);
-        const double kept = refuseHugePages ? double(qel::ByteBlock::KeptThroughGiveBack) / (1 << 20) : 0;
+        const bool hugePages = !refuseHugePages && qel::ByteBlock::HugePages();
+        const double kept = hugePages ? 0 : double(qel::ByteBlock::KeptThroughGiveBack) / (1 << 20);
         EXPECT_LE(after, 1.2 * once + kept)
             << after << " MiB after three rounds, " << once << " MiB after one visit, " << kept << " MiB kept";
     }

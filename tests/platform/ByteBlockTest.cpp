@@ -30,14 +30,14 @@ bool StillMapped(const void* at, std::size_t size) {
 }
 
 // Every size is zero-filled and writable to its last byte; large ones are
-// mappings of their own, starting on a huge page. Where huge pages are had,
-// so are those from a huge page's half up that a kept block serves.
+// mappings of their own, starting on a huge page, and so are those from a
+// huge page's half up that a kept block serves.
 TEST(ByteBlock, EverySizeIsZeroedWritableAndMappedFromTheThreshold) {
     ByteBlock::GiveBackKept();
     const std::size_t sizes[] = {1,
                                  4095,
-                                 ByteBlock::MappedWithHugePagesFrom - 1,
-                                 ByteBlock::MappedWithHugePagesFrom,
+                                 ByteBlock::KeptServesFrom - 1,
+                                 ByteBlock::KeptServesFrom,
                                  ByteBlock::MappedFrom - 1,
                                  ByteBlock::MappedFrom,
                                  13440000};
@@ -60,7 +60,7 @@ TEST(ByteBlock, EverySizeIsZeroedWritableAndMappedFromTheThreshold) {
     if (!ByteBlock::HugePages()) return;
     ByteBlock::GiveBackKept();
     const std::uint8_t* kept = ByteBlock(ByteBlock::MappedFrom).data();
-    ByteBlock medium(ByteBlock::MappedWithHugePagesFrom), another(ByteBlock::MappedWithHugePagesFrom);
+    ByteBlock medium(ByteBlock::KeptServesFrom), another(ByteBlock::KeptServesFrom);
     EXPECT_TRUE(medium.Mapped());
     EXPECT_EQ(medium.data(), kept);
     EXPECT_FALSE(another.Mapped());
@@ -163,8 +163,9 @@ std::size_t ResidentPages(const std::uint8_t* at, std::size_t size) {
 // Without huge pages a large block's small pages would be faulted in afresh,
 // one at a time, at every level that needs them: the give-back keeps the first
 // KeptThroughGiveBack bytes of the largest kept block resident and its address
-// space whole, and gives back the rest; a block cut from a kept one and freed
-// makes the whole again. Run in a child, which refuses huge pages.
+// space whole, and gives back the rest; a block cut from a kept one (a medium
+// one included) and freed makes the whole again. Run in a child, which
+// refuses huge pages.
 TEST(ByteBlock, WithoutHugePagesThePartOfTheLargestBlockKeptThroughTheGiveBackStaysResident) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -194,6 +195,13 @@ TEST(ByteBlock, WithoutHugePagesThePartOfTheLargestBlockKeptThroughTheGiveBackSt
             check(std::all_of(cut.data(), cut.data() + small, [](std::uint8_t b) { return b == 0; }), 6);
         }
         check(ByteBlock::KeptBytes() == large, 7);
+        {
+            // A block from a huge page's half up takes the kept block's
+            // resident front too, not the heap's given-back pages.
+            ByteBlock medium(ByteBlock::KeptServesFrom, ByteBlock::Fill::Overwritten);
+            check(medium.Mapped() && medium.data() == at, 11);
+        }
+        check(ByteBlock::KeptBytes() == large, 12);
         ByteBlock again(large - 1, ByteBlock::Fill::Overwritten);
         check(again.data() == at, 8);
         check(again.data()[small] == 7 && again.data()[ByteBlock::KeptThroughGiveBack] == 0, 9);
