@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -40,10 +41,33 @@ struct Made {
 };
 }  // namespace
 
+namespace {
+
+// A disk file being written gathers its bytes in a block of memory and hands
+// the stream whole blocks: a record is written a value of a few bytes at a
+// time, and a call into the stream for each costs more than the value.
+constexpr std::size_t OutBlockSize = 32 * 1024;
+
+using OutBlock = std::unique_ptr<unsigned char[]>;
+
+// The block of the last file closed on this thread, kept for the next: a
+// fresh one would fault its pages in again once the heap has been given back.
+thread_local OutBlock spareOutBlock;
+
+OutBlock TakeOutBlock() {
+    if (spareOutBlock) return std::move(spareOutBlock);
+    return OutBlock(new unsigned char[OutBlockSize]);
+}
+
+}  // namespace
+
 struct File::Graph {
     std::unordered_map<const node*, std::int32_t> writtenIds;
     std::unordered_map<std::int32_t, node*> readObjects;
     std::unordered_map<const node*, Made> made;
+    // A disk file being written: the bytes not handed to the stream yet.
+    OutBlock out;
+    std::size_t outUsed = 0;
 };
 
 File::File(const char* name, Mode mode) : writing(mode != Reading), graph(new Graph) {
@@ -58,6 +82,11 @@ File::File(const char* name, Mode mode) : writing(mode != Reading), graph(new Gr
     if (stream == nullptr) {
         if (writing) FatalExit("Could not open the file %s for writing.", shown);
         FatalExit("Could not open the file %s for reading.", shown);
+    }
+    if (writing) {
+        // The block is the buffer: the stream passes it straight on.
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+        graph->out = TakeOutBlock();
     }
     Size();
 }
@@ -84,9 +113,17 @@ File::~File() {
     for (node* p : unowned) delete p;
 }
 
+void File::FlushOut() {
+    Graph& g = *graph;
+    if (g.outUsed == 0) return;
+    if (!failed && fwrite_unlocked(g.out.get(), 1, g.outUsed, stream) != g.outUsed) failed = true;
+    g.outUsed = 0;
+}
+
 bool File::Close() {
     if (stream != nullptr) {
-        if (std::fflush(stream) != 0) failed = true;
+        FlushOut();
+        if (graph->out && !spareOutBlock) spareOutBlock = std::move(graph->out);
         if (std::fclose(stream) != 0) failed = true;
         stream = nullptr;
     }
@@ -102,6 +139,7 @@ node* File::CreateObject(const char* name) {
 
 long File::Size() {
     if (stream != nullptr) {
+        FlushOut();
         long at = std::ftell(stream);
         std::fseek(stream, 0, SEEK_END);
         size = ClampToInt32(std::ftell(stream));
@@ -112,6 +150,7 @@ long File::Size() {
 
 void File::SeekTo(long long position, int whence) {
     if (stream != nullptr) {
+        FlushOut();
         if (position < LONG_MIN || position > LONG_MAX || std::fseek(stream, static_cast<long>(position), whence) != 0)
             failed = true;
         return;
@@ -132,7 +171,7 @@ void File::SeekCur(long distance) { SeekTo(distance, SEEK_CUR); }
 void File::SeekEnd(long distance) { SeekTo(-static_cast<long long>(distance), SEEK_END); }
 
 long File::Position() {
-    if (stream != nullptr) return std::ftell(stream);
+    if (stream != nullptr) return std::ftell(stream) + static_cast<long>(graph->outUsed);
     return static_cast<long>(cursor);
 }
 
@@ -150,9 +189,8 @@ long File::BytesLeft() {
 
 namespace {
 
-// A record is read and written a value of a few bytes at a time, by one
-// thread: such values go through the stream's buffer without its lock or a
-// call each.
+// A record is read a value of a few bytes at a time, by one thread: such
+// values come through the stream's buffer without its lock or a call each.
 constexpr std::size_t SmallValue = 16;
 
 std::size_t ReadFromStream(std::FILE* stream, unsigned char* bytes, std::size_t n) {
@@ -162,13 +200,6 @@ std::size_t ReadFromStream(std::FILE* stream, unsigned char* bytes, std::size_t 
         if (c == EOF) return i;
         bytes[i] = static_cast<unsigned char>(c);
     }
-    return n;
-}
-
-std::size_t WriteToStream(std::FILE* stream, const unsigned char* bytes, std::size_t n) {
-    if (n > SmallValue) return fwrite_unlocked(bytes, 1, n, stream);
-    for (std::size_t i = 0; i < n; ++i)
-        if (putc_unlocked(bytes[i], stream) == EOF) return i;
     return n;
 }
 
@@ -196,7 +227,22 @@ void File::ReadRaw(void* p, std::size_t n) {
 
 void File::WriteRaw(const void* p, std::size_t n) {
     if (n == 0 || failed) return;
-    if (stream == nullptr || WriteToStream(stream, static_cast<const unsigned char*>(p), n) != n) failed = true;
+    Graph& g = *graph;
+    // A resource, or a disk file opened for reading, takes no bytes.
+    if (stream == nullptr || !g.out) {
+        failed = true;
+        return;
+    }
+    if (n > OutBlockSize - g.outUsed) {
+        FlushOut();
+        if (failed) return;
+        if (n >= OutBlockSize) {
+            if (fwrite_unlocked(p, 1, n, stream) != n) failed = true;
+            return;
+        }
+    }
+    std::memcpy(g.out.get() + g.outUsed, p, n);
+    g.outUsed += n;
 }
 
 void File::Read(void* p, int n) {
@@ -215,21 +261,36 @@ void File::Write(const void* p, int n) {
     WriteRaw(p, static_cast<std::size_t>(n));
 }
 
+namespace {
+
+std::uint32_t LittleEndianU32(const unsigned char* b) {
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+}  // namespace
+
 std::uint32_t File::ReadU32() {
-    unsigned char b[4];
     // A record read from memory holds most of its values whole: those are
     // taken without the general path's call and checks.
     if (inMemory && !failed && size - cursor >= 4) {
-        std::memcpy(b, base + cursor, 4);
+        const std::uint32_t v = LittleEndianU32(base + cursor);
         cursor += 4;
-    } else {
-        ReadRaw(b, 4);
+        return v;
     }
-    return qel::ByteReader(b, 4).U32();
+    unsigned char b[4];
+    ReadRaw(b, 4);
+    return LittleEndianU32(b);
 }
 
 void File::WriteU32(std::uint32_t v) {
     unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    // Most values of a record fit in the block: stored at once.
+    Graph& g = *graph;
+    if (OutBlockSize - g.outUsed >= 4 && g.out && !failed) {
+        std::memcpy(g.out.get() + g.outUsed, b, 4);
+        g.outUsed += 4;
+        return;
+    }
     WriteRaw(b, 4);
 }
 
@@ -289,7 +350,12 @@ void File::Read(FRECT& v) {
 }
 
 void File::Write(bool v) {
-    unsigned char b = v ? 1 : 0;
+    const unsigned char b = v ? 1 : 0;
+    Graph& g = *graph;
+    if (g.outUsed < OutBlockSize && g.out && !failed) {
+        g.out[g.outUsed++] = b;
+        return;
+    }
     WriteRaw(&b, 1);
 }
 void File::Write(char v) { WriteRaw(&v, 1); }

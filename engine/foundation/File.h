@@ -155,6 +155,7 @@ private:
     void WriteRaw(const void* p, std::size_t n);
     std::uint32_t ReadU32();
     void WriteU32(std::uint32_t v);
+    void FlushOut();
     void SeekTo(long long position, int whence);
 
     std::FILE* stream = nullptr;

@@ -98,10 +98,45 @@ bool PendingFile::CopyFrom(const char* from) {
     });
 }
 
+namespace {
+
+// A file of this run takes the place of the old one, which goes aside first
+// and comes back when the new one cannot take its place. A rename over an
+// existing file makes the file system start writing the new file's bytes to
+// the disk there and then (ext4 does, as a power cut's guard), which costs a
+// load a few tenths of a millisecond; this file need not outlast a crash.
+bool ReplaceForThisRun(const std::string& temporary, const std::string& target) {
+    const std::string aside = temporary + ".old";
+    std::error_code error;
+    // Whatever a killed run left there goes; what cannot go leaves the plain
+    // rename.
+    fs::remove(aside, error);
+    if (error) {
+        fs::rename(temporary, target, error);
+        return !error;
+    }
+    fs::rename(target, aside, error);
+    const bool hadOld = !error;
+    if (error && error != std::errc::no_such_file_or_directory) return false;
+    fs::rename(temporary, target, error);
+    if (error) {
+        if (hadOld) fs::rename(aside, target, error);
+        return false;
+    }
+    if (hadOld) fs::remove(aside, error);
+    return true;
+}
+
+}  // namespace
+
 bool PendingFile::Commit() {
     if (!ready || committed) return false;
     std::error_code error;
-    fs::rename(temporary, target, error);
+    if (lasting == Lasting::ThisRun) {
+        if (!ReplaceForThisRun(temporary, target)) error = std::make_error_code(std::errc::io_error);
+    } else {
+        fs::rename(temporary, target, error);
+    }
     if (error) {
         fs::remove(temporary, error);
         ready = false;

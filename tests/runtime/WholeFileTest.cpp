@@ -207,8 +207,38 @@ TEST_F(WholeFileTest, AStateOfThisRunIsReplacedWholeWithoutFlushing) {
     EXPECT_TRUE(CopyWholeFile((dir / "source").string().c_str(), state.string().c_str(), Lasting::ThisRun));
     EXPECT_EQ(Content(state), "copied");
     EXPECT_FALSE(fs::exists(state.string() + ".part"));
+    EXPECT_FALSE(fs::exists(state.string() + ".part.old"));
     EXPECT_FALSE(WriteNew(save)) << "the player's save still waits for the disk";
     EXPECT_EQ(Content(save), "old");
+}
+
+// The old state goes aside before the new one takes its place: what a killed
+// run left in the way, a file or a folder, neither stops the new state nor
+// stays beside it when it can go.
+TEST_F(WholeFileTest, AStateOfThisRunTakesThePlaceOfWhatAKilledRunLeftAside) {
+    const fs::path state = dir / "state.sat", aside = dir / "state.sat.part.old";
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        bool asideStays;
+    };
+    const Case cases[] = {
+        {"no old state", [] {}, false},
+        {"an old state", [&] { Put(state, "old"); }, false},
+        {"a file aside", [&] { Put(state, "old"), Put(aside, "killed"); }, false},
+        {"a folder aside", [&] { Put(state, "old"), fs::create_directories(aside / "inside"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.leave();
+        EXPECT_TRUE(WriteWholeFile(
+            state.string().c_str(), [](File& file) { file.Write("new", 3); }, Lasting::ThisRun));
+        EXPECT_EQ(Content(state), "new");
+        EXPECT_EQ(fs::exists(aside), c.asideStays);
+        EXPECT_FALSE(fs::exists(state.string() + ".part"));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
 }
 
 // However a state of this run is copied, it keeps the bytes it was copied
