@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include "foundation/File.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -68,6 +70,9 @@ struct File::Graph {
     // A disk file being written: the bytes not handed to the stream yet.
     OutBlock out;
     std::size_t outUsed = 0;
+    // A file written over what it held is cut at the farthest byte written.
+    bool cutAtClose = false;
+    long farthest = 0;
 };
 
 File::File(const char* name, Mode mode) : writing(mode != Reading), graph(new Graph) {
@@ -89,6 +94,12 @@ File::File(const char* name, Mode mode) : writing(mode != Reading), graph(new Gr
         graph->out = TakeOutBlock();
     }
     Size();
+}
+
+File::File(std::FILE* adopted) : stream(adopted), writing(true), graph(new Graph) {
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    graph->out = TakeOutBlock();
+    graph->cutAtClose = true;
 }
 
 File::File(const unsigned char* bytes, std::size_t byteCount)
@@ -122,7 +133,9 @@ void File::FlushOut() {
 
 bool File::Close() {
     if (stream != nullptr) {
+        if (graph->cutAtClose) graph->farthest = std::max(graph->farthest, Position());
         FlushOut();
+        if (graph->cutAtClose && !failed && ftruncate(fileno(stream), graph->farthest) != 0) failed = true;
         if (graph->out && !spareOutBlock) spareOutBlock = std::move(graph->out);
         if (std::fclose(stream) != 0) failed = true;
         stream = nullptr;
@@ -150,6 +163,7 @@ long File::Size() {
 
 void File::SeekTo(long long position, int whence) {
     if (stream != nullptr) {
+        if (graph->cutAtClose) graph->farthest = std::max(graph->farthest, Position());
         FlushOut();
         if (position < LONG_MIN || position > LONG_MAX || std::fseek(stream, static_cast<long>(position), whence) != 0)
             failed = true;

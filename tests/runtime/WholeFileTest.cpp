@@ -207,35 +207,56 @@ TEST_F(WholeFileTest, AStateOfThisRunIsReplacedWholeWithoutFlushing) {
     EXPECT_TRUE(CopyWholeFile((dir / "source").string().c_str(), state.string().c_str(), Lasting::ThisRun));
     EXPECT_EQ(Content(state), "copied");
     EXPECT_FALSE(fs::exists(state.string() + ".part"));
-    EXPECT_FALSE(fs::exists(state.string() + ".part.old"));
     EXPECT_FALSE(WriteNew(save)) << "the player's save still waits for the disk";
     EXPECT_EQ(Content(save), "old");
 }
 
-// The old state goes aside before the new one takes its place: what a killed
-// run left in the way, a file or a folder, neither stops the new state nor
-// stays beside it when it can go.
-TEST_F(WholeFileTest, AStateOfThisRunTakesThePlaceOfWhatAKilledRunLeftAside) {
-    const fs::path state = dir / "state.sat", aside = dir / "state.sat.part.old";
+// A state of this run keeps its last content aside, and its next write takes
+// that file over, written from its start and cut where it ends. Only a
+// regular file that nothing else links to is taken over: a file linked to
+// another, a link, or a folder left there keep what they lead to.
+TEST_F(WholeFileTest, AStateOfThisRunTakesOverItsOldContentOnlyWhereNothingElseHoldsIt) {
+    const fs::path state = dir / "state.sat", aside = dir / "state.sat.part.old", other = dir / "other";
     struct Case {
         const char* name;
         std::function<void()> leave;
-        bool asideStays;
+        bool folderStays;
     };
     const Case cases[] = {
         {"no old state", [] {}, false},
-        {"an old state", [&] { Put(state, "old"); }, false},
-        {"a file aside", [&] { Put(state, "old"), Put(aside, "killed"); }, false},
-        {"a folder aside", [&] { Put(state, "old"), fs::create_directories(aside / "inside"); }, true},
+        {"an old state", [&] { Put(state, "old state"); }, false},
+        {"a file a killed run left aside", [&] { Put(state, "old state"), Put(aside, "killed run's"); }, false},
+        {"aside, a file linked to another",
+         [&] { Put(state, "old state"), Put(other, "other's"), fs::create_hard_link(other, aside); }, false},
+        {"aside, a link to another file",
+         [&] { Put(state, "old state"), Put(other, "other's"), fs::create_symlink(other, aside); }, false},
+        {"aside, a folder", [&] { Put(state, "old state"), fs::create_directories(aside / "inside"); }, true},
+    };
+    const auto write = [&state](const std::string& text) {
+        return WriteWholeFile(
+            state.string().c_str(), [&text](File& file) { file.Write(text.data(), int(text.size())); },
+            Lasting::ThisRun);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.leave();
-        EXPECT_TRUE(WriteWholeFile(
-            state.string().c_str(), [](File& file) { file.Write("new", 3); }, Lasting::ThisRun));
-        EXPECT_EQ(Content(state), "new");
-        EXPECT_EQ(fs::exists(aside), c.asideStays);
+        const bool hadState = fs::exists(state), hasOther = fs::exists(other);
+        EXPECT_TRUE(write("new state, longer"));
+        EXPECT_EQ(Content(state), "new state, longer");
+        EXPECT_EQ(hasOther ? Content(other) : "", hasOther ? "other's" : "");
+        if (c.folderStays) {
+            EXPECT_TRUE(fs::is_directory(aside / "inside"));
+        } else if (hadState) {
+            EXPECT_EQ(Content(aside), "old state");
+        }
+        EXPECT_TRUE(write("short"));
+        EXPECT_EQ(Content(state), "short");
+        EXPECT_EQ(c.folderStays ? "" : Content(aside), c.folderStays ? "" : "new state, longer");
+        EXPECT_EQ(hasOther ? Content(other) : "", hasOther ? "other's" : "");
         EXPECT_FALSE(fs::exists(state.string() + ".part"));
+        RemoveFileOfThisRun(state.string().c_str());
+        EXPECT_FALSE(fs::exists(state));
+        EXPECT_EQ(fs::exists(aside), c.folderStays);
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
