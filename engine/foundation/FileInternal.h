@@ -11,7 +11,8 @@ namespace qel {
 struct FileInternals {
     // Writes into a disk file opened by the caller (fdopen'd, not cut), from
     // its start over what it held; closing it cuts the file where the
-    // writing ended. The File closes the stream.
+    // writing ended; until then Size() and SeekEnd() see what it held beyond.
+    // The File closes the stream.
     static std::unique_ptr<File> WritingInto(std::FILE* stream) { return std::unique_ptr<File>(new File(stream)); }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 #include "foundation/Create.h"
 #include "foundation/File.h"
+#include "foundation/FileInternal.h"
 #include "foundation/Node.h"
 #include "platform/Resources.h"
 
@@ -769,8 +770,11 @@ TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack)
         std::uint64_t bits;  // the value's image; Raw: its length
         long at;
     };
+    // Seed 3 writes over a longer file the engine opened itself, which the
+    // File cuts where the writing ended.
     for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        const bool over = seed == 3;
         std::mt19937 random(seed);
         std::vector<Value> values;
         Bytes image;
@@ -784,7 +788,10 @@ TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack)
         };
         const std::string path = PathOf("mix.bin");
         {
-            File out(path.c_str(), File::Writing);
+            if (over) PutOnDisk("mix.bin", Bytes(3'000'000, 0xAB));
+            const std::unique_ptr<File> file = over ? qel::FileInternals::WritingInto(std::fopen(path.c_str(), "r+b"))
+                                                    : std::make_unique<File>(path.c_str(), File::Writing);
+            File& out = *file;
             for (int step = 0; step < 40000; ++step) {
                 const Kind kind = Kind(random() % Count);
                 const std::uint64_t bits = std::uint64_t(random()) << 32 | random();
@@ -814,7 +821,7 @@ TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack)
                 if (step % 997 == 0) {
                     EXPECT_EQ(out.Position(), long(image.size()));
                 }
-                if (step % 4001 == 0) {
+                if (step % 4001 == 0 && !over) {
                     EXPECT_EQ(out.Size(), long(image.size()));
                 }
                 // A value written over an earlier one, as a count is filled in
@@ -825,7 +832,10 @@ TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack)
                     out.Write(std::int32_t(0x5eed0000 + step));
                     for (int i = 0; i < 4; ++i)
                         image[std::size_t(over + i)] = std::uint8_t((0x5eed0000 + step) >> (8 * i));
-                    out.SeekEnd(0);
+                    if (over)
+                        out.SeekBegin(long(image.size()));
+                    else
+                        out.SeekEnd(0);
                 }
             }
             EXPECT_TRUE(out.Close());
