@@ -788,7 +788,7 @@ TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack)
         };
         const std::string path = PathOf("mix.bin");
         {
-            if (over) PutOnDisk("mix.bin", Bytes(3'000'000, 0xAB));
+            if (over) PutOnDisk("mix.bin", Bytes(8'000'000, 0xAB));
             const std::unique_ptr<File> file = over ? qel::FileInternals::WritingInto(std::fopen(path.c_str(), "r+b"))
                                                     : std::make_unique<File>(path.c_str(), File::Writing);
             File& out = *file;
