@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -145,8 +146,18 @@ bool File::Close() {
 
 node* File::CreateObject(const char* name) {
     if (name == nullptr) return nullptr;  // no class has no name
-    for (const CREATE& entry : ClassRegistry())
-        if (std::strcmp(entry.name, name) == 0) return entry.create();
+    const std::vector<CREATE>& registry = ClassRegistry();
+    // A record's objects come in runs of one class: the class found last is
+    // tried first. Classes are only ever added, after the others, so the
+    // first of that name stays where it was found.
+    thread_local std::size_t lastFound = SIZE_MAX;
+    if (lastFound < registry.size() && std::strcmp(registry[lastFound].name, name) == 0)
+        return registry[lastFound].create();
+    for (std::size_t i = 0; i < registry.size(); ++i)
+        if (std::strcmp(registry[i].name, name) == 0) {
+            lastFound = i;
+            return registry[i].create();
+        }
     return nullptr;
 }
 

@@ -629,6 +629,19 @@ TEST_F(FileTest, CreateObjectFindsRegisteredClassesByExactName) {
     EXPECT_EQ(File::CreateObject("node"), nullptr);
     EXPECT_EQ(File::CreateObject(nullptr), nullptr);
     EXPECT_EQ(File::CreateObject(""), nullptr);
+    // Classes asked for in runs and in turns, and a second class registered
+    // later under a name taken: the first registered is made.
+    static CREATE later("Probe", Heavy::Make);
+    for (const char* name : {"Probe", "Probe", "Heavy", "Probe", "Prob", "Heavy", "Heavy", "Recycled", "Probe"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<node> object(File::CreateObject(name));
+        if (std::strcmp(name, "Prob") == 0) {
+            EXPECT_EQ(object, nullptr);
+            continue;
+        }
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->ClassName(), name);
+    }
 }
 
 using FileDeathTest = FileTest;
