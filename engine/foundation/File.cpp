@@ -294,6 +294,30 @@ std::uint32_t LittleEndianU32(const unsigned char* b) {
 
 }  // namespace
 
+namespace {
+
+// The fast paths of a four-byte value, inlined into each typed read and write
+// (the File's own functions are calls between exported symbols): a value of
+// a record in memory that lies whole before its end, and one that fits in the
+// block of a disk file being written.
+inline bool TakeWhole(const unsigned char* base, std::int64_t& cursor, std::int32_t size, bool inMemory, bool failed,
+                      std::uint32_t& v) {
+    if (!inMemory || failed || size - cursor < 4) return false;
+    v = LittleEndianU32(base + cursor);
+    cursor += 4;
+    return true;
+}
+
+inline bool StoreWhole(OutBlock& out, std::size_t& used, bool failed, std::uint32_t v) {
+    if (OutBlockSize - used < 4 || !out || failed) return false;
+    unsigned char* at = out.get() + used;
+    at[0] = std::uint8_t(v), at[1] = std::uint8_t(v >> 8), at[2] = std::uint8_t(v >> 16), at[3] = std::uint8_t(v >> 24);
+    used += 4;
+    return true;
+}
+
+}  // namespace
+
 std::uint32_t File::ReadU32() {
     // A record read from memory holds most of its values whole: those are
     // taken without the general path's call and checks.
@@ -345,11 +369,20 @@ void File::Read(unsigned short& v) {
     ReadRaw(b, 2);
     v = FromBytes16(b);
 }
-void File::Read(int& v) { v = static_cast<std::int32_t>(ReadU32()); }
-void File::Read(unsigned int& v) { v = ReadU32(); }
+void File::Read(int& v) {
+    std::uint32_t u;
+    v = static_cast<std::int32_t>(TakeWhole(base, cursor, size, inMemory, failed, u) ? u : ReadU32());
+}
+void File::Read(unsigned int& v) {
+    std::uint32_t u;
+    v = TakeWhole(base, cursor, size, inMemory, failed, u) ? u : ReadU32();
+}
 void File::Read(long& v) { v = static_cast<std::int32_t>(ReadU32()); }
 void File::Read(unsigned long& v) { v = ReadU32(); }
-void File::Read(float& v) { v = std::bit_cast<float>(ReadU32()); }
+void File::Read(float& v) {
+    std::uint32_t u;
+    v = std::bit_cast<float>(TakeWhole(base, cursor, size, inMemory, failed, u) ? u : ReadU32());
+}
 void File::Read(double& v) {
     std::uint64_t low = ReadU32();
     std::uint64_t high = ReadU32();
@@ -390,11 +423,19 @@ void File::Write(unsigned short v) {
     unsigned char b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
     WriteRaw(b, 2);
 }
-void File::Write(int v) { WriteU32(static_cast<std::uint32_t>(v)); }
-void File::Write(unsigned int v) { WriteU32(v); }
+void File::Write(int v) {
+    if (!StoreWhole(graph->out, graph->outUsed, failed, static_cast<std::uint32_t>(v)))
+        WriteU32(static_cast<std::uint32_t>(v));
+}
+void File::Write(unsigned int v) {
+    if (!StoreWhole(graph->out, graph->outUsed, failed, v)) WriteU32(v);
+}
 void File::Write(long v) { WriteU32(static_cast<std::uint32_t>(v)); }
 void File::Write(unsigned long v) { WriteU32(static_cast<std::uint32_t>(v)); }
-void File::Write(float v) { WriteU32(std::bit_cast<std::uint32_t>(v)); }
+void File::Write(float v) {
+    if (!StoreWhole(graph->out, graph->outUsed, failed, std::bit_cast<std::uint32_t>(v)))
+        WriteU32(std::bit_cast<std::uint32_t>(v));
+}
 void File::Write(double v) {
     std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
     WriteU32(static_cast<std::uint32_t>(bits));
