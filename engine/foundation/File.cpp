@@ -292,10 +292,6 @@ std::uint32_t LittleEndianU32(const unsigned char* b) {
     return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
 }
 
-}  // namespace
-
-namespace {
-
 // The fast paths of a four-byte value, inlined into each typed read and write
 // (the File's own functions are calls between exported symbols): a value of
 // a record in memory that lies whole before its end, and one that fits in the
@@ -319,27 +315,16 @@ inline bool StoreWhole(OutBlock& out, std::size_t& used, bool failed, std::uint3
 }  // namespace
 
 std::uint32_t File::ReadU32() {
-    // A record read from memory holds most of its values whole: those are
-    // taken without the general path's call and checks.
-    if (inMemory && !failed && size - cursor >= 4) {
-        const std::uint32_t v = LittleEndianU32(base + cursor);
-        cursor += 4;
-        return v;
-    }
+    std::uint32_t v;
+    if (TakeWhole(base, cursor, size, inMemory, failed, v)) return v;
     unsigned char b[4];
     ReadRaw(b, 4);
     return LittleEndianU32(b);
 }
 
 void File::WriteU32(std::uint32_t v) {
-    unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-    // Most values of a record fit in the block: stored at once.
-    Graph& g = *graph;
-    if (OutBlockSize - g.outUsed >= 4 && g.out && !failed) {
-        std::memcpy(g.out.get() + g.outUsed, b, 4);
-        g.outUsed += 4;
-        return;
-    }
+    if (StoreWhole(graph->out, graph->outUsed, failed, v)) return;
+    const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
     WriteRaw(b, 4);
 }
 
