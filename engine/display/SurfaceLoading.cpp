@@ -2,11 +2,14 @@
 #include "display/SurfaceLoadingInternal.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 #include "display/DisplayInternal.h"
 #include "foundation/Console.h"
 #include "foundation/MessageTable.h"
@@ -151,10 +154,57 @@ void ReleaseSurface(qel::Surface*& surface) {
     surface = nullptr;
 }
 
+namespace {
+
+ActorFrameAside lender;
+// The palette the surfaces aside were made under.
+std::string lenderPalette;
+// Frames that took the surfaces of a frame aside, with that frame.
+std::vector<std::pair<FrameElem*, FrameElem*>> borrowed;
+
+bool SamePicture(const FrameElem& a, const FrameElem& b) {
+    return a.FileName && b.FileName && std::strcmp(a.FileName, b.FileName) == 0 &&
+           a.TransparentColor == b.TransparentColor && a.Width == b.Width && a.Height == b.Height &&
+           a.HasHFlip == b.HasHFlip && a.HasVFlip == b.HasVFlip;
+}
+
+void MoveSurfaces(FrameElem& to, FrameElem& from) {
+    for (int s = 0; s < 4; ++s) std::swap(to.Surfaces[s], from.Surfaces[s]);
+}
+
+void Borrow(FrameElem& frame, const FramePlace& place) {
+    if (!lender || !frame.Surfaces || frame.Surfaces[FrameElem::Unflipped] ||
+        lenderPalette != static_cast<const char*>(paletteBitmapName))
+        return;
+    FrameElem* aside = lender(place.actor, place.animation, place.frame);
+    if (!aside || aside == &frame || !aside->Surfaces || !aside->Surfaces[FrameElem::Unflipped] ||
+        !SamePicture(frame, *aside))
+        return;
+    for (int s = 0; s < 4; ++s)
+        if (frame.Surfaces[s]) return;
+    MoveSurfaces(frame, *aside);
+    borrowed.emplace_back(&frame, aside);
+}
+
+}  // namespace
+
+void BorrowActorSurfacesFrom(ActorFrameAside aside) {
+    lender = std::move(aside);
+    lenderPalette = static_cast<const char*>(paletteBitmapName);
+}
+
+void GiveBackBorrowedSurfaces() {
+    for (auto& [frame, aside] : borrowed) MoveSurfaces(*aside, *frame);
+    borrowed.clear();
+}
+
+void KeepBorrowedSurfaces() { borrowed.clear(); }
+
 void LoadActorSurfaces() {
     currentAssetFolder = actorsFolder;
     ForEachFrame([](FrameElem& frame, const FramePlace& place) {
         if (place.actor != QelCursor::BuiltInActor) CheckFrameSize(frame, place);
+        Borrow(frame, place);
         qel::Surface*& unflipped = frame.Surfaces[FrameElem::Unflipped];
         if (!unflipped && frame.FileName) {
             unflipped = LoadImageFile(pDirectDraw, frame.FileName, frame.TransparentColor);

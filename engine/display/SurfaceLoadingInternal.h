@@ -3,7 +3,9 @@
 // or the current asset folder, colour keys as raw pixel values, and the actor
 // table's surfaces with their mirrored copies.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include "foundation/Types.h"
 #include "display/SurfaceLoading.h"
 
@@ -31,3 +33,18 @@ void ReleaseSurface(qel::Surface*& surface);
 void LoadActorSurfaces();
 // Releases every surface of every frame of the actor table.
 void ReleaseActorSurfaces();
+
+class FrameElem;
+
+// The frame at a place (actor, animation, frame) of an actor table kept aside
+// while another is built, or null.
+using ActorFrameAside = std::function<FrameElem*(std::size_t, std::int32_t, std::int32_t)>;
+// While set, LoadActorSurfaces takes over the surfaces of the frame aside at
+// the same place when it shows the same picture the same way under the same
+// palette, instead of reading the picture again (a level loaded over itself
+// has them all). Empty: nothing is taken.
+void BorrowActorSurfacesFrom(ActorFrameAside aside);
+// Every surface taken goes back to its frame aside (the table built is about
+// to be destroyed), or stays with the frame that took it.
+void GiveBackBorrowedSurfaces();
+void KeepBorrowedSurfaces();

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Zlib
 #include "foundation/File.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -40,10 +44,36 @@ struct Made {
 };
 }  // namespace
 
+namespace {
+
+// A disk file being written gathers its bytes in a block of memory and hands
+// the stream whole blocks: a record is written a value of a few bytes at a
+// time, and a call into the stream for each costs more than the value.
+constexpr std::size_t OutBlockSize = 32 * 1024;
+
+using OutBlock = std::unique_ptr<unsigned char[]>;
+
+// The block of the last file closed on this thread, kept for the next: a
+// fresh one would fault its pages in again once the heap has been given back.
+thread_local OutBlock spareOutBlock;
+
+OutBlock TakeOutBlock() {
+    if (spareOutBlock) return std::move(spareOutBlock);
+    return OutBlock(new unsigned char[OutBlockSize]);
+}
+
+}  // namespace
+
 struct File::Graph {
     std::unordered_map<const node*, std::int32_t> writtenIds;
     std::unordered_map<std::int32_t, node*> readObjects;
     std::unordered_map<const node*, Made> made;
+    // A disk file being written: the bytes not handed to the stream yet.
+    OutBlock out;
+    std::size_t outUsed = 0;
+    // A file written over what it held is cut at the farthest byte written.
+    bool cutAtClose = false;
+    long farthest = 0;
 };
 
 File::File(const char* name, Mode mode) : writing(mode != Reading), graph(new Graph) {
@@ -59,7 +89,18 @@ File::File(const char* name, Mode mode) : writing(mode != Reading), graph(new Gr
         if (writing) FatalExit("Could not open the file %s for writing.", shown);
         FatalExit("Could not open the file %s for reading.", shown);
     }
+    if (writing) {
+        // The block is the buffer: the stream passes it straight on.
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+        graph->out = TakeOutBlock();
+    }
     Size();
+}
+
+File::File(std::FILE* adopted) : stream(adopted), writing(true), graph(new Graph) {
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    graph->out = TakeOutBlock();
+    graph->cutAtClose = true;
 }
 
 File::File(const unsigned char* bytes, std::size_t byteCount)
@@ -84,9 +125,19 @@ File::~File() {
     for (node* p : unowned) delete p;
 }
 
+void File::FlushOut() {
+    Graph& g = *graph;
+    if (g.outUsed == 0) return;
+    if (!failed && fwrite_unlocked(g.out.get(), 1, g.outUsed, stream) != g.outUsed) failed = true;
+    g.outUsed = 0;
+}
+
 bool File::Close() {
     if (stream != nullptr) {
-        if (std::fflush(stream) != 0) failed = true;
+        if (graph->cutAtClose) graph->farthest = std::max(graph->farthest, Position());
+        FlushOut();
+        if (graph->cutAtClose && !failed && ftruncate(fileno(stream), graph->farthest) != 0) failed = true;
+        if (graph->out && !spareOutBlock) spareOutBlock = std::move(graph->out);
         if (std::fclose(stream) != 0) failed = true;
         stream = nullptr;
     }
@@ -95,13 +146,24 @@ bool File::Close() {
 
 node* File::CreateObject(const char* name) {
     if (name == nullptr) return nullptr;  // no class has no name
-    for (const CREATE& entry : ClassRegistry())
-        if (std::strcmp(entry.name, name) == 0) return entry.create();
+    const std::vector<CREATE>& registry = ClassRegistry();
+    // A record's objects come in runs of one class: the class found last is
+    // tried first. Classes are only ever added, after the others, so the
+    // first of that name stays where it was found.
+    thread_local std::size_t lastFound = SIZE_MAX;
+    if (lastFound < registry.size() && std::strcmp(registry[lastFound].name, name) == 0)
+        return registry[lastFound].create();
+    for (std::size_t i = 0; i < registry.size(); ++i)
+        if (std::strcmp(registry[i].name, name) == 0) {
+            lastFound = i;
+            return registry[i].create();
+        }
     return nullptr;
 }
 
 long File::Size() {
     if (stream != nullptr) {
+        FlushOut();
         long at = std::ftell(stream);
         std::fseek(stream, 0, SEEK_END);
         size = ClampToInt32(std::ftell(stream));
@@ -112,6 +174,8 @@ long File::Size() {
 
 void File::SeekTo(long long position, int whence) {
     if (stream != nullptr) {
+        if (graph->cutAtClose) graph->farthest = std::max(graph->farthest, Position());
+        FlushOut();
         if (position < LONG_MIN || position > LONG_MAX || std::fseek(stream, static_cast<long>(position), whence) != 0)
             failed = true;
         return;
@@ -132,7 +196,7 @@ void File::SeekCur(long distance) { SeekTo(distance, SEEK_CUR); }
 void File::SeekEnd(long distance) { SeekTo(-static_cast<long long>(distance), SEEK_END); }
 
 long File::Position() {
-    if (stream != nullptr) return std::ftell(stream);
+    if (stream != nullptr) return std::ftell(stream) + static_cast<long>(graph->outUsed);
     return static_cast<long>(cursor);
 }
 
@@ -150,9 +214,8 @@ long File::BytesLeft() {
 
 namespace {
 
-// A record is read and written a value of a few bytes at a time, by one
-// thread: such values go through the stream's buffer without its lock or a
-// call each.
+// A record is read a value of a few bytes at a time, by one thread: such
+// values come through the stream's buffer without its lock or a call each.
 constexpr std::size_t SmallValue = 16;
 
 std::size_t ReadFromStream(std::FILE* stream, unsigned char* bytes, std::size_t n) {
@@ -162,13 +225,6 @@ std::size_t ReadFromStream(std::FILE* stream, unsigned char* bytes, std::size_t 
         if (c == EOF) return i;
         bytes[i] = static_cast<unsigned char>(c);
     }
-    return n;
-}
-
-std::size_t WriteToStream(std::FILE* stream, const unsigned char* bytes, std::size_t n) {
-    if (n > SmallValue) return fwrite_unlocked(bytes, 1, n, stream);
-    for (std::size_t i = 0; i < n; ++i)
-        if (putc_unlocked(bytes[i], stream) == EOF) return i;
     return n;
 }
 
@@ -196,7 +252,22 @@ void File::ReadRaw(void* p, std::size_t n) {
 
 void File::WriteRaw(const void* p, std::size_t n) {
     if (n == 0 || failed) return;
-    if (stream == nullptr || WriteToStream(stream, static_cast<const unsigned char*>(p), n) != n) failed = true;
+    Graph& g = *graph;
+    // A resource, or a disk file opened for reading, takes no bytes.
+    if (stream == nullptr || !g.out) {
+        failed = true;
+        return;
+    }
+    if (n > OutBlockSize - g.outUsed) {
+        FlushOut();
+        if (failed) return;
+        if (n >= OutBlockSize) {
+            if (fwrite_unlocked(p, 1, n, stream) != n) failed = true;
+            return;
+        }
+    }
+    std::memcpy(g.out.get() + g.outUsed, p, n);
+    g.outUsed += n;
 }
 
 void File::Read(void* p, int n) {
@@ -215,21 +286,45 @@ void File::Write(const void* p, int n) {
     WriteRaw(p, static_cast<std::size_t>(n));
 }
 
+namespace {
+
+std::uint32_t LittleEndianU32(const unsigned char* b) {
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+// The fast paths of a four-byte value, inlined into each typed read and write
+// (the File's own functions are calls between exported symbols): a value of
+// a record in memory that lies whole before its end, and one that fits in the
+// block of a disk file being written.
+inline bool TakeWhole(const unsigned char* base, std::int64_t& cursor, std::int32_t size, bool inMemory, bool failed,
+                      std::uint32_t& v) {
+    if (!inMemory || failed || size - cursor < 4) return false;
+    v = LittleEndianU32(base + cursor);
+    cursor += 4;
+    return true;
+}
+
+inline bool StoreWhole(OutBlock& out, std::size_t& used, bool failed, std::uint32_t v) {
+    if (OutBlockSize - used < 4 || !out || failed) return false;
+    unsigned char* at = out.get() + used;
+    at[0] = std::uint8_t(v), at[1] = std::uint8_t(v >> 8), at[2] = std::uint8_t(v >> 16), at[3] = std::uint8_t(v >> 24);
+    used += 4;
+    return true;
+}
+
+}  // namespace
+
 std::uint32_t File::ReadU32() {
+    std::uint32_t v;
+    if (TakeWhole(base, cursor, size, inMemory, failed, v)) return v;
     unsigned char b[4];
-    // A record read from memory holds most of its values whole: those are
-    // taken without the general path's call and checks.
-    if (inMemory && !failed && size - cursor >= 4) {
-        std::memcpy(b, base + cursor, 4);
-        cursor += 4;
-    } else {
-        ReadRaw(b, 4);
-    }
-    return qel::ByteReader(b, 4).U32();
+    ReadRaw(b, 4);
+    return LittleEndianU32(b);
 }
 
 void File::WriteU32(std::uint32_t v) {
-    unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    if (StoreWhole(graph->out, graph->outUsed, failed, v)) return;
+    const unsigned char b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
     WriteRaw(b, 4);
 }
 
@@ -259,11 +354,20 @@ void File::Read(unsigned short& v) {
     ReadRaw(b, 2);
     v = FromBytes16(b);
 }
-void File::Read(int& v) { v = static_cast<std::int32_t>(ReadU32()); }
-void File::Read(unsigned int& v) { v = ReadU32(); }
+void File::Read(int& v) {
+    std::uint32_t u;
+    v = static_cast<std::int32_t>(TakeWhole(base, cursor, size, inMemory, failed, u) ? u : ReadU32());
+}
+void File::Read(unsigned int& v) {
+    std::uint32_t u;
+    v = TakeWhole(base, cursor, size, inMemory, failed, u) ? u : ReadU32();
+}
 void File::Read(long& v) { v = static_cast<std::int32_t>(ReadU32()); }
 void File::Read(unsigned long& v) { v = ReadU32(); }
-void File::Read(float& v) { v = std::bit_cast<float>(ReadU32()); }
+void File::Read(float& v) {
+    std::uint32_t u;
+    v = std::bit_cast<float>(TakeWhole(base, cursor, size, inMemory, failed, u) ? u : ReadU32());
+}
 void File::Read(double& v) {
     std::uint64_t low = ReadU32();
     std::uint64_t high = ReadU32();
@@ -289,7 +393,12 @@ void File::Read(FRECT& v) {
 }
 
 void File::Write(bool v) {
-    unsigned char b = v ? 1 : 0;
+    const unsigned char b = v ? 1 : 0;
+    Graph& g = *graph;
+    if (g.outUsed < OutBlockSize && g.out && !failed) {
+        g.out[g.outUsed++] = b;
+        return;
+    }
     WriteRaw(&b, 1);
 }
 void File::Write(char v) { WriteRaw(&v, 1); }
@@ -299,11 +408,19 @@ void File::Write(unsigned short v) {
     unsigned char b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
     WriteRaw(b, 2);
 }
-void File::Write(int v) { WriteU32(static_cast<std::uint32_t>(v)); }
-void File::Write(unsigned int v) { WriteU32(v); }
+void File::Write(int v) {
+    if (!StoreWhole(graph->out, graph->outUsed, failed, static_cast<std::uint32_t>(v)))
+        WriteU32(static_cast<std::uint32_t>(v));
+}
+void File::Write(unsigned int v) {
+    if (!StoreWhole(graph->out, graph->outUsed, failed, v)) WriteU32(v);
+}
 void File::Write(long v) { WriteU32(static_cast<std::uint32_t>(v)); }
 void File::Write(unsigned long v) { WriteU32(static_cast<std::uint32_t>(v)); }
-void File::Write(float v) { WriteU32(std::bit_cast<std::uint32_t>(v)); }
+void File::Write(float v) {
+    if (!StoreWhole(graph->out, graph->outUsed, failed, std::bit_cast<std::uint32_t>(v)))
+        WriteU32(std::bit_cast<std::uint32_t>(v));
+}
 void File::Write(double v) {
     std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
     WriteU32(static_cast<std::uint32_t>(bits));

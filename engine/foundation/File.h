@@ -18,6 +18,9 @@
 #include "Types.h"
 
 class node;
+namespace qel {
+struct FileInternals;
+}
 
 /// A binary stream over a disk file or a program resource: little-endian values of fixed sizes and whole object graphs;
 /// errors are kept, never thrown.
@@ -151,10 +154,13 @@ public:
     bool Close();
 
 private:
+    friend struct qel::FileInternals;
+    explicit File(std::FILE* adopted);
     void ReadRaw(void* p, std::size_t n);
     void WriteRaw(const void* p, std::size_t n);
     std::uint32_t ReadU32();
     void WriteU32(std::uint32_t v);
+    void FlushOut();
     void SeekTo(long long position, int whence);
 
     std::FILE* stream = nullptr;

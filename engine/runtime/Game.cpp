@@ -21,6 +21,7 @@
 #include "runtime/EngineGlobalsInternal.h"
 #include "runtime/GameFilesInternal.h"
 #include "runtime/GameNode.h"
+#include "runtime/WholeFileInternal.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpritePTR.h"
 
@@ -36,10 +37,7 @@ namespace {
 constexpr int MsgLevelNumber = 21;
 constexpr int MsgLevelName = 22;
 
-void RemoveStateFile(const String& path) {
-    std::error_code error;
-    std::filesystem::remove(qel::NativePath(path), error);
-}
+void RemoveStateFile(const String& path) { RemoveFileOfThisRun(path); }
 
 }  // namespace
 

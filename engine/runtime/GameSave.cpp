@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display/DisplayInternal.h"
+#include "display/SurfaceLoadingInternal.h"
 #include "foundation/Console.h"
 #include "foundation/File.h"
 #include "foundation/Random.h"
@@ -38,6 +39,8 @@
 #include "sound/LevelSounds.h"
 #include "sound/MidiFile.h"
 #include "sound/SoundLoadsInternal.h"
+#include "sprites/AnimationElem.h"
+#include "sprites/FrameElem.h"
 #include "sprites/SpriteListInternal.h"
 
 using namespace gamefiles;
@@ -111,16 +114,28 @@ private:
 
 // The running level's actor table, kept aside while the table of the level in
 // a save file is built and the file is checked against it.
+// The table built takes over the surfaces of the kept one's frames that show
+// the same pictures, rather than reading them again.
 class ActorTableAside {
 public:
-    ActorTableAside() : slots(Storage()) { Swap(); }
+    ActorTableAside() : slots(Storage()) {
+        Swap();
+        BorrowActorSurfacesFrom([this](std::size_t actor, std::int32_t animation, std::int32_t frame) {
+            return FrameAt(actor, animation, frame);
+        });
+    }
+    ~ActorTableAside() { BorrowActorSurfacesFrom(nullptr); }
+    ActorTableAside(const ActorTableAside&) = delete;
+    ActorTableAside& operator=(const ActorTableAside&) = delete;
     // The table goes back as it was (the other one is destroyed).
     void PutBack() {
+        GiveBackBorrowedSurfaces();
         EmptyActorTable();
         Swap();
     }
     // The kept table is destroyed; the new one stays.
     void Discard() {
+        KeepBorrowedSurfaces();
         Swap();
         EmptyActorTable();
         Swap();
@@ -137,6 +152,14 @@ private:
     static Slots& Storage() {
         static Slots kept;
         return kept;
+    }
+    FrameElem* FrameAt(std::size_t actor, std::int32_t animation, std::int32_t frame) const {
+        if (actor >= slots.size()) return nullptr;
+        const Slot& slot = slots[actor];
+        if (!slot.animations || animation < 0 || animation >= slot.count) return nullptr;
+        AnimationElem& a = slot.animations[animation];
+        if (!a.Frames || frame < 0 || frame >= a.FrameCount) return nullptr;
+        return &a.Frames[frame];
     }
     void Swap() {
         for (int i = 0; i < ActorTableSize; ++i) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Zlib
 #include "runtime/WholeFileInternal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +13,7 @@
 
 #include "foundation/AssetName.h"
 #include "foundation/File.h"
+#include "foundation/FileInternal.h"
 #include "platform/FileSync.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
@@ -56,7 +61,52 @@ bool PendingFile::Finish(bool written) {
     return ready;
 }
 
+namespace {
+
+// Where a file of this run keeps its last content once a new one took its
+// place, for the next write to take over.
+std::string AsideOf(const std::string& temporary) { return temporary + ".old"; }
+
+}  // namespace
+
+// The content a commit of this run put aside becomes the temporary, written
+// over from its start: its pages are taken over rather than freed and made
+// afresh, which costs a third of a fresh file. Only a regular file that
+// nothing else links to (a replay's state may share a state's bytes) is.
+std::FILE* PendingFile::ReuseAside() {
+    ready = false;
+    committed = false;
+    std::error_code error;
+    if (target.empty() || fs::is_directory(target, error)) return nullptr;
+    const std::string aside = AsideOf(temporary);
+    if (!fs::is_regular_file(fs::symlink_status(aside, error))) return nullptr;
+    fs::rename(aside, temporary, error);
+    if (error) return nullptr;
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    // fdopen never cuts the file.
+    std::FILE* stream = ::fdopen(descriptor, "wb");
+    if (stream == nullptr) ::close(descriptor);
+    return stream;
+}
+
 bool PendingFile::Write(const std::function<void(File&)>& write) {
+    if (lasting == Lasting::ThisRun) {
+        if (std::FILE* reused = ReuseAside()) {
+            bool written = false;
+            {
+                const std::unique_ptr<File> file = qel::FileInternals::WritingInto(reused);
+                write(*file);
+                written = file->Close();
+            }
+            return Finish(written);
+        }
+    }
     // File ends the program on a file it cannot open: the temporary is made first.
     if (!StartTemporary()) return false;
     bool written = false;
@@ -98,10 +148,43 @@ bool PendingFile::CopyFrom(const char* from) {
     });
 }
 
+namespace {
+
+// A file of this run takes the place of the old one, which goes aside (for
+// the next write to take over) and comes back when the new one cannot take
+// its place. A rename over an existing file makes the file system start
+// writing the new file's bytes to the disk there and then (ext4 does, as a
+// power cut's guard), and freeing the old one's costs as much again; this
+// file need not outlast a crash.
+bool ReplaceForThisRun(const std::string& temporary, const std::string& target) {
+    const std::string aside = AsideOf(temporary);
+    std::error_code error;
+    // An old content no write took (after a copy), or what a killed run left
+    // there, goes; what cannot go leaves the plain rename.
+    fs::remove(aside, error);
+    if (error) {
+        fs::rename(temporary, target, error);
+        return !error;
+    }
+    fs::rename(target, aside, error);
+    const bool hadOld = !error;
+    if (error && error != std::errc::no_such_file_or_directory) return false;
+    fs::rename(temporary, target, error);
+    if (!error) return true;
+    if (hadOld) fs::rename(aside, target, error);
+    return false;
+}
+
+}  // namespace
+
 bool PendingFile::Commit() {
     if (!ready || committed) return false;
     std::error_code error;
-    fs::rename(temporary, target, error);
+    if (lasting == Lasting::ThisRun) {
+        if (!ReplaceForThisRun(temporary, target)) error = std::make_error_code(std::errc::io_error);
+    } else {
+        fs::rename(temporary, target, error);
+    }
     if (error) {
         fs::remove(temporary, error);
         ready = false;
@@ -161,4 +244,12 @@ void RemoveFile(const char* name) {
     if (name == nullptr) return;
     std::error_code error;
     fs::remove(qel::NativePath(name), error);
+}
+
+void RemoveFileOfThisRun(const char* name) {
+    if (name == nullptr || name[0] == '\0') return;
+    const std::string path = qel::NativePath(name);
+    std::error_code error;
+    fs::remove(path, error);
+    fs::remove(AsideOf(path + ".part"), error);
 }

@@ -3,6 +3,7 @@
 // be read before it is opened (opening a missing file ends the program), and
 // writes and copies that either complete or leave the old file untouched.
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ bool ReadWholeFile(const char* name, std::vector<unsigned char>& bytes);
 // outlast a power cut: flushed to the disk before their rename, and the rename
 // after it. The states the running game keeps for itself (where a recording
 // began, where a replay returns) serve only this run, which a crash ends: they
-// are renamed into place whole, never flushed.
+// are renamed into place whole, never flushed, and keep their last content
+// aside for the next write to take over.
 enum class Lasting { PowerCut, ThisRun };
 
 // A file's new content, written whole into a temporary file beside it and
@@ -55,6 +57,7 @@ public:
 
 private:
     bool StartTemporary();
+    std::FILE* ReuseAside();
     bool LinkFrom(const std::string& source);
     bool Finish(bool written);
 
@@ -81,3 +84,6 @@ bool CopyWholeFile(const char* from, const char* to, Lasting lasting = Lasting::
 
 // Removes a disk file; a missing file is no error.
 void RemoveFile(const char* name);
+
+// Removes a file of this run and the content it keeps aside.
+void RemoveFileOfThisRun(const char* name);

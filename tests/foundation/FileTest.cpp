@@ -3,16 +3,19 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 #include "foundation/Create.h"
 #include "foundation/File.h"
+#include "foundation/FileInternal.h"
 #include "foundation/Node.h"
 #include "platform/Resources.h"
 
@@ -626,6 +629,19 @@ TEST_F(FileTest, CreateObjectFindsRegisteredClassesByExactName) {
     EXPECT_EQ(File::CreateObject("node"), nullptr);
     EXPECT_EQ(File::CreateObject(nullptr), nullptr);
     EXPECT_EQ(File::CreateObject(""), nullptr);
+    // Classes asked for in runs and in turns, and a second class registered
+    // later under a name taken: the first registered is made.
+    static CREATE later("Probe", Heavy::Make);
+    for (const char* name : {"Probe", "Probe", "Heavy", "Probe", "Prob", "Heavy", "Heavy", "Recycled", "Probe"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<node> object(File::CreateObject(name));
+        if (std::strcmp(name, "Prob") == 0) {
+            EXPECT_EQ(object, nullptr);
+            continue;
+        }
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->ClassName(), name);
+    }
 }
 
 using FileDeathTest = FileTest;
@@ -753,4 +769,196 @@ TEST_F(FileTest, ObjectsReadForAnObjectLoadedInPlaceStayTheFilesUntilClaimed) {
         EXPECT_EQ(in.Unclaimed(), 1);
     }
     EXPECT_EQ(Probe::destroyed, 1) << "its unclaimed part goes with the file";
+}
+
+// A record is written and read a value at a time through blocks the File
+// keeps: whatever mix of values, raw blocks larger than a block, seeks and
+// position queries a writer makes, the file holds exactly the values'
+// little-endian images, and a disk file and the same bytes in memory read
+// them back alike.
+TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack) {
+    enum Kind { Bool, Char, Short, Int, Float, Double, Rect, Raw, Count };
+    struct Value {
+        Kind kind;
+        std::uint64_t bits;  // the value's image; Raw: its length
+        long at;
+    };
+    // Seed 3 writes over a longer file the engine opened itself, which the
+    // File cuts where the writing ended.
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const bool over = seed == 3;
+        std::mt19937 random(seed);
+        std::vector<Value> values;
+        Bytes image;
+        const auto put = [&image](std::uint64_t bits, int n) {
+            for (int i = 0; i < n; ++i) image.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+        };
+        const auto raw = [](long at, std::size_t n) {
+            Bytes bytes(n);
+            for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>((at + long(i)) * 7 + 3);
+            return bytes;
+        };
+        const std::string path = PathOf("mix.bin");
+        {
+            if (over) PutOnDisk("mix.bin", Bytes(8'000'000, 0xAB));
+            const std::unique_ptr<File> file = over ? qel::FileInternals::WritingInto(std::fopen(path.c_str(), "r+b"))
+                                                    : std::make_unique<File>(path.c_str(), File::Writing);
+            File& out = *file;
+            for (int step = 0; step < 40000; ++step) {
+                const Kind kind = Kind(random() % Count);
+                const std::uint64_t bits = std::uint64_t(random()) << 32 | random();
+                const long at = long(image.size());
+                switch (kind) {
+                    case Bool: out.Write((bits & 1) != 0), put(bits & 1, 1); break;
+                    case Char: out.Write(char(bits)), put(bits, 1); break;
+                    case Short: out.Write(static_cast<unsigned short>(bits)), put(bits, 2); break;
+                    case Int: out.Write(static_cast<std::int32_t>(bits)), put(bits, 4); break;
+                    case Float: out.Write(std::bit_cast<float>(std::uint32_t(bits))), put(bits, 4); break;
+                    case Double: out.Write(std::bit_cast<double>(bits)), put(bits, 8); break;
+                    case Rect:
+                        out.Write(QelRect{std::int32_t(bits), std::int32_t(bits >> 32), 3, -4});
+                        put(bits, 4), put(bits >> 32, 4), put(3, 4), put(std::uint32_t(-4), 4);
+                        break;
+                    default: {
+                        // Mostly short, now and then longer than a block.
+                        const std::size_t n = bits % 100 == 0 ? 40000 + bits % 70000 : bits % 300;
+                        const Bytes bytes = raw(at, n);
+                        out.Write(bytes.data(), int(n));
+                        image.insert(image.end(), bytes.begin(), bytes.end());
+                        values.push_back({Raw, n, at});
+                        continue;
+                    }
+                }
+                values.push_back({kind, bits, at});
+                if (step % 997 == 0) {
+                    EXPECT_EQ(out.Position(), long(image.size()));
+                }
+                if (step % 4001 == 0 && !over) {
+                    EXPECT_EQ(out.Size(), long(image.size()));
+                }
+                // A value written over an earlier one, as a count is filled in
+                // once its items are written.
+                if (step % 3001 == 0 && image.size() > 8) {
+                    const long over = long(image.size()) / 2;
+                    out.SeekBegin(over);
+                    out.Write(std::int32_t(0x5eed0000 + step));
+                    for (int i = 0; i < 4; ++i)
+                        image[std::size_t(over + i)] = std::uint8_t((0x5eed0000 + step) >> (8 * i));
+                    if (over)
+                        out.SeekBegin(long(image.size()));
+                    else
+                        out.SeekEnd(0);
+                }
+            }
+            EXPECT_TRUE(out.Close());
+        }
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), image);
+
+        // Read back from the disk and from memory: the overwritten values are
+        // read as the file holds them.
+        File disk(path.c_str(), File::Reading);
+        File memory(image.data(), image.size());
+        for (const Value& v : values) {
+            for (File* f : {&disk, &memory}) {
+                f->SeekBegin(v.at);
+                std::uint64_t got = 0, want = 0;
+                const Bytes& at = image;
+                const auto stored = [&at, &v](int n) {
+                    std::uint64_t b = 0;
+                    for (int i = n - 1; i >= 0; --i) b = b << 8 | at[std::size_t(v.at + i)];
+                    return b;
+                };
+                switch (v.kind) {
+                    case Bool: {
+                        bool b;
+                        f->Read(b);
+                        got = b, want = stored(1) != 0;
+                        break;
+                    }
+                    case Char: {
+                        char c;
+                        f->Read(c);
+                        got = std::uint8_t(c), want = stored(1);
+                        break;
+                    }
+                    case Short: {
+                        unsigned short s;
+                        f->Read(s);
+                        got = s, want = stored(2);
+                        break;
+                    }
+                    case Int: {
+                        std::int32_t i;
+                        f->Read(i);
+                        got = std::uint32_t(i), want = stored(4);
+                        break;
+                    }
+                    case Float: {
+                        float x;
+                        f->Read(x);
+                        got = std::bit_cast<std::uint32_t>(x), want = stored(4);
+                        break;
+                    }
+                    case Double: {
+                        double x;
+                        f->Read(x);
+                        got = std::bit_cast<std::uint64_t>(x), want = stored(8);
+                        break;
+                    }
+                    case Rect: {
+                        QelRect r;
+                        f->Read(r);
+                        got = std::uint32_t(r.left) | std::uint64_t(std::uint32_t(r.top)) << 32, want = stored(8);
+                        const Value rest{Int, 0, v.at + 8};
+                        std::uint64_t restStored = 0;
+                        for (int i = 7; i >= 0; --i) restStored = restStored << 8 | at[std::size_t(rest.at + i)];
+                        EXPECT_EQ(std::uint32_t(r.right) | std::uint64_t(std::uint32_t(r.bottom)) << 32, restStored);
+                        break;
+                    }
+                    default: {
+                        Bytes bytes(v.bits);
+                        f->Read(bytes.data(), int(bytes.size()));
+                        EXPECT_EQ(bytes, Bytes(image.begin() + v.at, image.begin() + v.at + long(v.bits)));
+                        break;
+                    }
+                }
+                ASSERT_EQ(got, want) << (f == &disk ? "disk" : "memory") << " at " << v.at;
+                ASSERT_FALSE(f->HasError());
+            }
+        }
+    }
+}
+
+// Files written side by side, and a file opened for reading, keep their
+// bytes apart.
+TEST_F(FileTest, FilesWrittenSideBySideKeepTheirBytesApart) {
+    const std::string a = PathOf("a.bin"), b = PathOf("b.bin");
+    Bytes wantA, wantB;
+    {
+        File first(a.c_str(), File::Writing);
+        for (std::int32_t i = 0; i < 30000; ++i) {
+            first.Write(i);
+            for (int k = 0; k < 4; ++k) wantA.push_back(std::uint8_t(std::uint32_t(i) >> (8 * k)));
+            // Now and then another file is written whole meanwhile.
+            if (i % 1000 != 0) continue;
+            File second(b.c_str(), File::Writing);
+            wantB.clear();
+            for (std::int32_t j = 0; j < i / 10; ++j) {
+                second.Write(-j);
+                for (int k = 0; k < 4; ++k) wantB.push_back(std::uint8_t(std::uint32_t(-j) >> (8 * k)));
+            }
+        }
+        EXPECT_TRUE(first.Close());
+    }
+    std::ifstream inA(a, std::ios::binary), inB(b, std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(inA), {}), wantA);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(inB), {}), wantB);
+
+    File reading(a.c_str(), File::Reading);
+    reading.Write(7);
+    EXPECT_TRUE(reading.HasError());
+    std::ifstream again(a, std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(again), {}), wantA);
 }

@@ -23,6 +23,10 @@
 #include "platform/Window.h"
 #include "runtime/GameFileLoaders.h"
 #include "sound/Sound.h"
+#include "platform/Surface.h"
+#include "sprites/SpriteList.h"
+#include "sprites/FrameElem.h"
+#include "sprites/AnimationElem.h"
 
 using namespace savedgame;
 
@@ -530,6 +534,69 @@ TEST_F(SavedGameTest, ASaveLoadsInALaterRunWhoseLevelWasEnteredWithOtherPictures
     EXPECT_TRUE(boxes.empty()) << boxes[0].text;
     EXPECT_EQ(before, "dusk.bmp");
     EXPECT_EQ(after, "master.bmp");
+}
+
+// A load builds the level's actor table afresh and takes the pictures the
+// running table already shows rather than reading them again: the loaded
+// frames show the pictures their table names, mirrored copies included, and a
+// refused load leaves the running frames showing theirs.
+TEST_F(SavedGameTest, LoadedFramesShowThePicturesTheirTableNamesAndARefusedLoadLeavesTheRunningOnes) {
+    const std::filesystem::path actors = std::filesystem::path(folder) / "Art Assets" / "Actors";
+    WriteBmp(actors / "run.bmp", 4, 3, 0x0000C0);
+    static const char* picture = "walk.bmp";
+    picture = "walk.bmp";
+    EngineRun::levels = [] {
+        EngineRun::AddLevels({1, 2});
+        for (int n : {0, 1})
+            ::Game::Search(n)->BuildActorsP = [](GameNode* level) {
+                SmallGame::BuildActors(level);
+                for (int i = 0; i < 2; ++i) SpriteList[Walker].Animations[0].Frames[i].FileName = picture;
+                SpriteList[Walker].Animations[0].Frames[1].HasHFlip = true;
+            };
+        FArray = NewVoidPointers(1);
+        FArray[0] = reinterpret_cast<void*>(&SmallGame::Steer);
+        maxFIndex = 0;
+    };
+    // The pixel each frame's picture and its mirror show, 0xDEAD where one is missing.
+    const auto shown = [] {
+        std::vector<std::uint32_t> colours;
+        for (int i = 0; i < 2; ++i) {
+            const FrameElem& frame = SpriteList[Walker].Animations[0].Frames[i];
+            for (int s : {int(FrameElem::Unflipped), int(FrameElem::HorizontalFlip)}) {
+                const qel::Surface* surface = frame.Surfaces[s];
+                if (surface == nullptr) {
+                    colours.push_back(0xDEAD);
+                    continue;
+                }
+                std::uint32_t pixel = 0;
+                std::memcpy(&pixel, surface->Row(1), std::size_t(surface->BytesPerPixel()));
+                colours.push_back(pixel & 0xFFFFFF);
+            }
+        }
+        return colours;
+    };
+    // The pictures' colours as the 32-bit surfaces store them.
+    const std::vector<std::uint32_t> walk = {0xA00001, 0xDEAD, 0xA00001, 0xA00001},
+                                     run = {0x0000C0, 0xDEAD, 0x0000C0, 0x0000C0};
+    EngineRun::script = [&](int pass) {
+        if (pass != 3) return;
+        const Bytes good = SaveNow("walk.sav");
+        EXPECT_EQ(shown(), walk);
+        LoadNow("walk.sav");
+        EXPECT_EQ(shown(), walk) << "loaded over the same pictures";
+        picture = "run.bmp";
+        LoadNow("walk.sav");
+        EXPECT_EQ(shown(), run) << "loaded with a table naming other pictures";
+        WriteBytes(Path("bad.sav"), Bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)));
+        LoadNow("bad.sav");
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(shown(), run) << "refused";
+        picture = "walk.bmp";
+        LoadNow("walk.sav");
+        EXPECT_EQ(shown(), walk);
+        myGame->EndGame();
+    };
+    ASSERT_EQ(EngineRun::Run(), 0);
 }
 
 TEST_F(SavedGameTest, LoadingRestoresTheWindowModeAndTitleOfTheSave) {

@@ -211,6 +211,57 @@ TEST_F(WholeFileTest, AStateOfThisRunIsReplacedWholeWithoutFlushing) {
     EXPECT_EQ(Content(save), "old");
 }
 
+// A state of this run keeps its last content aside, and its next write takes
+// that file over, written from its start and cut where it ends. Only a
+// regular file that nothing else links to is taken over: a file linked to
+// another, a link, or a folder left there keep what they lead to.
+TEST_F(WholeFileTest, AStateOfThisRunTakesOverItsOldContentOnlyWhereNothingElseHoldsIt) {
+    const fs::path state = dir / "state.sat", aside = dir / "state.sat.part.old", other = dir / "other";
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        bool folderStays;
+    };
+    const Case cases[] = {
+        {"no old state", [] {}, false},
+        {"an old state", [&] { Put(state, "old state"); }, false},
+        {"a file a killed run left aside", [&] { Put(state, "old state"), Put(aside, "killed run's"); }, false},
+        {"aside, a file linked to another",
+         [&] { Put(state, "old state"), Put(other, "other's"), fs::create_hard_link(other, aside); }, false},
+        {"aside, a link to another file",
+         [&] { Put(state, "old state"), Put(other, "other's"), fs::create_symlink(other, aside); }, false},
+        {"aside, a folder", [&] { Put(state, "old state"), fs::create_directories(aside / "inside"); }, true},
+    };
+    const auto write = [&state](const std::string& text) {
+        return WriteWholeFile(
+            state.string().c_str(), [&text](File& file) { file.Write(text.data(), int(text.size())); },
+            Lasting::ThisRun);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.leave();
+        const bool hadState = fs::exists(state), hasOther = fs::exists(other);
+        EXPECT_TRUE(write("new state, longer"));
+        EXPECT_EQ(Content(state), "new state, longer");
+        EXPECT_EQ(hasOther ? Content(other) : "", hasOther ? "other's" : "");
+        if (c.folderStays) {
+            EXPECT_TRUE(fs::is_directory(aside / "inside"));
+        } else if (hadState) {
+            EXPECT_EQ(Content(aside), "old state");
+        }
+        EXPECT_TRUE(write("short"));
+        EXPECT_EQ(Content(state), "short");
+        EXPECT_EQ(c.folderStays ? "" : Content(aside), c.folderStays ? "" : "new state, longer");
+        EXPECT_EQ(hasOther ? Content(other) : "", hasOther ? "other's" : "");
+        EXPECT_FALSE(fs::exists(state.string() + ".part"));
+        RemoveFileOfThisRun(state.string().c_str());
+        EXPECT_FALSE(fs::exists(state));
+        EXPECT_EQ(fs::exists(aside), c.folderStays);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
+
 // However a state of this run is copied, it keeps the bytes it was copied
 // with while the source is saved over, and the source keeps its own while the
 // state is; a link to the source is taken as the file it names.

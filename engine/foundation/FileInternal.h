@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: Zlib
+// Ways into a File that only the engine takes.
+#pragma once
+#include <cstdio>
+#include <memory>
+
+#include "foundation/File.h"
+
+namespace qel {
+
+struct FileInternals {
+    // Writes into a disk file opened by the caller (fdopen'd, not cut), from
+    // its start over what it held; closing it cuts the file where the
+    // writing ended; until then Size() and SeekEnd() see what it held beyond.
+    // The File closes the stream.
+    static std::unique_ptr<File> WritingInto(std::FILE* stream) { return std::unique_ptr<File>(new File(stream)); }
+};
+
+}  // namespace qel
