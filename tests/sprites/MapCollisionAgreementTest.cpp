@@ -403,7 +403,10 @@ TEST_F(MapCollisionAgreement, TheIndexAnswersAsEveryCopyAfterEveryChange) {
             const float wx = below(4) == 0 ? uniform(-50, 50) : 0, wy = below(4) == 0 ? uniform(-50, 50) : 0;
             const bool together = below(5) != 0;
             const float cx = together ? wx : wx + uniform(-40, 40), cy = together ? wy : wy;
-            const CellWindow w = CellsUnder(map, cx, cy, l, t, l + uniform(0, 200), t + uniform(0, 200));
+            // Small boxes too, as most sweeps are: the index often answers
+            // them with nothing near before looking at any copy.
+            const float most = below(2) ? 200 : 12;
+            const CellWindow w = CellsUnder(map, cx, cy, l, t, l + uniform(0, most), t + uniform(0, most));
             if (w.empty) continue;
             const world::MapShapeIndex::Area area{w.i0,    w.i1,     w.j0, w.j1, w.left, w.top,
                                                   w.right, w.bottom, wx,   wy,   cx,     cy};
