@@ -4,6 +4,7 @@
 // the choice of the surface a bounce uses.
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "foundation/Array.h"
@@ -114,9 +115,13 @@ inline CellWindow CellsUnder(Map& map, float worldX, float worldY, float left, f
     if (b > float(map.CollisionHeight())) b = float(map.CollisionHeight());
     if (!(r >= l) || !(b >= t)) return w;
     // The edges are now numbers of at least 0, so their truncations are too:
-    // unsigned division gives the same cells, cheaper.
-    auto cell = [size](float v, std::int32_t cells) {
-        return std::int32_t(std::min<std::int64_t>(std::uint32_t(TruncToInt32(v)) / size, cells - 1));
+    // unsigned division gives the same cells, cheaper, and a shift cheaper
+    // still for the usual power-of-two size.
+    const int shift = std::countr_zero(size);
+    const bool powerOfTwo = (size >> shift) == 1u;
+    auto cell = [size, shift, powerOfTwo](float v, std::int32_t cells) {
+        const std::uint32_t at = std::uint32_t(TruncToInt32(v));
+        return std::int32_t(std::min<std::int64_t>(powerOfTwo ? at >> shift : at / size, cells - 1));
     };
     w.i0 = cell(l, map.GridColumns());
     w.i1 = cell(r, map.GridColumns());
