@@ -31,6 +31,8 @@ void Holds(Sprite& holder, Sprite* held);
 void HoldsNoHits(Sprite& holder);
 // Nulls every entry the engine made pointing at gone, and forgets gone's own.
 void ForgetHitsOn(Sprite& gone);
+// Starts fetching the record Holds reads and writes for s, which it will soon ask.
+void PrefetchHolders(const Sprite& s);
 
 inline bool IsSegment(const CollisionData* s) { return s->Type() == CollisionData::SegmentKind; }
 inline CollisionSegment* AsSegment(node* n) { return static_cast<CollisionSegment*>(n); }
