@@ -42,6 +42,16 @@ struct MapTest {
                               std::max(right, right + mx), std::max(bottom, bottom + my));
         };
         const std::int32_t last = schedule.LastBelowOnePlusDt();
+        // Most sweeps have nothing near: the index tells from the whole
+        // sweep's box, before its cells are worked out.
+        const world::MapShapeIndex& index = world::MapShapeIndex::Of(map);
+        {
+            const float t = schedule.At(last);
+            const float mx = t * s.TranslationX(), my = t * s.TranslationY();
+            if (index.NothingNear(std::min(left, left + mx), std::min(top, top + my), std::max(right, right + mx),
+                                  std::max(bottom, bottom + my), shapeX, shapeY, cellX, cellY))
+                return;
+        }
         const CellWindow whole = sampled(last);
         const std::vector<Candidate>& candidates = CandidatesUnder(whole);
         // Every sample's box lies within the whole sweep's, and so do its

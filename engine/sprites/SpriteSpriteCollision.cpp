@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/AssertInternal.h"
@@ -347,9 +348,13 @@ void FetchRecord(const Sprite& s) {
 
 // What a pair test follows from the record to write a hit: the name, the
 // list of sprites hit, the record of who holds the sprite.
-void FetchPointees(Sprite& s) {
+void FetchPointees(const Sprite& s) {
     __builtin_prefetch(s.Name());
-    __builtin_prefetch(&s.spritesHit[0] + s.spritesHit.Size(), 1);
+    // An empty list has no element to take the address of; its storage
+    // pointer comes first in it.
+    static_assert(std::is_standard_layout_v<Array<Sprite*>>);
+    Sprite* const* hits = *reinterpret_cast<Sprite* const* const*>(&s.spritesHit);
+    if (hits) __builtin_prefetch(hits + s.spritesHit.Size(), 1);
     PrefetchHolders(s);
 }
 

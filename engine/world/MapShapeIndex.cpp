@@ -176,6 +176,22 @@ MapShapeIndex::MapShapeIndex(Map& map)
     }
 }
 
+bool MapShapeIndex::NothingNear(float left, float top, float right, float bottom, float wx, float wy, float cellX,
+                                float cellY) const {
+    if (!everywhere_.empty()) return false;
+    // An area's edges are these, or the map's edges within them, each
+    // having gone through the grid's position and back: a few steps of a
+    // float off at most. Near's widening for the rounding of placing a
+    // shape is taken twice over.
+    const double margin = 2.0 + 0x1p-19 * (std::fabs(double(left)) + std::fabs(double(right)) + std::fabs(double(top)) +
+                                           std::fabs(double(bottom)) + std::fabs(double(wx)) + std::fabs(double(wy)) +
+                                           std::fabs(double(cellX)) + std::fabs(double(cellY)));
+    const double l = double(left) - wx - margin, r = double(right) - wx + margin;
+    const double t = double(top) - wy - margin, b = double(bottom) - wy + margin;
+    if (!std::isfinite(l) || !std::isfinite(r) || !std::isfinite(t) || !std::isfinite(b)) return false;
+    return !AnyTiled(l, t, r, b);
+}
+
 bool MapShapeIndex::AnyTiled(double left, double top, double right, double bottom) const {
     if (tileColumns_ == 0 || !(left <= right && top <= bottom)) return false;
     const std::size_t x0 = std::size_t(ClampedIndex(left, originX_, perTile_, tileColumns_)),
@@ -258,7 +274,7 @@ void MapShapeIndex::Near(const Area& a, std::vector<const Entry*>& out) const {
     // Gathered straight into out: entries' addresses keep their order.
     const std::size_t start = out.size();
     std::int32_t x0, x1, y0, y1;
-    if (binColumns_ > 0 && AnyTiled(left, top, right, bottom) && Span(left, right, originX_, binColumns_, x0, x1) &&
+    if (binColumns_ > 0 && Span(left, right, originX_, binColumns_, x0, x1) &&
         Span(top, bottom, originY_, binRows_, y0, y1)) {
         for (std::int32_t y = y0; y <= y1; ++y)
             for (std::int32_t x = x0; x <= x1; ++x) {

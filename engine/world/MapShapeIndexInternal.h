@@ -47,6 +47,14 @@ public:
     // same floats), a circle farther than its radius from it.
     void Near(const Area& area, std::vector<const Entry*>& out) const;
 
+    // True when Near answers nothing for any area whose rectangle lies within
+    // the world rectangle [left, right] x [top, bottom] (the box a sweep
+    // takes before its edges are clamped to the map), shapes placed at
+    // (wx, wy) and the grid at (cellX, cellY); false when some copy may be
+    // near, or when it cannot tell. A few reads.
+    bool NothingNear(float left, float top, float right, float bottom, float wx, float wy, float cellX,
+                     float cellY) const;
+
     // The same by testing every copy of the map: what Near must answer.
     void NearByEveryCopy(const Area& area, std::vector<const Entry*>& out) const;
 
