@@ -80,6 +80,7 @@ void RunSpriteStep(Map* map, bool& cursorSeen) {
         node* p = list.Head();
         while (!p->EOList()) {
             Sprite& s = *static_cast<Sprite*>(p);
+            if (!p->Next()->EOList()) sprites::FetchStepRecord(*static_cast<const Sprite*>(p->Next()));
             const bool cursor = IsCursor(s);
             const bool firstPass = !cursor || !cursorSeen;
             if (s.Unused()) {

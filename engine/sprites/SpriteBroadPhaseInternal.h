@@ -64,4 +64,10 @@ public:
 // makes them (sprites::CheckSpriteCollisions otherwise).
 void CheckSpriteCollisionsInStep(Sprite& sprite, Map* m);
 
+// Starts fetching the lines of a sprite's record that its step reads besides
+// its position and motion (its hit lists, its last hit surface, its alarms,
+// how it collides): the step asks it for the next sprite while it moves
+// one, as the records of a crowded level lie beyond every cache.
+void FetchStepRecord(const Sprite& sprite);
+
 }  // namespace sprites

@@ -6,6 +6,7 @@
 
 #include "foundation/UserError.h"
 #include "logic/Alarm.h"
+#include "sprites/SpriteBroadPhaseInternal.h"
 #include "sprites/SpriteCollision.h"
 #include "sprites/SpriteCollisionSharedInternal.h"
 #include "sprites/SpriteLevelInternal.h"
@@ -276,6 +277,18 @@ bool ListHasId(const List& list, int id) {
 }
 
 }  // namespace
+
+void FetchStepRecord(const Sprite& sprite) {
+    // The ends of each part, as records are not aligned to lines.
+    auto fetch = [](const auto& field) {
+        __builtin_prefetch(&field);
+        __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
+    };
+    fetch(sprite.spriteNamesHit);
+    fetch(sprite.otherShapesHit);
+    fetch(sprite.lastHitSegment);
+    fetch(sprite.alarms);
+}
 
 void HandleAlarms(Sprite& sprite) {
     if (sprite.alarms.Size() == 0) return;
