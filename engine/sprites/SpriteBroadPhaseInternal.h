@@ -66,8 +66,11 @@ void CheckSpriteCollisionsInStep(Sprite& sprite, Map* m);
 
 // Starts fetching the lines of a sprite's record that its step reads besides
 // its position and motion (its hit lists, its last hit surface, its alarms,
-// how it collides): the step asks it for the next sprite while it moves
-// one, as the records of a crowded level lie beyond every cache.
+// how it collides and reflects): the step asks it for the sprite after next
+// while it moves one, as the records of a crowded level lie beyond every
+// cache; and then, for the next, the record that emptying its hit list
+// writes, which the first named.
 void FetchStepRecord(const Sprite& sprite);
+void FetchHitsHolder(const Sprite& sprite);
 
 }  // namespace sprites

@@ -284,11 +284,19 @@ void FetchStepRecord(const Sprite& sprite) {
         __builtin_prefetch(&field);
         __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
     };
+    __builtin_prefetch(&sprite.hitHolderSlot);
     fetch(sprite.spriteNamesHit);
     fetch(sprite.otherShapesHit);
     fetch(sprite.lastHitSegment);
     fetch(sprite.alarms);
+    // The layout is the installed one: past the alarms come whether the
+    // sprite reflects others (read by a bounce) and how it collides.
+    const char* alarms = reinterpret_cast<const char*>(&sprite.alarms);
+    __builtin_prefetch(alarms + 79);
+    __builtin_prefetch(alarms + 128);
 }
+
+void FetchHitsHolder(const Sprite& sprite) { collide::PrefetchHolders(sprite); }
 
 void HandleAlarms(Sprite& sprite) {
     if (sprite.alarms.Size() == 0) return;
