@@ -36,8 +36,7 @@ Bounds BoundsOf(const MapShapeIndex::Entry& e) {
 // truncation floors what the clamp keeps, and a larger v never gets a
 // smaller one.
 std::int32_t ClampedIndex(double v, double origin, double per, std::int32_t count) {
-    const double at = (v - origin) * per;
-    return at < 1.0 ? 0 : at >= double(count) ? count - 1 : std::int32_t(at);
+    return std::int32_t(std::min(std::max((v - origin) * per, 0.0), double(count - 1)));
 }
 
 // A copy no bin can hold: a coordinate that is no finite number (its bounds
@@ -176,6 +175,18 @@ MapShapeIndex::MapShapeIndex(Map& map)
     }
 }
 
+[[gnu::always_inline]] inline bool MapShapeIndex::AnyTiled(double left, double top, double right, double bottom) const {
+    if (tileColumns_ == 0 || !(left <= right && top <= bottom)) return false;
+    const std::size_t x0 = std::size_t(ClampedIndex(left, originX_, perTile_, tileColumns_)),
+                      x1 = std::size_t(ClampedIndex(right, originX_, perTile_, tileColumns_)) + 1,
+                      y0 = std::size_t(ClampedIndex(top, originY_, perTile_, tileRows_)),
+                      y1 = std::size_t(ClampedIndex(bottom, originY_, perTile_, tileRows_)) + 1;
+    if ((x1 - x0) * (y1 - y0) >= 65536) return true;
+    const std::size_t stride = std::size_t(tileColumns_) + 1;
+    return std::uint16_t(tiled_[y1 * stride + x1] - tiled_[y0 * stride + x1] - tiled_[y1 * stride + x0] +
+                         tiled_[y0 * stride + x0]) != 0;
+}
+
 bool MapShapeIndex::NothingNear(float left, float top, float right, float bottom, float wx, float wy, float cellX,
                                 float cellY) const {
     if (!everywhere_.empty()) return false;
@@ -188,20 +199,10 @@ bool MapShapeIndex::NothingNear(float left, float top, float right, float bottom
                                            std::fabs(double(cellX)) + std::fabs(double(cellY)));
     const double l = double(left) - wx - margin, r = double(right) - wx + margin;
     const double t = double(top) - wy - margin, b = double(bottom) - wy + margin;
-    if (!std::isfinite(l) || !std::isfinite(r) || !std::isfinite(t) || !std::isfinite(b)) return false;
+    // One edge infinite or no number makes the sum so; a sum too large to
+    // hold only answers that something may be near.
+    if (!std::isfinite(l + r + t + b)) return false;
     return !AnyTiled(l, t, r, b);
-}
-
-bool MapShapeIndex::AnyTiled(double left, double top, double right, double bottom) const {
-    if (tileColumns_ == 0 || !(left <= right && top <= bottom)) return false;
-    const std::size_t x0 = std::size_t(ClampedIndex(left, originX_, perTile_, tileColumns_)),
-                      x1 = std::size_t(ClampedIndex(right, originX_, perTile_, tileColumns_)) + 1,
-                      y0 = std::size_t(ClampedIndex(top, originY_, perTile_, tileRows_)),
-                      y1 = std::size_t(ClampedIndex(bottom, originY_, perTile_, tileRows_)) + 1;
-    if ((x1 - x0) * (y1 - y0) >= 65536) return true;
-    const std::size_t stride = std::size_t(tileColumns_) + 1;
-    return std::uint16_t(tiled_[y1 * stride + x1] - tiled_[y0 * stride + x1] - tiled_[y1 * stride + x0] +
-                         tiled_[y0 * stride + x0]) != 0;
 }
 
 bool MapShapeIndex::BinsOf(const Entry& e, std::int32_t& x0, std::int32_t& x1, std::int32_t& y0,
