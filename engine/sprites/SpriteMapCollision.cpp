@@ -291,6 +291,7 @@ void FetchStepRecord(const Sprite& sprite) {
     fetch(sprite.alarms);
     // The layout is the installed one: past the alarms come whether the
     // sprite reflects others (read by a bounce) and how it collides.
+    static_assert(sizeof(Sprite) == 896, "the offsets below follow the installed layout");
     const char* alarms = reinterpret_cast<const char*>(&sprite.alarms);
     __builtin_prefetch(alarms + 79);
     __builtin_prefetch(alarms + 128);
