@@ -37,7 +37,7 @@ struct Scene : crowded::Level {
         sprites::SpriteBroadPhase::StepBegins();
         for (std::size_t i = 0; i < walk.size(); ++i) {
             Sprite* s = walk[i];
-            if (i + 1 < walk.size()) sprites::FetchHitsHolder(*walk[i + 1]);
+            if (i + 1 < walk.size()) sprites::FetchStepPointees(*walk[i + 1]);
             if (i + 2 < walk.size()) sprites::FetchStepRecord(*walk[i + 2]);
             if (turn) s->VectorDirection(-s->DirectionX(), -s->DirectionY(), 0);
             s->GetTranslation();

@@ -81,7 +81,7 @@ void RunSpriteStep(Map* map, bool& cursorSeen) {
         while (!p->EOList()) {
             Sprite& s = *static_cast<Sprite*>(p);
             if (node* next = p->Next(); !next->EOList()) {
-                sprites::FetchHitsHolder(*static_cast<const Sprite*>(next));
+                sprites::FetchStepPointees(*static_cast<const Sprite*>(next));
                 if (node* after = next->Next(); !after->EOList())
                     sprites::FetchStepRecord(*static_cast<const Sprite*>(after));
             }

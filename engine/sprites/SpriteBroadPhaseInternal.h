@@ -68,9 +68,10 @@ void CheckSpriteCollisionsInStep(Sprite& sprite, Map* m);
 // its position and motion (its hit lists, its last hit surface, its alarms,
 // how it collides and reflects): the step asks it for the sprite after next
 // while it moves one, as the records of a crowded level lie beyond every
-// cache; and then, for the next, the record that emptying its hit list
-// writes, which the first named.
+// cache; and then, for the next, what the step follows from the lines
+// fetched: the record that emptying its hit list writes, the storage of its
+// list of map shapes hit.
 void FetchStepRecord(const Sprite& sprite);
-void FetchHitsHolder(const Sprite& sprite);
+void FetchStepPointees(const Sprite& sprite);
 
 }  // namespace sprites

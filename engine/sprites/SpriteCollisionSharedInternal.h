@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "foundation/Array.h"
 #include "sprites/FrameVariant.h"
@@ -33,6 +34,15 @@ void HoldsNoHits(Sprite& holder);
 void ForgetHitsOn(Sprite& gone);
 // Starts fetching the record Holds reads and writes for s, which it will soon ask.
 void PrefetchHolders(const Sprite& s);
+
+// Starts fetching the storage the list's next Add writes, if it has any: an
+// empty list has no element to take the address of, but its storage pointer
+// comes first in it.
+template <class T>
+void PrefetchNextSlot(const Array<T>& list) {
+    static_assert(std::is_standard_layout_v<Array<T>>);
+    if (const T* storage = *reinterpret_cast<const T* const*>(&list)) __builtin_prefetch(storage + list.Size(), 1);
+}
 
 inline bool IsSegment(const CollisionData* s) { return s->Type() == CollisionData::SegmentKind; }
 inline CollisionSegment* AsSegment(node* n) { return static_cast<CollisionSegment*>(n); }

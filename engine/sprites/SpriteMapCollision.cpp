@@ -297,7 +297,10 @@ void FetchStepRecord(const Sprite& sprite) {
     __builtin_prefetch(alarms + 128);
 }
 
-void FetchHitsHolder(const Sprite& sprite) { collide::PrefetchHolders(sprite); }
+void FetchStepPointees(const Sprite& sprite) {
+    collide::PrefetchHolders(sprite);
+    collide::PrefetchNextSlot(sprite.mapShapesHit);
+}
 
 void HandleAlarms(Sprite& sprite) {
     if (sprite.alarms.Size() == 0) return;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "foundation/AssertInternal.h"
@@ -350,11 +349,7 @@ void FetchRecord(const Sprite& s) {
 // list of sprites hit, the record of who holds the sprite.
 void FetchPointees(const Sprite& s) {
     __builtin_prefetch(s.Name());
-    // An empty list has no element to take the address of; its storage
-    // pointer comes first in it.
-    static_assert(std::is_standard_layout_v<Array<Sprite*>>);
-    Sprite* const* hits = *reinterpret_cast<Sprite* const* const*>(&s.spritesHit);
-    if (hits) __builtin_prefetch(hits + s.spritesHit.Size(), 1);
+    PrefetchNextSlot(s.spritesHit);
     PrefetchHolders(s);
 }
 
