@@ -35,7 +35,10 @@ struct Scene : crowded::Level {
         ++gameLoopCounter;
         const bool turn = ++frames % 30 == 0;
         sprites::SpriteBroadPhase::StepBegins();
-        for (Sprite* s : walk) {
+        for (std::size_t i = 0; i < walk.size(); ++i) {
+            Sprite* s = walk[i];
+            if (i + 1 < walk.size()) sprites::FetchStepPointees(*walk[i + 1]);
+            if (i + 2 < walk.size()) sprites::FetchStepRecord(*walk[i + 2]);
             if (turn) s->VectorDirection(-s->DirectionX(), -s->DirectionY(), 0);
             s->GetTranslation();
             sprites::HandleAlarms(*s);

@@ -80,6 +80,11 @@ void RunSpriteStep(Map* map, bool& cursorSeen) {
         node* p = list.Head();
         while (!p->EOList()) {
             Sprite& s = *static_cast<Sprite*>(p);
+            if (node* next = p->Next(); !next->EOList()) {
+                sprites::FetchStepPointees(*static_cast<const Sprite*>(next));
+                if (node* after = next->Next(); !after->EOList())
+                    sprites::FetchStepRecord(*static_cast<const Sprite*>(after));
+            }
             const bool cursor = IsCursor(s);
             const bool firstPass = !cursor || !cursorSeen;
             if (s.Unused()) {

@@ -151,6 +151,10 @@ void HoldsNoHits(Sprite& holder) {
     if (holder.hitHolderSlot >= 0) ++Graph().nodes[std::size_t(holder.hitHolderSlot)].version;
 }
 
+void PrefetchHolders(const Sprite& s) {
+    if (s.hitHolderSlot >= 0) __builtin_prefetch(Graph().nodes.data() + s.hitHolderSlot, 1);
+}
+
 void ForgetHitsOn(Sprite& gone) {
     const std::int32_t n = gone.hitHolderSlot;
     if (n < 0) return;

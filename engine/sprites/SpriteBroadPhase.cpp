@@ -252,7 +252,10 @@ Box Grid::BoxOf(std::int32_t slot) {
 // can change without a mark. NaN positions never match and are placed again
 // (everywhere) each time.
 void Grid::LookAtEverySprite() {
+    // Each sprite's record lies apart from the others: fetched some ahead.
+    constexpr std::size_t ahead = 8;
     for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
+        if (slot + ahead < entries_.size()) __builtin_prefetch(&entries_[slot + ahead].sprite->mapX);
         Entry& e = entries_[slot];
         if ((e.sprite->mapX == e.x && e.sprite->mapY == e.y) || e.marked) continue;
         e.marked = true;
@@ -500,9 +503,16 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
         if (reaches(slot)) found_.push_back(slot);
     };
     const std::int32_t c0 = Column(r.left), c1 = Column(r.right), r0 = Row(r.top), r1 = Row(r.bottom);
+    // The entries of a cell lie anywhere in met_: fetched some ahead.
+    constexpr std::size_t ahead = 8;
     for (std::int32_t row = r0; row <= r1; ++row)
-        for (std::int32_t col = c0; col <= c1; ++col)
-            for (const std::int32_t slot : Cell(col, row)) meet(slot);
+        for (std::int32_t col = c0; col <= c1; ++col) {
+            const std::vector<std::int32_t>& cell = Cell(col, row);
+            for (std::size_t k = 0; k < cell.size(); ++k) {
+                if (k + ahead < cell.size()) __builtin_prefetch(&met_[std::size_t(cell[k + ahead])]);
+                meet(cell[k]);
+            }
+        }
     for (const std::int32_t slot : everywhere_) meet(slot);
     // Entries were made in walk order. A question that met many of them (a
     // level of long sprites lying across one another) reads them off in that

@@ -64,4 +64,14 @@ public:
 // makes them (sprites::CheckSpriteCollisions otherwise).
 void CheckSpriteCollisionsInStep(Sprite& sprite, Map* m);
 
+// Starts fetching the lines of a sprite's record that its step reads besides
+// its position and motion (its hit lists, its last hit surface, its alarms,
+// how it collides and reflects): the step asks it for the sprite after next
+// while it moves one, as the records of a crowded level lie beyond every
+// cache; and then, for the next, what the step follows from the lines
+// fetched: the record that emptying its hit list writes, the storage of its
+// list of map shapes hit.
+void FetchStepRecord(const Sprite& sprite);
+void FetchStepPointees(const Sprite& sprite);
+
 }  // namespace sprites

@@ -4,7 +4,9 @@
 // the choice of the surface a bounce uses.
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "foundation/Array.h"
 #include "sprites/FrameVariant.h"
@@ -30,6 +32,17 @@ void Holds(Sprite& holder, Sprite* held);
 void HoldsNoHits(Sprite& holder);
 // Nulls every entry the engine made pointing at gone, and forgets gone's own.
 void ForgetHitsOn(Sprite& gone);
+// Starts fetching the record Holds reads and writes for s, which it will soon ask.
+void PrefetchHolders(const Sprite& s);
+
+// Starts fetching the storage the list's next Add writes, if it has any: an
+// empty list has no element to take the address of, but its storage pointer
+// comes first in it.
+template <class T>
+void PrefetchNextSlot(const Array<T>& list) {
+    static_assert(std::is_standard_layout_v<Array<T>>);
+    if (const T* storage = *reinterpret_cast<const T* const*>(&list)) __builtin_prefetch(storage + list.Size(), 1);
+}
 
 inline bool IsSegment(const CollisionData* s) { return s->Type() == CollisionData::SegmentKind; }
 inline CollisionSegment* AsSegment(node* n) { return static_cast<CollisionSegment*>(n); }
@@ -114,9 +127,13 @@ inline CellWindow CellsUnder(Map& map, float worldX, float worldY, float left, f
     if (b > float(map.CollisionHeight())) b = float(map.CollisionHeight());
     if (!(r >= l) || !(b >= t)) return w;
     // The edges are now numbers of at least 0, so their truncations are too:
-    // unsigned division gives the same cells, cheaper.
-    auto cell = [size](float v, std::int32_t cells) {
-        return std::int32_t(std::min<std::int64_t>(std::uint32_t(TruncToInt32(v)) / size, cells - 1));
+    // unsigned division gives the same cells, cheaper, and a shift cheaper
+    // still for the usual power-of-two size.
+    const int shift = std::countr_zero(size);
+    const bool powerOfTwo = (size >> shift) == 1u;
+    auto cell = [size, shift, powerOfTwo](float v, std::int32_t cells) {
+        const std::uint32_t at = std::uint32_t(TruncToInt32(v));
+        return std::int32_t(std::min<std::int64_t>(powerOfTwo ? at >> shift : at / size, cells - 1));
     };
     w.i0 = cell(l, map.GridColumns());
     w.i1 = cell(r, map.GridColumns());

@@ -6,6 +6,7 @@
 
 #include "foundation/UserError.h"
 #include "logic/Alarm.h"
+#include "sprites/SpriteBroadPhaseInternal.h"
 #include "sprites/SpriteCollision.h"
 #include "sprites/SpriteCollisionSharedInternal.h"
 #include "sprites/SpriteLevelInternal.h"
@@ -42,6 +43,16 @@ struct MapTest {
                               std::max(right, right + mx), std::max(bottom, bottom + my));
         };
         const std::int32_t last = schedule.LastBelowOnePlusDt();
+        // Most sweeps have nothing near: the index tells from the whole
+        // sweep's box, before its cells are worked out.
+        const world::MapShapeIndex& index = world::MapShapeIndex::Of(map);
+        {
+            const float t = schedule.At(last);
+            const float mx = t * s.TranslationX(), my = t * s.TranslationY();
+            if (index.NothingNear(std::min(left, left + mx), std::min(top, top + my), std::max(right, right + mx),
+                                  std::max(bottom, bottom + my), shapeX, shapeY, cellX, cellY))
+                return;
+        }
         const CellWindow whole = sampled(last);
         const std::vector<Candidate>& candidates = CandidatesUnder(whole);
         // Every sample's box lies within the whole sweep's, and so do its
@@ -266,6 +277,30 @@ bool ListHasId(const List& list, int id) {
 }
 
 }  // namespace
+
+void FetchStepRecord(const Sprite& sprite) {
+    // The ends of each part, as records are not aligned to lines.
+    auto fetch = [](const auto& field) {
+        __builtin_prefetch(&field);
+        __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
+    };
+    __builtin_prefetch(&sprite.hitHolderSlot);
+    fetch(sprite.spriteNamesHit);
+    fetch(sprite.otherShapesHit);
+    fetch(sprite.lastHitSegment);
+    fetch(sprite.alarms);
+    // The layout is the installed one: past the alarms come whether the
+    // sprite reflects others (read by a bounce) and how it collides.
+    static_assert(sizeof(Sprite) == 896, "the offsets below follow the installed layout");
+    const char* alarms = reinterpret_cast<const char*>(&sprite.alarms);
+    __builtin_prefetch(alarms + 79);
+    __builtin_prefetch(alarms + 128);
+}
+
+void FetchStepPointees(const Sprite& sprite) {
+    collide::PrefetchHolders(sprite);
+    collide::PrefetchNextSlot(sprite.mapShapesHit);
+}
 
 void HandleAlarms(Sprite& sprite) {
     if (sprite.alarms.Size() == 0) return;

@@ -336,6 +336,23 @@ void MeetIfNear(Mover& mover, const BroadPhase& near, Sprite* other, int n, Map*
 
 namespace {
 
+// The lines of a sprite's record that the walk and a pair test read: the
+// first four (position, map, flags, hit lists) and the one its alarms share
+// with its name.
+void FetchRecord(const Sprite& s) {
+    const char* at = reinterpret_cast<const char*>(&s);
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
+    __builtin_prefetch(&s.alarms);
+}
+
+// What a pair test follows from the record to write a hit: the name, the
+// list of sprites hit, the record of who holds the sprite.
+void FetchPointees(const Sprite& s) {
+    __builtin_prefetch(s.Name());
+    PrefetchNextSlot(s.spritesHit);
+    PrefetchHolders(s);
+}
+
 void WalkSprites(Sprite& sprite, Map* m, bool fromStep) {
     if (!sprite.CheckCollisionWithSprite() || !sprite.ActivateCollisionWithSprite()) return;
     Mover mover(sprite);
@@ -347,7 +364,15 @@ void WalkSprites(Sprite& sprite, Map* m, bool fromStep) {
     static std::vector<ListedSprite> found;
     if (!IsCursor(sprite) && SpriteBroadPhase::Near(near.Reach(), found, fromStep)) {
         // A pair test moves nobody: what the grid found holds for the whole walk.
-        for (const ListedSprite& f : found) MeetIfNear(mover, near, f.sprite, f.list, m);
+        // Most sprites found are hit, and each lies in memory apart from the
+        // others: what a pair test reads of them is fetched a few sprites
+        // ahead, their records first, then what those point to.
+        constexpr std::size_t ahead = 8, then = 4;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (i + ahead < found.size()) FetchRecord(*found[i + ahead].sprite);
+            if (i + then < found.size()) FetchPointees(*found[i + then].sprite);
+            MeetIfNear(mover, near, found[i].sprite, found[i].list, m);
+        }
         return;
     }
     for (int n = 0; n < Sprite::DisplayListCount; ++n) {

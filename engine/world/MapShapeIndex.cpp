@@ -32,6 +32,13 @@ Bounds BoundsOf(const MapShapeIndex::Entry& e) {
     return {e.x1 - r, e.y1 - r, e.x1 + r, e.y1 + r};
 }
 
+// The bin or tile of v among count of them from origin, clamped to them:
+// truncation floors what the clamp keeps, and a larger v never gets a
+// smaller one.
+std::int32_t ClampedIndex(double v, double origin, double per, std::int32_t count) {
+    return std::int32_t(std::min(std::max((v - origin) * per, 0.0), double(count - 1)));
+}
+
 // A copy no bin can hold: a coordinate that is no finite number (its bounds
 // then say nothing), or a circle so large that the square of its radius
 // overflows (it then touches everything).
@@ -40,14 +47,9 @@ bool Unplaceable(const MapShapeIndex::Entry& e) {
            !std::isfinite(e.radius) || (!e.segment && std::fabs(e.radius) > 1e18f);
 }
 
-// Indexes by map, with the last one asked kept at hand: a frame asks the same
-// map for sprite after sprite. Never destroyed, so that maps destroyed at
-// exit can still drop theirs.
-struct Indexes {
-    std::unordered_map<const Map*, std::unique_ptr<MapShapeIndex>> byMap;
-    const Map* lastMap = nullptr;
-    const MapShapeIndex* last = nullptr;
-};
+// Indexes by map. Never destroyed, so that maps destroyed at exit can still
+// drop theirs.
+using Indexes = std::unordered_map<const Map*, std::unique_ptr<MapShapeIndex>>;
 Indexes& TheIndexes() {
     static Indexes* indexes = new Indexes;
     return *indexes;
@@ -129,6 +131,78 @@ MapShapeIndex::MapShapeIndex(Map& map)
     std::vector<std::uint32_t> fill(binStart_.begin(), binStart_.end() - 1);
     for (const std::uint32_t k : placeable)
         eachBin(entries_[k], [&](std::size_t bin) { binEntries_[fill[bin]++] = k; });
+
+    // Tiles of 8 pixels, coarser on a map much larger than its copies ask for.
+    double tile = 8;
+    for (;;) {
+        const double columns = std::floor((right - left) / tile) + 1, rows = std::floor((bottom - top) / tile) + 1;
+        if (columns * rows <= 65536.0 + 16.0 * double(entries_.size())) {
+            tileColumns_ = std::int32_t(columns);
+            tileRows_ = std::int32_t(rows);
+            break;
+        }
+        tile *= 2;
+    }
+    perTile_ = 1.0 / tile;
+    // Each copy's whole bounds (not only its part in its cell) marked by its
+    // corners, the marks summed into how many copies cover each tile; then
+    // the covered tiles summed from the origin. The sums wrap: a rectangle of
+    // fewer than 2^16 tiles still reads its count exactly.
+    const std::size_t stride = std::size_t(tileColumns_) + 1;
+    std::vector<std::int32_t> marks(stride * (std::size_t(tileRows_) + 1), 0);
+    for (const std::uint32_t k : placeable) {
+        const Bounds b = BoundsOf(entries_[k]);
+        const std::size_t x0 = std::size_t(ClampedIndex(b.left, originX_, perTile_, tileColumns_)),
+                          x1 = std::size_t(ClampedIndex(b.right, originX_, perTile_, tileColumns_)) + 1,
+                          y0 = std::size_t(ClampedIndex(b.top, originY_, perTile_, tileRows_)),
+                          y1 = std::size_t(ClampedIndex(b.bottom, originY_, perTile_, tileRows_)) + 1;
+        ++marks[y0 * stride + x0];
+        --marks[y0 * stride + x1];
+        --marks[y1 * stride + x0];
+        ++marks[y1 * stride + x1];
+    }
+    tiled_.assign(stride * (std::size_t(tileRows_) + 1), 0);
+    std::vector<std::int32_t> coverRow(stride, 0);  // copies covering each tile of the row
+    for (std::size_t y = 0; y < std::size_t(tileRows_); ++y) {
+        std::int32_t acrossMarks = 0;
+        std::uint16_t acrossCovered = 0;
+        for (std::size_t x = 0; x < std::size_t(tileColumns_); ++x) {
+            acrossMarks += marks[y * stride + x];
+            coverRow[x] += acrossMarks;
+            acrossCovered = std::uint16_t(acrossCovered + (coverRow[x] > 0 ? 1 : 0));
+            tiled_[(y + 1) * stride + x + 1] = std::uint16_t(tiled_[y * stride + x + 1] + acrossCovered);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline bool MapShapeIndex::AnyTiled(double left, double top, double right, double bottom) const {
+    if (tileColumns_ == 0 || !(left <= right && top <= bottom)) return false;
+    const std::size_t x0 = std::size_t(ClampedIndex(left, originX_, perTile_, tileColumns_)),
+                      x1 = std::size_t(ClampedIndex(right, originX_, perTile_, tileColumns_)) + 1,
+                      y0 = std::size_t(ClampedIndex(top, originY_, perTile_, tileRows_)),
+                      y1 = std::size_t(ClampedIndex(bottom, originY_, perTile_, tileRows_)) + 1;
+    if ((x1 - x0) * (y1 - y0) >= 65536) return true;
+    const std::size_t stride = std::size_t(tileColumns_) + 1;
+    return std::uint16_t(tiled_[y1 * stride + x1] - tiled_[y0 * stride + x1] - tiled_[y1 * stride + x0] +
+                         tiled_[y0 * stride + x0]) != 0;
+}
+
+bool MapShapeIndex::NothingNear(float left, float top, float right, float bottom, float wx, float wy, float cellX,
+                                float cellY) const {
+    if (!everywhere_.empty()) return false;
+    // An area's edges are these, or the map's edges within them, each
+    // having gone through the grid's position and back: a few steps of a
+    // float off at most. Near's widening for the rounding of placing a
+    // shape is taken twice over.
+    const double margin = 2.0 + 0x1p-19 * (std::fabs(double(left)) + std::fabs(double(right)) + std::fabs(double(top)) +
+                                           std::fabs(double(bottom)) + std::fabs(double(wx)) + std::fabs(double(wy)) +
+                                           std::fabs(double(cellX)) + std::fabs(double(cellY)));
+    const double l = double(left) - wx - margin, r = double(right) - wx + margin;
+    const double t = double(top) - wy - margin, b = double(bottom) - wy + margin;
+    // One edge infinite or no number makes the sum so; a sum too large to
+    // hold only answers that something may be near.
+    if (!std::isfinite(l + r + t + b)) return false;
+    return !AnyTiled(l, t, r, b);
 }
 
 bool MapShapeIndex::BinsOf(const Entry& e, std::int32_t& x0, std::int32_t& x1, std::int32_t& y0,
@@ -156,13 +230,9 @@ bool MapShapeIndex::Span(double lo, double hi, double origin, std::int32_t count
                          std::int32_t& last) const {
     // The bins of lo and hi, each clamped to the bins: truncation floors
     // what the clamp keeps.
-    auto bin = [&](double v) {
-        const double at = (v - origin) * perBin_;
-        return at < 1.0 ? 0 : at >= double(count) ? count - 1 : std::int32_t(at);
-    };
     if (std::isnan(lo) || std::isnan(hi) || lo > hi) return false;
-    first = bin(lo);
-    last = bin(hi);
+    first = ClampedIndex(lo, origin, perBin_, count);
+    last = ClampedIndex(hi, origin, perBin_, count);
     return true;
 }
 
@@ -217,8 +287,17 @@ void MapShapeIndex::Near(const Area& a, std::vector<const Entry*>& out) const {
                     out.push_back(&e);
                 }
             }
-        // One bin lists its entries in order already.
-        if (x0 != x1 || y0 != y1) std::sort(out.begin() + std::ptrdiff_t(start), out.end());
+        // One bin lists its entries in order already; the few of several
+        // bins a sweep finds are put in order one by one.
+        if (x0 != x1 || y0 != y1) {
+            const auto first = out.begin() + std::ptrdiff_t(start);
+            if (out.end() - first > 16) {
+                std::sort(first, out.end());
+            } else {
+                for (auto i = first + 1; i < out.end(); ++i)
+                    for (auto j = i; j > first && *j < *(j - 1); --j) std::iter_swap(j, j - 1);
+            }
+        }
     }
     if (!everywhere_.empty()) {
         const std::size_t binned = out.size();
@@ -228,23 +307,21 @@ void MapShapeIndex::Near(const Area& a, std::vector<const Entry*>& out) const {
     }
 }
 
-const MapShapeIndex& MapShapeIndex::Of(Map& map) {
-    Indexes& indexes = TheIndexes();
-    if (indexes.lastMap == &map) return *indexes.last;
-    std::unique_ptr<MapShapeIndex>& index = indexes.byMap[&map];
+const MapShapeIndex& MapShapeIndex::Find(Map& map) {
+    std::unique_ptr<MapShapeIndex>& index = TheIndexes()[&map];
     if (!index) index = std::make_unique<MapShapeIndex>(map);
-    indexes.lastMap = &map;
-    indexes.last = index.get();
+    lastMap_ = &map;
+    last_ = index.get();
     return *index;
 }
 
 void MapShapeIndex::Forget(const Map& map) {
-    Indexes& indexes = TheIndexes();
-    if (indexes.lastMap == &map) {
-        indexes.lastMap = nullptr;
-        indexes.last = nullptr;
+    if (lastMap_ == &map) {
+        lastMap_ = nullptr;
+        last_ = nullptr;
     }
-    if (!indexes.byMap.empty()) indexes.byMap.erase(&map);
+    Indexes& indexes = TheIndexes();
+    if (!indexes.empty()) indexes.erase(&map);
 }
 
 }  // namespace world

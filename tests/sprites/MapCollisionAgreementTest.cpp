@@ -375,6 +375,7 @@ TEST_F(MapCollisionAgreement, TheIndexAnswersAsEveryCopyAfterEveryChange) {
 
     // Random boxes swept over the map, engine against walk; then random
     // queries of the index against its every-copy answer.
+    int nothingNear = 0;
     auto agree = [&](Map& map, const char* change) {
         SCOPED_TRACE(change);
         for (int move = 0; move < 60; ++move) {
@@ -398,12 +399,24 @@ TEST_F(MapCollisionAgreement, TheIndexAnswersAsEveryCopyAfterEveryChange) {
             level.DisplayList(0).del();
         }
         const auto& index = world::MapShapeIndex::Of(map);
+        std::vector<const world::MapShapeIndex::Entry*> copies;
+        index.NearByEveryCopy({0, 1 << 20, 0, 1 << 20, -inf, -inf, inf, inf, 0, 0, 0, 0}, copies);
         for (int q = 0; q < 300; ++q) {
-            const float l = uniform(-100, 700), t = uniform(-100, 560);
             const float wx = below(4) == 0 ? uniform(-50, 50) : 0, wy = below(4) == 0 ? uniform(-50, 50) : 0;
+            // Small boxes too, as most sweeps are, some with a corner within
+            // a few pixels of a copy's end: the index answers many with
+            // nothing near before looking at any copy.
+            const bool small = below(2) == 0;
+            float l = uniform(-100, 700), t = uniform(-100, 560);
+            if (small && !copies.empty() && below(2) == 0) {
+                const world::MapShapeIndex::Entry& e = *copies[std::size_t(below(int(copies.size())))];
+                l = (below(2) ? e.x1 : e.x2) + wx + uniform(-14, 3);
+                t = (below(2) ? e.y1 : e.y2) + wy + uniform(-14, 3);
+            }
             const bool together = below(5) != 0;
             const float cx = together ? wx : wx + uniform(-40, 40), cy = together ? wy : wy;
-            const CellWindow w = CellsUnder(map, cx, cy, l, t, l + uniform(0, 200), t + uniform(0, 200));
+            const float r = l + uniform(0, small ? 12 : 200), b = t + uniform(0, small ? 12 : 200);
+            const CellWindow w = CellsUnder(map, cx, cy, l, t, r, b);
             if (w.empty) continue;
             const world::MapShapeIndex::Area area{w.i0,    w.i1,     w.j0, w.j1, w.left, w.top,
                                                   w.right, w.bottom, wx,   wy,   cx,     cy};
@@ -411,6 +424,10 @@ TEST_F(MapCollisionAgreement, TheIndexAnswersAsEveryCopyAfterEveryChange) {
             index.Near(area, fast);
             index.NearByEveryCopy(area, every);
             ASSERT_EQ(fast, every) << "query " << q;
+            if (index.NothingNear(l, t, r, b, wx, wy, cx, cy)) {
+                ++nothingNear;
+                ASSERT_TRUE(every.empty()) << "query " << q;
+            }
         }
     };
 
@@ -452,6 +469,7 @@ TEST_F(MapCollisionAgreement, TheIndexAnswersAsEveryCopyAfterEveryChange) {
         level.WorldHeight(2000);
         maps.clear();
     }
+    EXPECT_GT(nothingNear, 300);
 }
 
 }  // namespace
