@@ -2,7 +2,6 @@
 #include "runtime/Game.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "input/Mouse.h"
 #include "input/QelCursor.h"
 #include "network/NetSession.h"
-#include "platform/Paths.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "runtime/EngineGlobalsInternal.h"
@@ -37,8 +35,6 @@ namespace {
 constexpr int MsgLevelNumber = 21;
 constexpr int MsgLevelName = 22;
 
-void RemoveStateFile(const String& path) { RemoveFileOfThisRun(path); }
-
 }  // namespace
 
 Game::Game() : workers(new Workers) { UseEngineInputSession(); }
@@ -46,8 +42,8 @@ Game::Game() : workers(new Workers) { UseEngineInputSession(); }
 Game::~Game() {
     delete localVariable;
     localVariable = nullptr;
-    RemoveStateFile(gamefiles::StartRecordingState());
-    RemoveStateFile(gamefiles::WhenReplayState());
+    RemoveFileOfThisRun(gamefiles::StartRecordingState());
+    RemoveFileOfThisRun(gamefiles::WhenReplayState());
     LevelHistory.Free();
     CloseNetworkSession();
     // Worker threads still running are joined by their own destruction,
