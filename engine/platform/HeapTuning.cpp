@@ -25,8 +25,11 @@ void TuneHeap() {
 
 void GiveBackFreeHeap() {
     // Every whole free page of every arena, wherever it lies, not only at the
-    // top (which the freed blocks of a level's middle seldom reach).
-    malloc_trim(0);
+    // top (which the freed blocks of a level's middle seldom reach); but only
+    // when that is more than a level's own loads reuse: a saved game or a
+    // replay loaded over the running level builds beside it, in these free
+    // blocks, and would fault every page given back in again.
+    if (mallinfo2().fordblks > KeptFreeHeap) malloc_trim(0);
     ByteBlock::GiveBackKept();
 }
 

@@ -3,6 +3,8 @@
 // a level's blocks are freed at each switch and the next level's are
 // allocated at once, out of the memory the last level gave back.
 #pragma once
+#include <cstddef>
+
 #include "../QelExport.h"
 
 namespace qel {
@@ -18,7 +20,14 @@ QEL_API void TuneHeap();
 // needs of them, and the rest (a large level's memory, back in a small one;
 // the blocks a level's loading only needed for a while) would otherwise stay
 // resident, scattered between blocks in use, until a level as large as the
-// largest one played comes again.
+// largest one played comes again. The heap's free pages stay when they are
+// KeptFreeHeap or less: a saved game or a replay loaded over the running
+// level is built beside it, out of them.
 QEL_API void GiveBackFreeHeap();
+
+// The free heap, in bytes, that GiveBackFreeHeap leaves resident: levels of
+// up to 7,000 by 1,000 pixels and 400 sprites leave 2.8 MB or less free once
+// they run.
+constexpr std::size_t KeptFreeHeap = std::size_t(4) << 20;
 
 }  // namespace qel

@@ -147,11 +147,12 @@ private:
         AnimationElem* animations = nullptr;
     };
     using Slots = std::array<Slot, ActorTableSize>;
-    // One table for every load, left empty by each: a fresh one would fault
-    // its pages in again once the heap has been given back.
+    // One table for every load, left empty by each, from the heap: the
+    // memory a level's loads reuse stays resident there, where a table of
+    // static storage would fault its pages in at the first load.
     static Slots& Storage() {
-        static Slots kept;
-        return kept;
+        static Slots* kept = new Slots();
+        return *kept;
     }
     FrameElem* FrameAt(std::size_t actor, std::int32_t animation, std::int32_t frame) const {
         if (actor >= slots.size()) return nullptr;
