@@ -2,6 +2,7 @@
 #include "runtime/QelMainInternal.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,17 @@ void DestroyGameWindow() {
 // An early stop of start-up: nothing made so far survives it. A screen
 // saver's configure letter ends there by design (status 0); anything else
 // that stops there is a failure.
+// The main thread's stack, touched once as deep as a game's deepest frames
+// reach (about 130 KB, a load's through the dynamic linker included): the
+// first load or dialog that went that deep would fault its new pages in, in
+// a frame the player sees.
+[[gnu::noinline]] void TouchMainStack() {
+    constexpr std::size_t Depth = 192 * 1024, Page = 4096;
+    unsigned char block[Depth];
+    volatile unsigned char* const touch = block;
+    for (std::size_t at = 0; at < Depth; at += Page) touch[at] = 0;
+}
+
 int StopStartUp(int status) {
     DisplayRelease();
     DestroyGameWindow();
@@ -321,6 +333,7 @@ int ShutDown(int quitCode) {
 
 int QelMain(HINSTANCE instance, HINSTANCE, char* commandLine, int showCommand) {
     qel::TuneHeap();  // before the game's first pictures
+    TouchMainStack();
     ResetRunState();
     workingDirectory = qel::CurrentDirectory().c_str();
     // A save past the file-size limit fails and says so; the game goes on.
