@@ -2,6 +2,7 @@
 #include "sprites/SpriteBroadPhaseInternal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -32,7 +33,7 @@ constexpr double kSlack = 2.0;
 // Beyond 2^22 a float's step is half a pixel: such sprites are met by every
 // question, and such a reach is left to the plain walk.
 constexpr double kFar = 4194304.0;
-constexpr std::int64_t kMostCells = 65536;
+constexpr std::int64_t kMostCells = 65536;  // so that a column or row fits 16 bits
 // A sprite wider than this many cells is met by every question instead.
 constexpr std::int64_t kMostCellsPerSprite = 64;
 constexpr double kSmallestCell = 16.0;
@@ -151,20 +152,26 @@ private:
     std::vector<std::vector<std::int32_t>> cells_;
     double originX_ = 0, originY_ = 0, cell_ = 64, perCell_ = 1.0 / 64;
     std::int32_t columns_ = 0, rows_ = 0;
-    std::uint32_t question_ = 0;
     // Per entry, what a question reads of it, side by side in half a line:
     // the box its cells were worked out from, rounded outwards to floats
     // (unbounded for a sprite met everywhere), so that a question passes over
     // a sprite of its cells whose box misses the reach without reading the
-    // sprite; the answer it gives; and the last question that met it.
+    // sprite; the answer it gives; and its first column and row.
     struct alignas(32) Met {
         float left, top, right, bottom;
         Sprite* sprite;
         std::int32_t list;
-        std::uint32_t question;
+        std::uint16_t column, row;
     };
     std::vector<Met> met_;
+    // An entry of a cell one question reads, and the cell.
+    struct Candidate {
+        std::int32_t slot;
+        std::uint16_t column, row;
+    };
+    std::vector<Candidate> candidates_;
     std::vector<std::int32_t> found_;  // the entries one question met
+    std::vector<std::uint64_t> foundBits_;
 };
 
 Grid& TheGrid() {
@@ -276,8 +283,12 @@ std::int32_t Grid::Column(double x) const { return CellIndex(x, originX_, perCel
 
 std::int32_t Grid::Row(double y) const { return CellIndex(y, originY_, perCell_, rows_); }
 
-// Clamping keeps the cells of two overlapping boxes overlapping, so a sprite
-// that has left the area the grid was built over is found in its edge cells.
+// A sprite stands in the cells from its box's top left corner to its bottom
+// right one moved up and left by a cell: one cell for a sprite no larger than
+// a cell, which is most of them. A question reaches out a cell further up and
+// left instead (see Near). Clamping keeps the cells of two overlapping boxes
+// overlapping, so a sprite that has left the area the grid was built over is
+// found in its edge cells.
 Cells Grid::CellsOf(const Box& box) const {
     Cells c;
     if (!(box.right >= box.left) || !(box.bottom >= box.top)) {
@@ -290,9 +301,9 @@ Cells Grid::CellsOf(const Box& box) const {
         return c;
     }
     c.c0 = Column(box.left);
-    c.c1 = Column(box.right);
+    c.c1 = Column(std::max(box.left, box.right - cell_));
     c.r0 = Row(box.top);
-    c.r1 = Row(box.bottom);
+    c.r1 = Row(std::max(box.top, box.bottom - cell_));
     if (std::int64_t(c.c1 - c.c0 + 1) * (c.r1 - c.r0 + 1) > kMostCellsPerSprite) c = Cells{0, 0, -1, -1, true};
     return c;
 }
@@ -338,7 +349,7 @@ void Grid::Rebuild() {
             Sprite* s = static_cast<Sprite*>(p);
             s->broadPhaseSlot = std::int32_t(entries_.size());
             entries_.push_back({s, 0, 0, {}, false});
-            met_.push_back({0, 0, -1, -1, s, n, 0});
+            met_.push_back({0, 0, -1, -1, s, n, 0, 0});
         }
     }
     // The cell: about the common size of a sprite, and no more cells than
@@ -375,7 +386,6 @@ void Grid::Rebuild() {
         Place(std::int32_t(i));
         CheckPlaced(std::int32_t(i));
     }
-    question_ = 0;
     valid_ = true;
 }
 
@@ -413,6 +423,8 @@ void Grid::Record(std::int32_t slot, const Box& box, const Cells& cells) {
         return double(f) < v ? std::nextafter(f, unbounded) : f;
     };
     Met& m = met_[std::size_t(slot)];
+    m.column = std::uint16_t(cells.c0);
+    m.row = std::uint16_t(cells.r0);
     if (cells.everywhere) {
         m.left = m.top = -unbounded;
         m.right = m.bottom = unbounded;
@@ -485,45 +497,49 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
         return false;
     }
     Refresh(trust);
-    if (++question_ == 0) {
-        for (Met& m : met_) m.question = 0;
-        question_ = 1;
-    }
     found_.clear();
     // The boxes and the reach are those the cells come from: a sprite whose
     // box misses the reach is one the cells could only have let through.
-    const auto reaches = [this, &r](std::int32_t slot) {
-        const Met& b = met_[std::size_t(slot)];
+    const auto reaches = [&r](const Met& b) {
         return !(b.right < r.left || b.left > r.right || b.bottom < r.top || b.top > r.bottom);
     };
-    auto meet = [this, &reaches](std::int32_t slot) {
-        std::uint32_t& seen = met_[std::size_t(slot)].question;
-        if (seen == question_) return;
-        seen = question_;
-        if (reaches(slot)) found_.push_back(slot);
-    };
-    const std::int32_t c0 = Column(r.left), c1 = Column(r.right), r0 = Row(r.top), r1 = Row(r.bottom);
-    // The entries of a cell lie anywhere in met_: fetched some ahead.
-    constexpr std::size_t ahead = 8;
+    // A sprite meets the reach only if its cells share one with the reach
+    // grown by a cell up and left (see CellsOf): there it is met in the first
+    // column and row of both, once, without a record of whom the question met.
+    const std::int32_t c0 = Column(r.left - cell_), c1 = Column(r.right), r0 = Row(r.top - cell_), r1 = Row(r.bottom);
+    // A cell holds a few entries, and they lie anywhere in met_: the cells
+    // are read first and their entries fetched some ahead across them.
     for (std::int32_t row = r0; row <= r1; ++row)
-        for (std::int32_t col = c0; col <= c1; ++col) {
-            const std::vector<std::int32_t>& cell = Cell(col, row);
-            for (std::size_t k = 0; k < cell.size(); ++k) {
-                if (k + ahead < cell.size()) __builtin_prefetch(&met_[std::size_t(cell[k + ahead])]);
-                meet(cell[k]);
-            }
-        }
-    for (const std::int32_t slot : everywhere_) meet(slot);
+        for (std::int32_t col = c0; col <= c1; ++col) __builtin_prefetch(Cell(col, row).data());
+    candidates_.clear();
+    for (std::int32_t row = r0; row <= r1; ++row)
+        for (std::int32_t col = c0; col <= c1; ++col)
+            for (const std::int32_t slot : Cell(col, row))
+                candidates_.push_back({slot, std::uint16_t(col), std::uint16_t(row)});
+    constexpr std::size_t ahead = 8;
+    for (std::size_t k = 0; k < candidates_.size(); ++k) {
+        if (k + ahead < candidates_.size()) __builtin_prefetch(&met_[std::size_t(candidates_[k + ahead].slot)]);
+        const Candidate& c = candidates_[k];
+        const Met& m = met_[std::size_t(c.slot)];
+        if (reaches(m) && std::max<std::int32_t>(m.column, c0) == c.column &&
+            std::max<std::int32_t>(m.row, r0) == c.row)
+            found_.push_back(c.slot);
+    }
+    for (const std::int32_t slot : everywhere_)
+        if (reaches(met_[std::size_t(slot)])) found_.push_back(slot);
     // Entries were made in walk order. A question that met many of them (a
     // level of long sprites lying across one another) reads them off in that
-    // order, which costs less than sorting them.
+    // order from a bit each, which costs less than sorting them.
     const auto answer = [&](std::int32_t slot) {
         const Met& m = met_[std::size_t(slot)];
         near.push_back({m.sprite, m.list});
     };
     if (found_.size() * 8 >= entries_.size()) {
-        for (std::size_t slot = 0; slot < entries_.size(); ++slot)
-            if (met_[slot].question == question_ && reaches(std::int32_t(slot))) answer(std::int32_t(slot));
+        foundBits_.assign((entries_.size() + 63) / 64, 0);
+        for (const std::int32_t slot : found_) foundBits_[std::size_t(slot) / 64] |= std::uint64_t(1) << (slot % 64);
+        for (std::size_t word = 0; word < foundBits_.size(); ++word)
+            for (std::uint64_t bits = foundBits_[word]; bits; bits &= bits - 1)
+                answer(std::int32_t(word * 64 + std::size_t(std::countr_zero(bits))));
         return true;
     }
     std::sort(found_.begin(), found_.end());

@@ -37,6 +37,10 @@ enum Writer : unsigned {
     ComeAndGo = 1u << 9,  // deletion, another map, another display list
     Stepping = 1u << 10,  // the step's own position update called by the game, amid other writes
     Every = (1u << 11) - 1,
+    // A position far out, so that the grid built next spreads its cells over
+    // a wide area and they grow past the common sprite. Left out of Every,
+    // whose cases it would all coarsen.
+    FarOut = 1u << 11,
 };
 
 // When game code writes: between frames, in behaviours during the step, or both.
@@ -175,6 +179,7 @@ protected:
                 }
                 break;
             case Motion: Aim(v, std::cos(a), std::sin(a), std::abs(b) / 10); break;
+            case FarOut: v->MapPosition(a * 400, b * 400, false); break;
             case Stepping:
                 // The update places a sprite again at once, unless a write
                 // before it left the sprite to be placed at the next question.
@@ -309,6 +314,7 @@ TEST_F(CollisionGrid, AnswersAsTestingEveryPairWhateverGameCodeWrites) {
         {6, Pattern, Always, "movement patterns run by the game"},
         {7, FrameBox, InBehaviours, "frame boxes changed during the step"},
         {8, Stepping | Looks | Switches, InBehaviours, "position updates called by the game"},
+        {9, FarOut | Setters | ComeAndGo | Looks, Always, "cells grown past the sprites by one far out"},
     };
     constexpr int count = 300;
     for (const Case& c : cases) {
