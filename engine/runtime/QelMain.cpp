@@ -2,8 +2,8 @@
 #include "runtime/QelMainInternal.h"
 
 #include <cctype>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -264,9 +264,6 @@ void DestroyGameWindow() {
     _Ghwnd = nullptr;
 }
 
-// An early stop of start-up: nothing made so far survives it. A screen
-// saver's configure letter ends there by design (status 0); anything else
-// that stops there is a failure.
 // The main thread's stack, touched once as deep as a game's deepest frames
 // reach (about 130 KB, a load's through the dynamic linker included): the
 // first load or dialog that went that deep would fault its new pages in, in
@@ -278,6 +275,9 @@ void DestroyGameWindow() {
     for (std::size_t at = 0; at < Depth; at += Page) touch[at] = 0;
 }
 
+// An early stop of start-up: nothing made so far survives it. A screen
+// saver's configure letter ends there by design (status 0); anything else
+// that stops there is a failure.
 int StopStartUp(int status) {
     DisplayRelease();
     DestroyGameWindow();

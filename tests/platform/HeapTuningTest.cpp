@@ -38,8 +38,9 @@ Pages PagesWithin(const void* at, std::size_t size) {
 
 // Frees a written block of `size` bytes from the heap's middle (a block after
 // it keeps it from the heap's top), gives back, and tells whether its pages
-// stayed resident, in a child process: the test's own heap stays as it was.
-// -1 when the child could not tell.
+// stayed resident (1) or were given back (0), in a child process: the test's
+// own heap stays as it was. Negative when the child could not tell: -4 when
+// the process already held most of KeptFreeHeap free.
 int FreedBlockStaysResident(std::size_t size) {
     const pid_t child = fork();
     if (child < 0) return -1;
