@@ -471,6 +471,8 @@ std::uint32_t WaveDecoder::Read(void* destination, std::uint32_t n) {
     return done;
 }
 
+void WaveDecoder::ReadThrough(DataReader read) { state->file.read = std::move(read); }
+
 void WaveDecoder::Skip(std::uint32_t n) { position += std::min(n, Left()); }
 
 void WaveDecoder::Prefetch(std::uint32_t ahead) {
