@@ -146,7 +146,10 @@ void SoundBase::KeepForTheLevelEntered() {
     if (!asStored && !(decoder && decoder->Output().samplesPerSecond == rate)) return;
     KeptSource kept{SourceKey(identity, streamed), std::make_unique<WaveSource>(), std::move(decoder), playFormat};
     kept.source->Swap(source);
-    if (kept.decoder) kept.decoder->ReadThrough(ReaderOf(*kept.source));
+    if (kept.decoder) {
+        kept.decoder->ReadThrough(ReaderOf(*kept.source));
+        kept.decoder->DropWork();
+    }
     KeptSourceList().push_back(std::move(kept));
 }
 
