@@ -78,10 +78,12 @@ std::int32_t WaveSource::Open(const std::string& path) {
 
 void WaveSource::Close() {
     if (stream) {
-        const std::lock_guard hold(identitiesLock);
-        IdentitiesWhenOpened().erase(stream);
+        {
+            const std::lock_guard hold(identitiesLock);
+            IdentitiesWhenOpened().erase(stream);
+        }
+        std::fclose(stream);
     }
-    if (stream) std::fclose(stream);
     stream = nullptr;
     memory = nullptr;
     sourceSize = riffEnd = 0;
