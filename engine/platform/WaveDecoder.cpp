@@ -471,6 +471,18 @@ std::uint32_t WaveDecoder::Read(void* destination, std::uint32_t n) {
     return done;
 }
 
+void WaveDecoder::ReadThrough(DataReader read) { state->file.read = std::move(read); }
+
+void WaveDecoder::DropWork() {
+    State& s = *state;
+    if (s.resampler) src_delete(s.resampler);
+    s.resampler = nullptr;
+    s.Restart();
+    s.queue.shrink_to_fit();
+    s.mixed.clear();
+    s.mixed.shrink_to_fit();
+}
+
 void WaveDecoder::Skip(std::uint32_t n) { position += std::min(n, Left()); }
 
 void WaveDecoder::Prefetch(std::uint32_t ahead) {

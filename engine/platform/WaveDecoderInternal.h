@@ -53,6 +53,13 @@ public:
     std::uint32_t Read(void* destination, std::uint32_t n);
     // Steps over up to n bytes (decoded when what follows is read).
     void Skip(std::uint32_t n);
+    // Reads the data chunk through `read` from now on: the source it read
+    // went to another owner.
+    void ReadThrough(DataReader read);
+    // Frees what decoding made (the converter, the bytes made ahead, the
+    // blocks), back at the top as when opened; the start it kept stays. A
+    // decoder kept for another sound holds no more than a fresh one.
+    void DropWork();
     // Decodes ahead, so that a later Read of up to `ahead` bytes costs no
     // decoding, making at most a tenth of a second of sound per call.
     void Prefetch(std::uint32_t ahead);

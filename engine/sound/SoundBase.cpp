@@ -42,6 +42,7 @@ struct KeptEffect {
 };
 int keepingEffects = 0;
 std::size_t takenFromKept = 0;
+std::size_t sourcesTakenFromKept = 0;
 std::vector<KeptEffect>& Kept() {
     // Never destroyed: a buffer must not outlive the mixer at exit.
     static auto* kept = new std::vector<KeptEffect>;
@@ -60,6 +61,35 @@ std::string EffectKey(const std::string& path, const WaveFormat& play, std::uint
     return key + '|' + std::to_string(play.formatTag) + ':' + std::to_string(play.channels) + ':' +
            std::to_string(play.samplesPerSecond) + ':' + std::to_string(play.bitsPerSample) + ':' +
            std::to_string(length);
+}
+
+// The open sources of the sounds the level left (sound::KeepingEffects),
+// with their decoders, by the file they read as it was then and how it is
+// played: a sound of the level entered that opens the same file, unchanged
+// since, takes one over instead of opening and reading the file's chunks and
+// making a decoder again. Most levels play the same files.
+struct KeptSource {
+    std::string key;
+    std::unique_ptr<WaveSource> source;
+    qel::Owned<qel::WaveDecoder> decoder;
+    WaveFormat playFormat;
+};
+std::vector<KeptSource>& KeptSourceList() {
+    static auto* kept = new std::vector<KeptSource>;
+    return *kept;
+}
+
+// A file's identity, how the sound plays it (streamed sounds keep their
+// decoded start), and the device's rate, which decides whether and how it
+// is decoded.
+std::string SourceKey(const std::string& identity, bool streamed) {
+    return identity + (streamed ? "|streamed|" : "|effect|") + std::to_string(qel::AudioDeviceRate());
+}
+
+qel::WaveDecoder::DataReader ReaderOf(WaveSource& source) {
+    return [&source](std::uint64_t offset, void* destination, std::uint32_t n) {
+        return source.ReadDataAt(offset, destination, n);
+    };
 }
 
 constexpr int RestoreAttempts = 100;
@@ -93,12 +123,51 @@ SoundBase::SoundBase(const char* name, const char* file, bool loop, bool streame
 
 SoundBase::~SoundBase() {
     if (buffer) buffer->Stop();
-    if (keepingEffects > 0 && !streamed && !IsBufferLost() && PlayFormat() != nullptr) {
+    if (keepingEffects > 0) KeepForTheLevelEntered();
+    buffer.reset();
+    Close();
+}
+
+// What was read from a file changed since it was opened is not the file's:
+// such a sound keeps nothing. Only a source read through as opened is kept:
+// its data wholly there, played as stored or through a decoder made at the
+// device's present rate.
+void SoundBase::KeepForTheLevelEntered() {
+    const std::string identity = source.FileIdentity();
+    if (source.memory == nullptr && identity.empty()) return;
+    if (!streamed && !IsBufferLost() && PlayFormat() != nullptr) {
         std::string key = EffectKey(SourcePath(file), *PlayFormat(), PlayLength());
         if (!key.empty()) Kept().push_back({std::move(key), std::unique_ptr<qel::AudioBuffer>(buffer.release())});
     }
-    buffer.reset();
-    Close();
+    if (identity.empty() || source.DataLength() == 0 || !playFailure.empty()) return;
+    const std::uint32_t rate = std::uint32_t(qel::AudioDeviceRate());
+    const bool asStored =
+        !decoder && qel::AudioBuffer::IsPlayable(PcmOf(*source.Format())) && source.Format()->samplesPerSecond == rate;
+    if (!asStored && !(decoder && decoder->Output().samplesPerSecond == rate)) return;
+    KeptSource kept{SourceKey(identity, streamed), std::make_unique<WaveSource>(), std::move(decoder), playFormat};
+    kept.source->Swap(source);
+    if (kept.decoder) {
+        kept.decoder->ReadThrough(ReaderOf(*kept.source));
+        kept.decoder->DropWork();
+    }
+    KeptSourceList().push_back(std::move(kept));
+}
+
+bool SoundBase::TakeKeptSource(const std::string& path) {
+    if (KeptSourceList().empty()) return false;
+    const std::string identity = WaveSource::FileIdentityOf(path);
+    if (identity.empty()) return false;
+    const std::string key = SourceKey(identity, streamed);
+    auto& kept = KeptSourceList();
+    const auto it = std::find_if(kept.begin(), kept.end(), [&key](const KeptSource& k) { return k.key == key; });
+    if (it == kept.end()) return false;
+    source.Swap(*it->source);
+    decoder = std::move(it->decoder);
+    if (decoder) decoder->ReadThrough(ReaderOf(source));
+    playFormat = it->playFormat;
+    kept.erase(it);
+    ++sourcesTakenFromKept;
+    return true;
 }
 
 const char* SoundBase::ClassName() const { return "SoundBase"; }
@@ -142,6 +211,7 @@ std::int32_t SoundBase::Open(const char* fileName) {
         path = std::string(streamed ? (const char*)musicFolder : (const char*)sfxFolder) + path;
     decoder.reset();
     playFailure.erase();
+    if (TakeKeptSource(path)) return Reset();
     const std::int32_t result = source.Open(path);
     if (result != WaveSource::Ok) return result;
     const std::int32_t found = Reset();
@@ -158,12 +228,8 @@ void SoundBase::OpenDecoder() {
     const std::uint32_t rate = std::uint32_t(qel::AudioDeviceRate());
     if (source.DataLength() == 0 || (qel::AudioBuffer::IsPlayable(stored) && stored.samplesPerSecond == rate)) return;
     std::string failure;
-    decoder = qel::WaveDecoder::Open(
-        source.FormatChunk(), source.DataLength(),
-        [this](std::uint64_t offset, void* destination, std::uint32_t n) {
-            return source.ReadDataAt(offset, destination, n);
-        },
-        rate, streamed ? 2 * rate * 4 : 0, failure);
+    decoder = qel::WaveDecoder::Open(source.FormatChunk(), source.DataLength(), ReaderOf(source), rate,
+                                     streamed ? 2 * rate * 4 : 0, failure);
     playFailure = failure.c_str();
     if (!decoder) return;
     const qel::PcmFormat& out = decoder->Output();
@@ -382,11 +448,17 @@ KeepingEffects::~KeepingEffects() { --keepingEffects; }
 void DropKeptEffects() {
     Kept().clear();
     Kept().shrink_to_fit();
+    KeptSourceList().clear();
+    KeptSourceList().shrink_to_fit();
 }
 
 std::size_t KeptEffects() { return Kept().size(); }
 
 std::size_t EffectsTakenFromKept() { return takenFromKept; }
+
+std::size_t KeptSources() { return ::KeptSourceList().size(); }
+
+std::size_t SourcesTakenFromKept() { return sourcesTakenFromKept; }
 
 void WhenLoaded(std::function<void()> step) {
     if (deferringSoundLoads > 0)

@@ -177,4 +177,12 @@ protected:
     std::int32_t pan = 0;
     /// See StreamedBytes().
     std::uint32_t streamedBytes = 0;
+
+private:
+    // While the level left empties, its effects' bytes and its open sources
+    // are kept for the level entered (sound::KeepingEffects).
+    void KeepForTheLevelEntered();
+    // Opens a kept source of the file at that path instead of the file; false
+    // when none is kept.
+    bool TakeKeptSource(const std::string& path);
 };

@@ -33,8 +33,11 @@ public:
 // While one is open, the sound effects destroyed (the level left's) keep
 // their decoded bytes, and an effect made afterwards of the same file in the
 // same format takes them over instead of decoding and resampling the file
-// again: most levels play the same effects. DropKeptEffects() frees what no
-// effect took, once the level entered is built.
+// again: most levels play the same effects. The sounds destroyed keep their
+// open sources too (effects and streamed sounds), which a sound made
+// afterwards of the same file, unchanged since, takes over instead of opening
+// the file again. DropKeptEffects() frees what no sound took, once the level
+// entered is built.
 class KeepingEffects {
 public:
     KeepingEffects();
@@ -46,6 +49,9 @@ void DropKeptEffects();
 // Effects kept, and how many were taken over in all.
 std::size_t KeptEffects();
 std::size_t EffectsTakenFromKept();
+// Sources kept, and how many were taken over in all.
+std::size_t KeptSources();
+std::size_t SourcesTakenFromKept();
 
 // Runs `step` now, or at Realize() while a DeferredSoundLoads is open. A
 // sound's load hands its buffer-side steps here, in order.

@@ -191,15 +191,21 @@ void StreamedSound::Load(File& f) {
         lastPlayCursor = std::min(lastPlayCursor, buffer->Size());
         endPosition = std::min(endPosition, buffer->Size());
         // The staging copy takes the same bytes as the buffer: those behind the
-        // saved streamed count.
-        const std::uint32_t skipped = streamedBytes;
-        staging.assign(buffer->Size(), Silence());
-        Reset();
-        Advance(skipped);
-        std::uint32_t read = 0;
-        Read(std::uint32_t(staging.size()), staging.data(), &read);
-        streamedBytes = skipped;
-        FillFromLostBuffer();
+        // saved streamed count, which the buffer was just filled with. A lost
+        // buffer holds none of them: they are read again.
+        if (!IsBufferLost()) {
+            staging.resize(buffer->Size());
+            buffer->Read(0, staging.data(), std::uint32_t(staging.size()));
+        } else {
+            const std::uint32_t skipped = streamedBytes;
+            staging.assign(buffer->Size(), Silence());
+            Reset();
+            Advance(skipped);
+            std::uint32_t read = 0;
+            Read(std::uint32_t(staging.size()), staging.data(), &read);
+            streamedBytes = skipped;
+            FillFromLostBuffer();
+        }
         buffer->SetPlayCursor(position);
         bytesToEnd = ending ? ForwardDistance(lastPlayCursor, endPosition) : 0;
         if (playing) Play();

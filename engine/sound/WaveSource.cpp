@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: Zlib
 #include "sound/WaveSource.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "foundation/ByteReaderInternal.h"
 #include "platform/Paths.h"
@@ -16,6 +21,26 @@ constexpr std::uint64_t RiffHeaderSize = 12;
 constexpr std::uint32_t PcmFormatBytes = 16;
 // More than any format chunk needs (MS ADPCM's, with its coefficients, is 50).
 constexpr std::uint32_t MaxFormatChunkBytes = 4096;
+
+std::string IdentityText(const struct stat& file) {
+    return std::to_string(file.st_dev) + ':' + std::to_string(file.st_ino) + ':' + std::to_string(file.st_size) + ':' +
+           std::to_string(file.st_mtim.tv_sec) + '.' + std::to_string(file.st_mtim.tv_nsec) + ':' +
+           std::to_string(file.st_ctim.tv_sec) + '.' + std::to_string(file.st_ctim.tv_nsec);
+}
+
+std::string IdentityOfOpen(std::FILE* stream) {
+    struct stat file {};
+    return fstat(fileno(stream), &file) == 0 ? IdentityText(file) : "";
+}
+
+// Each open file's identity when it was opened: what a source read of it (its
+// chunks, what its decoder made) is that of the file as it is now only while
+// the two agree.
+std::mutex identitiesLock;
+std::unordered_map<const std::FILE*, std::string>& IdentitiesWhenOpened() {
+    static auto* identities = new std::unordered_map<const std::FILE*, std::string>;
+    return *identities;
+}
 
 }  // namespace
 
@@ -39,6 +64,8 @@ std::int32_t WaveSource::Open(const std::string& path) {
         }
         const long size = std::ftell(stream);
         sourceSize = size > 0 ? std::uint64_t(size) : 0;
+        const std::lock_guard hold(identitiesLock);
+        IdentitiesWhenOpened()[stream] = IdentityOfOpen(stream);
     }
     if (const char* why = ReadFormat()) {
         Close();
@@ -50,7 +77,13 @@ std::int32_t WaveSource::Open(const std::string& path) {
 }
 
 void WaveSource::Close() {
-    if (stream) std::fclose(stream);
+    if (stream) {
+        {
+            const std::lock_guard hold(identitiesLock);
+            IdentitiesWhenOpened().erase(stream);
+        }
+        std::fclose(stream);
+    }
     stream = nullptr;
     memory = nullptr;
     sourceSize = riffEnd = 0;
@@ -60,6 +93,35 @@ void WaveSource::Close() {
     dataLength = dataLeft = 0;
     open = false;
     failure = nullptr;
+}
+
+void WaveSource::Swap(WaveSource& other) noexcept {
+    std::swap(open, other.open);
+    std::swap(memory, other.memory);
+    std::swap(stream, other.stream);
+    std::swap(sourceSize, other.sourceSize);
+    std::swap(riffEnd, other.riffEnd);
+    std::swap(format, other.format);
+    std::swap(formatChunk, other.formatChunk);
+    std::swap(dataOffset, other.dataOffset);
+    std::swap(dataLength, other.dataLength);
+    std::swap(dataLeft, other.dataLeft);
+    std::swap(failure, other.failure);
+}
+
+std::string WaveSource::FileIdentity() const {
+    if (!open || !stream) return "";
+    const std::string now = IdentityOfOpen(stream);
+    const std::lock_guard hold(identitiesLock);
+    const auto opened = IdentitiesWhenOpened().find(stream);
+    return opened != IdentitiesWhenOpened().end() && opened->second == now ? now : "";
+}
+
+std::string WaveSource::FileIdentityOf(const std::string& path) {
+    if (qel::FindProgramResource("WAVE", path.c_str())) return "";
+    struct stat file {};
+    if (stat(qel::NamedFilePath(qel::NativePath(path.c_str())).c_str(), &file) != 0) return "";
+    return IdentityText(file);
 }
 
 bool WaveSource::ReadAt(std::uint64_t offset, void* destination, std::uint32_t n) {

@@ -77,6 +77,9 @@ public:
     const std::vector<std::uint8_t>& FormatChunk() const { return formatChunk; }
 
 private:
+    // A sound hands its open source to another sound of the same file.
+    friend class SoundBase;
+
     struct Chunk {
         char id[4];
         std::uint64_t dataOffset;
@@ -84,6 +87,15 @@ private:
     };
 
     bool ReadAt(std::uint64_t offset, void* destination, std::uint32_t n);
+    // Exchanges everything the two sources hold.
+    void Swap(WaveSource& other) noexcept;
+    // The open file's device, number, size and last changes, as its
+    // descriptor sees them; empty for a resource, a closed source, or a file
+    // changed since it was opened.
+    std::string FileIdentity() const;
+    // The same for the file that Open(path) would open now; empty when it
+    // would open a resource, or nothing.
+    static std::string FileIdentityOf(const std::string& path);
     /// The first chunk of that id in [begin, end).
     bool FindChunk(const char* id, std::uint64_t begin, std::uint64_t end, Chunk& found);
     // Null when the format was read, else why not.
