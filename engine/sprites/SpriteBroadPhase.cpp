@@ -26,10 +26,15 @@ namespace sprites {
 namespace {
 
 // Pixels added on every side of a sprite's box and of a reach (so twice
-// between them): the pair test adds the map's world position to both sides
-// and truncates to integers, which moves an edge by a little more than one
-// pixel at most while every value stays below kFar.
+// between them) before their cells are worked out.
 constexpr double kSlack = 2.0;
+// How far a sprite's box may lie from a reach and still be let through by
+// the pair test, which adds the map's world position to both: each of the
+// three float sums that part them (a position and the map's, a box's edge
+// and that, the reach and the map's) rounds by a quarter pixel at most while
+// every value stays below kFar. Truncating an edge to a pixel, as the test
+// by shapes does, only narrows what meets the reach's whole pixels.
+constexpr double kRoundingMargin = 1.0;
 // Beyond 2^22 a float's step is half a pixel: such sprites are met by every
 // question, and such a reach is left to the plain walk.
 constexpr double kFar = 4194304.0;
@@ -153,10 +158,11 @@ private:
     double originX_ = 0, originY_ = 0, cell_ = 64, perCell_ = 1.0 / 64;
     std::int32_t columns_ = 0, rows_ = 0;
     // Per entry, what a question reads of it, side by side in half a line:
-    // the box its cells were worked out from, rounded outwards to floats
-    // (unbounded for a sprite met everywhere), so that a question passes over
-    // a sprite of its cells whose box misses the reach without reading the
-    // sprite; the answer it gives; and its first column and row.
+    // the box its cells were worked out from, without their slack and
+    // rounded outwards to floats (unbounded for a sprite met everywhere), so
+    // that a question passes over a sprite of its cells whose box misses the
+    // reach without reading the sprite; the answer it gives; and its first
+    // column and row.
     struct alignas(32) Met {
         float left, top, right, bottom;
         Sprite* sprite;
@@ -430,10 +436,10 @@ void Grid::Record(std::int32_t slot, const Box& box, const Cells& cells) {
         m.right = m.bottom = unbounded;
         return;
     }
-    m.left = down(box.left);
-    m.top = down(box.top);
-    m.right = up(box.right);
-    m.bottom = up(box.bottom);
+    m.left = down(box.left + kSlack);
+    m.top = down(box.top + kSlack);
+    m.right = up(box.right - kSlack);
+    m.bottom = up(box.bottom - kSlack);
 }
 
 // The grid's record of a sprite agrees with its cells and with the sprite:
@@ -498,10 +504,12 @@ bool Grid::Near(const SpriteBroadPhase::Reach& reach, std::vector<ListedSprite>&
     }
     Refresh(trust);
     found_.clear();
-    // The boxes and the reach are those the cells come from: a sprite whose
-    // box misses the reach is one the cells could only have let through.
-    const auto reaches = [&r](const Met& b) {
-        return !(b.right < r.left || b.left > r.right || b.bottom < r.top || b.top > r.bottom);
+    // A sprite whose box misses the reach by more than the pair test's
+    // rounding is one the cells could only have let through.
+    const Box seen{double(reach.left) - kRoundingMargin, double(reach.top) - kRoundingMargin,
+                   double(reach.right) + kRoundingMargin, double(reach.bottom) + kRoundingMargin};
+    const auto reaches = [&seen](const Met& b) {
+        return !(b.right < seen.left || b.left > seen.right || b.bottom < seen.top || b.top > seen.bottom);
     };
     // A sprite meets the reach only if its cells share one with the reach
     // grown by a cell up and left (see CellsOf): there it is met in the first

@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -177,6 +178,12 @@ inline bool SegmentTouches(const CollisionSegment& s, float wx, float wy, const 
     if ((p.x1 < r.left && p.x2 < r.left) || (p.x1 > r.right && p.x2 > r.right) || (p.y1 < r.top && p.y2 < r.top) ||
         (p.y1 > r.bottom && p.y2 > r.bottom))
         return false;
+    // A level or upright segment (most of a map's) that got this far meets
+    // r: the line test would clip its ends onto r's sides, keeping their
+    // other coordinate, and answer yes.
+    if ((p.y1 == p.y2 || p.x1 == p.x2) && std::isfinite(p.x1) && std::isfinite(p.y1) && std::isfinite(p.x2) &&
+        std::isfinite(p.y2))
+        return true;
     return SegmentIntersectsRect(p.x1, p.y1, p.x2, p.y2, r.left, r.top, r.right, r.bottom);
 }
 inline bool CircleTouches(const CollisionCircle& c, float wx, float wy, const CellWindow& r) {

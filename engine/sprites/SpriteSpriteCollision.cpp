@@ -337,18 +337,20 @@ void MeetIfNear(Mover& mover, const BroadPhase& near, Sprite* other, int n, Map*
 namespace {
 
 // The lines of a sprite's record that the walk and a pair test read: the
-// first four (position, map, flags, hit lists) and the one its alarms share
-// with its name.
-void FetchRecord(const Sprite& s) {
+// first four (position, map, flags, hit lists) and, while the walking
+// sprite's list of names hit has room, the one its alarms share with its
+// name.
+void FetchRecord(const Sprite& s, bool name) {
     const char* at = reinterpret_cast<const char*>(&s);
     for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
-    __builtin_prefetch(&s.alarms);
+    if (name) __builtin_prefetch(&s.alarms);
 }
 
-// What a pair test follows from the record to write a hit: the name, the
-// list of sprites hit, the record of who holds the sprite.
-void FetchPointees(const Sprite& s) {
-    __builtin_prefetch(s.Name());
+// What a pair test follows from the record to write a hit: the name (while
+// the walking sprite records names), the list of sprites hit, the record of
+// who holds the sprite.
+void FetchPointees(const Sprite& s, bool name) {
+    if (name) __builtin_prefetch(s.Name());
     PrefetchNextSlot(s.spritesHit);
     PrefetchHolders(s);
 }
@@ -366,11 +368,14 @@ void WalkSprites(Sprite& sprite, Map* m, bool fromStep) {
         // A pair test moves nobody: what the grid found holds for the whole walk.
         // Most sprites found are hit, and each lies in memory apart from the
         // others: what a pair test reads of them is fetched a few sprites
-        // ahead, their records first, then what those point to.
+        // ahead, their records first, then what those point to. Their names
+        // are read only until the sprite's list of names is full, which in a
+        // crowd comes after a few of them.
         constexpr std::size_t ahead = 8, then = 4;
         for (std::size_t i = 0; i < found.size(); ++i) {
-            if (i + ahead < found.size()) FetchRecord(*found[i + ahead].sprite);
-            if (i + then < found.size()) FetchPointees(*found[i + then].sprite);
+            const bool names = sprite.spriteNamesHit.Size() < kSpriteListCap;
+            if (i + ahead < found.size()) FetchRecord(*found[i + ahead].sprite, names);
+            if (i + then < found.size()) FetchPointees(*found[i + then].sprite, names);
             MeetIfNear(mover, near, found[i].sprite, found[i].list, m);
         }
         return;

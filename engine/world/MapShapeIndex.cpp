@@ -226,8 +226,8 @@ bool MapShapeIndex::BinsOf(const Entry& e, std::int32_t& x0, std::int32_t& x1, s
     return Span(left, right, originX_, binColumns_, x0, x1) && Span(top, bottom, originY_, binRows_, y0, y1);
 }
 
-bool MapShapeIndex::Span(double lo, double hi, double origin, std::int32_t count, std::int32_t& first,
-                         std::int32_t& last) const {
+[[gnu::always_inline]] inline bool MapShapeIndex::Span(double lo, double hi, double origin, std::int32_t count,
+                                                       std::int32_t& first, std::int32_t& last) const {
     // The bins of lo and hi, each clamped to the bins: truncation floors
     // what the clamp keeps.
     if (std::isnan(lo) || std::isnan(hi) || lo > hi) return false;
@@ -236,7 +236,7 @@ bool MapShapeIndex::Span(double lo, double hi, double origin, std::int32_t count
     return true;
 }
 
-bool MapShapeIndex::MayTouch(const Entry& e, const Area& a) const {
+[[gnu::always_inline]] inline bool MapShapeIndex::MayTouch(const Entry& e, const Area& a) const {
     if (e.i < a.i0 || e.i > a.i1 || e.j < a.j0 || e.j > a.j1) return false;
     if (e.segment) {
         // As the segment-rectangle test starts, on the same floats.

@@ -4,9 +4,10 @@
 // through every public means: setters, the position fields (of paused
 // sprites too, before or after the sprite's own step), movement patterns run
 // by the game, an actor's frame boxes, flags, copies, sprites made and
-// deleted, other maps and display lists. Game code runs between frames and in
-// behaviours of some sprites during the step. Both runs draw the same random
-// writes, so they stay alike exactly as long as the grid answers right.
+// deleted, other maps and display lists, the maps' world positions. Game
+// code runs between frames and in behaviours of some sprites during the step.
+// Both runs draw the same random writes, so they stay alike exactly as long
+// as the grid answers right.
 #include <bit>
 #include <random>
 #include <sstream>
@@ -41,6 +42,9 @@ enum Writer : unsigned {
     // a wide area and they grow past the common sprite. Left out of Every,
     // whose cases it would all coarsen.
     FarOut = 1u << 11,
+    // A map's world position, near the origin or far out, where a float
+    // steps by a quarter pixel and every sum of the pair tests rounds.
+    Scroll = 1u << 12,
 };
 
 // When game code writes: between frames, in behaviours during the step, or both.
@@ -54,8 +58,10 @@ protected:
     void SetUp() override {
         CollisionTest::SetUp();
         for (auto [w, h, cell, wx, wy] :
-             {std::tuple{900, 700, 64u, 0, 0}, std::tuple{700, 500, 64u, 37, 11}, std::tuple{600, 600, 128u, 500, 0}})
+             {std::tuple{900, 700, 64u, 0, 0}, std::tuple{700, 500, 64u, 37, 11}, std::tuple{600, 600, 128u, 500, 0}}) {
             mapsUsed.push_back(&NewMap(w, h, cell, wx, wy));
+            worldAt.emplace_back(float(wx), float(wy));
+        }
         MakeActor(MorphActor);
         savedFunctions = FArray;
         savedMaxF = maxFIndex;
@@ -180,6 +186,13 @@ protected:
                 break;
             case Motion: Aim(v, std::cos(a), std::sin(a), std::abs(b) / 10); break;
             case FarOut: v->MapPosition(a * 400, b * 400, false); break;
+            case Scroll: {
+                Map* m = AnyMap();
+                const float far = how < 2 ? 0.0f : 3e6f;
+                m->WorldPositionX(far + a);
+                m->WorldPositionY(how % 2 ? far - b : b);
+                break;
+            }
             case Stepping:
                 // The update places a sprite again at once, unless a write
                 // before it left the sprite to be placed at the next question.
@@ -263,6 +276,10 @@ protected:
     // The outcomes of every frame of one run.
     std::vector<std::string> Run(unsigned seed, int count, bool everyPair) {
         qel::WalkEveryPairForTests(everyPair);
+        for (std::size_t m = 0; m < mapsUsed.size(); ++m) {
+            mapsUsed[m]->WorldPositionX(worldAt[m].first);
+            mapsUsed[m]->WorldPositionY(worldAt[m].second);
+        }
         random.seed(seed);
         names.clear();
         Morph({0, 0, 31, 31});
@@ -278,6 +295,7 @@ protected:
 
     static inline CollisionGrid* running = nullptr;
     std::vector<Map*> mapsUsed;
+    std::vector<std::pair<float, float>> worldAt;  // each map's world position at the start of a run
     std::mt19937 random;
     std::vector<std::string> names;
     unsigned writers = Every;
@@ -315,6 +333,7 @@ TEST_F(CollisionGrid, AnswersAsTestingEveryPairWhateverGameCodeWrites) {
         {7, FrameBox, InBehaviours, "frame boxes changed during the step"},
         {8, Stepping | Looks | Switches, InBehaviours, "position updates called by the game"},
         {9, FarOut | Setters | ComeAndGo | Looks, Always, "cells grown past the sprites by one far out"},
+        {10, Scroll | Setters | Motion | Looks, Always, "maps scrolled, some far out"},
     };
     constexpr int count = 300;
     for (const Case& c : cases) {
