@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Zlib
 #include "display/GammaRamp.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "display/DisplayInternal.h"
@@ -34,9 +37,17 @@ bool MayStart(bool running, const char* effect, const char* target) {
     return true;
 }
 
+// Each entry little-endian, as File writes a short, but in one write: a write
+// per entry made the ramp a quarter of a level's save.
 void WriteRamp(File& file, const qel::GammaRamp& ramp) {
+    std::array<unsigned char, 3 * 256 * 2> bytes;
+    std::size_t at = 0;
     for (const auto* channel : {&ramp.red, &ramp.green, &ramp.blue})
-        for (std::uint16_t v : *channel) file.Write(static_cast<unsigned short>(v));
+        for (std::uint16_t v : *channel) {
+            bytes[at++] = std::uint8_t(v);
+            bytes[at++] = std::uint8_t(v >> 8);
+        }
+    file.Write(bytes.data(), int(bytes.size()));
 }
 
 void ReadRamp(File& file, qel::GammaRamp& ramp) {

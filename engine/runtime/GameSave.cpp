@@ -3,12 +3,16 @@
 // A save file is the magic, the game program's own data, the current level's
 // number and the level's record. A file is read whole and checked before it
 // replaces the running level, so a bad file changes nothing.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +24,7 @@
 #include "display/SurfaceLoadingInternal.h"
 #include "foundation/Console.h"
 #include "foundation/File.h"
+#include "foundation/FileInternal.h"
 #include "foundation/Random.h"
 #include "foundation/Variable.h"
 #include "platform/Paths.h"
@@ -79,10 +84,9 @@ class ProgramDataSnapshot {
 public:
     ProgramDataSnapshot() {
         if (OnSaveP == nullptr || OnLoadP == nullptr) return;
-        if (scratch.Made()) {
-            File file(scratch.Path().c_str(), File::Writing);
-            OnSaveP(file);
-            saved = file.Close();
+        scratch = TakeScratch();
+        if (scratch->Made()) {
+            saved = WriteOver(scratch->Path());
             return;
         }
         static std::uint32_t taken = 0;
@@ -94,20 +98,53 @@ public:
         saved = !error && WriteWholeFile(path.c_str(), [](File& file) { OnSaveP(file); });
     }
     ~ProgramDataSnapshot() {
-        if (saved && !scratch.Made()) RemoveFile(path.c_str());
+        if (saved && !InMemory()) RemoveFile(path.c_str());
+        if (scratch == &Shared()) sharedTaken = false;
     }
     ProgramDataSnapshot(const ProgramDataSnapshot&) = delete;
     ProgramDataSnapshot& operator=(const ProgramDataSnapshot&) = delete;
 
     void Restore() {
-        const char* name = scratch.Made() ? scratch.Path().c_str() : path.c_str();
+        const char* name = InMemory() ? scratch->Path().c_str() : path.c_str();
         if (!saved || !CanOpenForReading(name)) return;
         File file(name, File::Reading);
         OnLoadP(file);
     }
 
 private:
-    qel::ScratchFile scratch;
+    // One scratch file serves the snapshots of the process, each written over
+    // the last: making and freeing one per load costs as much as the writing.
+    // A snapshot taken while another lives (a hook that loads) has its own.
+    static qel::ScratchFile& Shared() {
+        static qel::ScratchFile file;
+        return file;
+    }
+    qel::ScratchFile* TakeScratch() {
+        if (sharedTaken) return &own.emplace();
+        sharedTaken = true;
+        return &Shared();
+    }
+    bool InMemory() const { return scratch != nullptr && scratch->Made(); }
+
+    // Written from the start over what the file held and cut where the
+    // writing ends: its pages are written over rather than freed and made
+    // again.
+    static bool WriteOver(const std::string& name) {
+        const int descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        if (descriptor < 0) return false;
+        std::FILE* stream = ::fdopen(descriptor, "wb");
+        if (stream == nullptr) {
+            ::close(descriptor);
+            return false;
+        }
+        const std::unique_ptr<File> file = qel::FileInternals::WritingInto(stream);
+        OnSaveP(*file);
+        return file->Close();
+    }
+
+    static inline bool sharedTaken = false;
+    std::optional<qel::ScratchFile> own;
+    qel::ScratchFile* scratch = nullptr;
     std::string path;
     bool saved = false;
 };

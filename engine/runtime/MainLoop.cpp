@@ -20,6 +20,7 @@
 #include "runtime/Game.h"
 #include "runtime/GameNode.h"
 #include "runtime/QelMainInternal.h"
+#include "runtime/WholeFileInternal.h"
 #include "sound/SoundCard.h"
 #include "sound/SoundLoadsInternal.h"
 #include "sprites/SpriteListInternal.h"
@@ -109,6 +110,7 @@ bool MainLoopPass(int& quitCode) {
     if (!_IsQuitting) {
         FrameStep();
         GiveBackOnceTheLevelRuns();
+        RemoveRetiredFilesOfThisRun();
     } else if (qel::IsWindow(_Ghwnd)) {
         qel::DestroyWindow(_Ghwnd);
     }

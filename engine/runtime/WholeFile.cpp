@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/AssetName.h"
 #include "foundation/File.h"
@@ -67,7 +70,38 @@ namespace {
 // place, for the next write to take over.
 std::string AsideOf(const std::string& temporary) { return temporary + ".old"; }
 
+// Where the content kept aside goes when a newer one takes its place, until a
+// later frame removes it: freeing its pages costs about as much as the rest
+// of a replay's load, which replaces a file of this run in its frame.
+std::string RetiredOf(const std::string& temporary) { return temporary + ".gone"; }
+
+// Files retired, with the frames each still waits.
+struct Retired {
+    std::string path;
+    int framesLeft;
+};
+constexpr int RetiredFrames = 3;
+std::mutex retiredLock;
+std::vector<Retired> retired;
+
+void RemoveLater(const std::string& path) {
+    const std::lock_guard<std::mutex> hold(retiredLock);
+    for (const Retired& r : retired)
+        if (r.path == path) return;
+    retired.push_back({path, RetiredFrames});
+}
+
 }  // namespace
+
+void RemoveRetiredFilesOfThisRun() {
+    const std::lock_guard<std::mutex> hold(retiredLock);
+    if (retired.empty()) return;
+    std::error_code error;
+    for (Retired& r : retired)
+        if (--r.framesLeft == 0) fs::remove(r.path, error);
+    retired.erase(std::remove_if(retired.begin(), retired.end(), [](const Retired& r) { return r.framesLeft <= 0; }),
+                  retired.end());
+}
 
 // The content a commit of this run put aside becomes the temporary, written
 // over from its start: its pages are taken over rather than freed and made
@@ -150,6 +184,21 @@ bool PendingFile::CopyFrom(const char* from) {
 
 namespace {
 
+// Moves a file or link out of the way to `to` (a folder stays); false when
+// it stays where it is.
+bool Retire(const std::string& from, const std::string& to) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(from, error);
+    if (error || !(fs::is_regular_file(status) || fs::is_symlink(status))) return false;
+    // What an earlier replacement or a killed run retired there goes now.
+    fs::remove(to, error);
+    if (error) return false;
+    fs::rename(from, to, error);
+    if (error) return false;
+    RemoveLater(to);
+    return true;
+}
+
 // A file of this run takes the place of the old one, which goes aside (for
 // the next write to take over) and comes back when the new one cannot take
 // its place. A rename over an existing file makes the file system start
@@ -160,8 +209,9 @@ bool ReplaceForThisRun(const std::string& temporary, const std::string& target) 
     const std::string aside = AsideOf(temporary);
     std::error_code error;
     // An old content no write took (after a copy), or what a killed run left
-    // there, goes; what cannot go leaves the plain rename.
-    fs::remove(aside, error);
+    // there, goes: a file or link is retired, to be removed a few frames
+    // later; what cannot go leaves the plain rename.
+    if (!Retire(aside, RetiredOf(temporary))) fs::remove(aside, error);
     if (error) {
         fs::rename(temporary, target, error);
         return !error;
@@ -252,4 +302,5 @@ void RemoveFileOfThisRun(const char* name) {
     std::error_code error;
     fs::remove(path, error);
     fs::remove(AsideOf(path + ".part"), error);
+    fs::remove(RetiredOf(path + ".part"), error);
 }

@@ -85,5 +85,10 @@ bool CopyWholeFile(const char* from, const char* to, Lasting lasting = Lasting::
 // Removes a disk file; a missing file is no error.
 void RemoveFile(const char* name);
 
-// Removes a file of this run and the content it keeps aside.
+// Removes a file of this run and the contents it keeps aside.
 void RemoveFileOfThisRun(const char* name);
+
+// Old contents of this run's files, put out of the way when a newer content
+// replaced the one kept aside, are removed once this is called for the third
+// frame after: not inside the frame that replaced them.
+void RemoveRetiredFilesOfThisRun();

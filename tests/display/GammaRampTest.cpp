@@ -188,6 +188,12 @@ TEST_F(GammaRampTest, ASavedFadeResumesFromItsCounter) {
     ASSERT_EQ(bytes.size(), 4u * 4 + 1 + 1536 + 4 + 1);
     EXPECT_EQ(bytes[0], 1) << "kind first";
     EXPECT_EQ(bytes[4], 2) << "then the counter";
+    // The ramp shown, each channel's entries in turn, each little-endian.
+    const qel::GammaRamp& shown = display->CurrentGammaRamp();
+    std::vector<unsigned char> ramp;
+    for (const auto* channel : {&shown.red, &shown.green, &shown.blue})
+        for (std::uint16_t v : *channel) ramp.insert(ramp.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 17, bytes.begin() + 17 + 1536), ramp);
 
     GammaRamp loaded;
     ASSERT_TRUE(LoadBytes(loaded, bytes));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -764,6 +765,55 @@ TEST_F(SavedGameTest, ASaveReferringBackToTheReplacedFrameRateTextIsRefused) {
     EXPECT_TRUE(refusedSafely);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error loading file.");
+}
+
+// The program's own data, all the bytes its hook finds, for the test below.
+std::string programBytes;
+std::string nestedRead;  // a save the hook reads by itself once, when named
+
+void SaveProgramBytes(File& file) { file.Write(programBytes.data(), int(programBytes.size())); }
+
+void LoadProgramBytes(File& file) {
+    if (!nestedRead.empty()) {
+        programBytes = "inner";
+        Game::SavedLevelNumber(std::exchange(nestedRead, "").c_str());
+    }
+    std::string read(std::size_t(file.BytesLeft()), '\0');
+    if (!read.empty()) file.Read(read.data(), int(read.size()));
+    programBytes = read;
+}
+
+// After a read, the program gets back exactly the data it had: none of a
+// longer one read before, nor of a read its hook makes inside the read.
+TEST_F(SavedGameTest, TheProgramGetsBackExactlyItsOwnDataAfterEachRead) {
+    const struct {
+        const char* name;
+        const char* data;
+        bool hookReadsASave;
+    } cases[] = {
+        {"long data", "the program's own data, longer than the next", false},
+        {"shorter data", "short", false},
+        {"none", "", false},
+        {"a hook that reads a save itself", "outer", true},
+        {"after it", "after", false},
+    };
+    OnSaveP = SaveProgramBytes;
+    OnLoadP = LoadProgramBytes;
+    std::vector<std::string> given;
+    EngineRun::script = [&](int pass) {
+        if (pass != 3) return;
+        SaveNow("probe.sav");
+        for (const auto& c : cases) {
+            programBytes = c.data;
+            if (c.hookReadsASave) nestedRead = Path("probe.sav");
+            Game::SavedLevelNumber(Path("probe.sav").c_str());
+            given.push_back(programBytes);
+        }
+        myGame->EndGame();
+    };
+    ASSERT_EQ(EngineRun::Run(), 0);
+    ASSERT_EQ(given.size(), std::size(cases));
+    for (std::size_t i = 0; i < given.size(); ++i) EXPECT_EQ(given[i], cases[i].data) << cases[i].name;
 }
 
 TEST_F(SavedGameTest, SavedLevelNumberIsReadWithoutLoadingAndGivesTheProgramItsDataBack) {

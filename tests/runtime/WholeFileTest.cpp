@@ -262,6 +262,59 @@ TEST_F(WholeFileTest, AStateOfThisRunTakesOverItsOldContentOnlyWhereNothingElseH
     }
 }
 
+// A state of this run replaced while it keeps a content aside retires that
+// content: it is removed three frames later, not in the replacing frame, and
+// at the end of the run at the latest. One a killed run left retired is
+// replaced; a link retired is removed, never the file it leads to.
+TEST_F(WholeFileTest, AStateOfThisRunRemovesItsOlderContentThreeFramesLaterOrAtTheEnd) {
+    const fs::path state = dir / "state.sat", retired = dir / "state.sat.part.gone", source = dir / "run.sar",
+                   other = dir / "other";
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        bool runEnds;
+    };
+    const auto write = [&state](const std::string& text) {
+        return WriteWholeFile(
+            state.string().c_str(), [&text](File& file) { file.Write(text.data(), int(text.size())); },
+            Lasting::ThisRun);
+    };
+    const Case cases[] = {
+        {"frames pass", [&] { write("first"), write("second"); }, false},
+        {"the run ends first", [&] { write("first"), write("second"); }, true},
+        {"a killed run left one retired", [&] { write("first"), write("second"), Put(retired, "killed run's"); },
+         false},
+        {"aside, a link to another file",
+         [&] { write("first"), Put(other, "other's"), fs::create_symlink(other, dir / "state.sat.part.old"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(source, "copied");
+        c.leave();
+        const bool throughLink = fs::exists(other);
+        ASSERT_TRUE(CopyWholeFile(source.string().c_str(), state.string().c_str(), Lasting::ThisRun));
+        EXPECT_EQ(Content(state), "copied");
+        EXPECT_EQ(throughLink ? fs::read_symlink(retired) : fs::path(Content(retired)),
+                  throughLink ? other : fs::path("first"));
+        if (c.runEnds) {
+            RemoveFileOfThisRun(state.string().c_str());
+            EXPECT_FALSE(fs::exists(fs::symlink_status(retired)));
+        }
+        for (int frame = 1; frame <= 3; ++frame) {
+            EXPECT_EQ(fs::exists(fs::symlink_status(retired)), !c.runEnds) << "frame " << frame;
+            RemoveRetiredFilesOfThisRun();
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(retired)));
+        EXPECT_EQ(throughLink ? Content(other) : "", throughLink ? "other's" : "");
+        RemoveFileOfThisRun(state.string().c_str());
+        fs::remove(source);
+        fs::remove(other);
+        EXPECT_TRUE(fs::is_empty(dir));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
+
 // However a state of this run is copied, it keeps the bytes it was copied
 // with while the source is saved over, and the source keeps its own while the
 // state is; a link to the source is taken as the file it names.
