@@ -253,7 +253,7 @@ Box Grid::BoxFrom(const Sprite& sprite) {
 
 // BoxFrom, remembering beside the slot, and on the sprite (see
 // Sprite::UpdateSprite), the position the placement was made from.
-Box Grid::BoxOf(std::int32_t slot) {
+[[gnu::always_inline]] inline Box Grid::BoxOf(std::int32_t slot) {
     Entry& p = entries_[std::size_t(slot)];
     Sprite& sprite = *p.sprite;
     p.x = sprite.broadPhaseX = sprite.mapX;
@@ -294,8 +294,9 @@ std::int32_t Grid::Row(double y) const { return CellIndex(y, originY_, perCell_,
 // a cell, which is most of them. A question reaches out a cell further up and
 // left instead (see Near). Clamping keeps the cells of two overlapping boxes
 // overlapping, so a sprite that has left the area the grid was built over is
-// found in its edge cells.
-Cells Grid::CellsOf(const Box& box) const {
+// found in its edge cells. Inlined into each sprite's upkeep, which asks it
+// for every move.
+[[gnu::always_inline]] inline Cells Grid::CellsOf(const Box& box) const {
     Cells c;
     if (!(box.right >= box.left) || !(box.bottom >= box.top)) {
         // A NaN position compares false everywhere: the pair test decides.
@@ -416,7 +417,7 @@ void Grid::Replace(std::int32_t slot) {
             if (!Covers(was, col, r)) Cell(col, r).push_back(slot);
 }
 
-void Grid::Record(std::int32_t slot, const Box& box, const Cells& cells) {
+[[gnu::always_inline]] inline void Grid::Record(std::int32_t slot, const Box& box, const Cells& cells) {
     constexpr float unbounded = std::numeric_limits<float>::infinity();
     entries_[std::size_t(slot)].cells = cells;
     // Rounded outwards, the box lets through every sprite the exact one does.

@@ -115,6 +115,22 @@ struct CellWindow {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The window of cells i0..i1, j0..j1 under a rectangle on the map.
+inline CellWindow Window(std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1, float left, float top,
+                         float right, float bottom) {
+    return {false, i0, i1, j0, j1, left, top, right, bottom};
+}
+
+// The rectangle, relative to the map, clamped to it; false when nothing of
+// it is left.
+inline bool ClampToMap(const Map& map, float& l, float& t, float& r, float& b) {
+    if (l < 0) l = 0;
+    if (t < 0) t = 0;
+    if (r > float(map.CollisionWidth())) r = float(map.CollisionWidth());
+    if (b > float(map.CollisionHeight())) b = float(map.CollisionHeight());
+    return r >= l && b >= t;
+}
+
 // worldX, worldY: the map's world position. A map without a grid, or a
 // rectangle wholly off the map, has no cells; indices never leave the grid.
 inline CellWindow CellsUnder(Map& map, float worldX, float worldY, float left, float top, float right, float bottom) {
@@ -122,11 +138,7 @@ inline CellWindow CellsUnder(Map& map, float worldX, float worldY, float left, f
     const std::uint32_t size = map.SpacePartitionGridSize();
     if (!map.HasGrid() || size == 0) return w;
     float l = left - worldX, t = top - worldY, r = right - worldX, b = bottom - worldY;
-    if (l < 0) l = 0;
-    if (t < 0) t = 0;
-    if (r > float(map.CollisionWidth())) r = float(map.CollisionWidth());
-    if (b > float(map.CollisionHeight())) b = float(map.CollisionHeight());
-    if (!(r >= l) || !(b >= t)) return w;
+    if (!ClampToMap(map, l, t, r, b)) return w;
     // The edges are now numbers of at least 0, so their truncations are too:
     // unsigned division gives the same cells, cheaper, and a shift cheaper
     // still for the usual power-of-two size.
@@ -136,16 +148,20 @@ inline CellWindow CellsUnder(Map& map, float worldX, float worldY, float left, f
         const std::uint32_t at = std::uint32_t(TruncToInt32(v));
         return std::int32_t(std::min<std::int64_t>(powerOfTwo ? at >> shift : at / size, cells - 1));
     };
-    w.i0 = cell(l, map.GridColumns());
-    w.i1 = cell(r, map.GridColumns());
-    w.j0 = cell(t, map.GridRows());
-    w.j1 = cell(b, map.GridRows());
-    w.left = l + worldX;
-    w.top = t + worldY;
-    w.right = r + worldX;
-    w.bottom = b + worldY;
-    w.empty = false;
-    return w;
+    return Window(cell(l, map.GridColumns()), cell(r, map.GridColumns()), cell(t, map.GridRows()),
+                  cell(b, map.GridRows()), l + worldX, t + worldY, r + worldX, b + worldY);
+}
+
+// CellsUnder of a rectangle lying within the one `within` was worked out
+// for. When that covers a single cell, so does the rectangle, unless it lies
+// off the map: only its clamp is left to work out.
+inline CellWindow CellsUnderWithin(const CellWindow& within, Map& map, float worldX, float worldY, float left,
+                                   float top, float right, float bottom) {
+    if (within.empty || within.i0 != within.i1 || within.j0 != within.j1)
+        return CellsUnder(map, worldX, worldY, left, top, right, bottom);
+    float l = left - worldX, t = top - worldY, r = right - worldX, b = bottom - worldY;
+    if (!ClampToMap(map, l, t, r, b)) return {};
+    return Window(within.i0, within.i0, within.j0, within.j0, l + worldX, t + worldY, r + worldX, b + worldY);
 }
 
 // Calls f(CollisionData*) on each shape of each cell, columns outer; f answers

@@ -36,11 +36,12 @@ struct MapTest {
         const SweepSchedule schedule(s.Speed());
         const float dt = schedule.Dt();
         const bool slow = !(s.Speed() > 1.0f);
-        auto sampled = [&](std::int32_t k) {
+        // A sample's box lies within the whole sweep's (see below).
+        auto sampled = [&](std::int32_t k, const CellWindow& within) {
             const float t = schedule.At(k);
             const float mx = t * s.TranslationX(), my = t * s.TranslationY();
-            return CellsUnder(map, cellX, cellY, std::min(left, left + mx), std::min(top, top + my),
-                              std::max(right, right + mx), std::max(bottom, bottom + my));
+            return CellsUnderWithin(within, map, cellX, cellY, std::min(left, left + mx), std::min(top, top + my),
+                                    std::max(right, right + mx), std::max(bottom, bottom + my));
         };
         const std::int32_t last = schedule.LastBelowOnePlusDt();
         // Most sweeps have nothing near: the index tells from the whole
@@ -53,14 +54,14 @@ struct MapTest {
                                   std::max(bottom, bottom + my), shapeX, shapeY, cellX, cellY))
                 return;
         }
-        const CellWindow whole = sampled(last);
+        const CellWindow whole = sampled(last, CellWindow{});
         const std::vector<Candidate>& candidates = CandidatesUnder(whole);
         // Every sample's box lies within the whole sweep's, and so do its
         // cells: with nothing near, no sample touches anything.
         if (candidates.empty() && !whole.empty) return;
         for (std::int32_t k = 0; k <= last; ++k) {
             const float t = schedule.At(k);
-            const CellWindow r = k == last ? whole : sampled(k);
+            const CellWindow r = k == last ? whole : sampled(k, whole);
             auto touched = [&](CollisionData* shape, bool segment, bool stops) {
                 if (stops) {
                     // A circle has no facing side: touching it stops the move at once.
