@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "../support/ScratchFolder.h"
 #include "../support/UserErrors.h"
 #include "common/BmpWriter.h"
 #include "display/DisplayInternal.h"
@@ -95,9 +95,7 @@ inline void PushFocus() {
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        folder = std::filesystem::temp_directory_path() / ("nolt-game-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(folder);
+        folder = MakeFolderIn(ScratchRoot::Path(), "nolt-game");
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder);
 

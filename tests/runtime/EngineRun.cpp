@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../support/ScratchFolder.h"
 #include "display/Display.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -107,8 +108,7 @@ void EngineRunTest::SetUp() {
     EngineRun::levels = nullptr;
     EngineRun::buildLevel = nullptr;
     previousFolder = std::filesystem::current_path().string();
-    char pattern[] = "/tmp/qel-runtime-XXXXXX";
-    folder = mkdtemp(pattern);
+    folder = MakeFolderIn(ScratchRoot::Path(), "qel-runtime").string();
     std::filesystem::current_path(folder);
     environment.Set("XDG_RUNTIME_DIR", folder.c_str());
     qel::SetDesktopDepthForTests(32);

@@ -12,6 +12,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "../support/ScratchFolder.h"
 #include "SpriteFixture.h"
 #include "foundation/File.h"
 #include "runtime/SpriteStepInternal.h"
@@ -19,11 +20,7 @@
 
 namespace {
 
-std::filesystem::path TempFile(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / ("qel-hits-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / name;
-}
+std::filesystem::path TempFile(const char* name) { return ProgramScratch().File(name); }
 
 class HitList : public SpriteTest {
 protected:
