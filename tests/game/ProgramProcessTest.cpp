@@ -559,7 +559,12 @@ TEST_F(ProgramProcess, LoadingASaveMadeInAWindowKeepsThePlayersFullScreen) {
         const Window window = StartAtTheMenu(x, game);
         ASSERT_NE(window, 0u) << "no Menu; " << game->ErrorText();
         const std::uint32_t menu = GamePoint(x.Grab(window), 20, 20);
-        if (byF12) x.PressKey(XK_F12);
+        if (byF12) {
+            // A window manager gives a new window the keyboard in its own time.
+            ASSERT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return x.HasFocus(window); }))
+                << "the game's window never had the keyboard";
+            x.PressKey(XK_F12);
+        }
         ASSERT_TRUE(VirtualDisplay::WaitUntil(Patience, [&] { return x.FullScreen(window); })) << game->ErrorText();
         ASSERT_TRUE(ChooseInTheMenu(x, window, Start::LoadTheSave, home)) << game->ErrorText();
         // The loaded level shows: its picture replaces the Menu's and holds still.

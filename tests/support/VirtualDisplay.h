@@ -168,6 +168,21 @@ public:
         return found;
     }
 
+    // Keys pressed now reach `window`: the keyboard's focus is on it or inside it.
+    bool HasFocus(Window window) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(connection_, &focus, &revert);
+        while (focus != 0 && focus != PointerRoot && focus != window) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(connection_, focus, &root, &parent, &children, &count) == 0) return false;
+            if (children != nullptr) XFree(children);
+            focus = parent == root ? 0 : parent;
+        }
+        return focus == window;
+    }
+
     // Waits up to `timeout` for `done`, asking every 20 ms.
     static bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + timeout;
