@@ -143,6 +143,13 @@ private:
                 (::setgroups(0, nullptr) != 0 || ::setgid(options.group) != 0 || ::setuid(options.user) != 0))
                 ::_exit(127);
             if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) ::_exit(126);
+            // A launcher gives its program the signals' default handling: a test
+            // program run in the background from a shell has SIGINT and SIGQUIT
+            // ignored, which its children would otherwise inherit.
+            for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(number, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
