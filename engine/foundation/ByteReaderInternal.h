@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace qel {
 
@@ -23,10 +24,10 @@ public:
     // The next byte unread (the end when none is left).
     const std::uint8_t* Here() const { return at_; }
 
-    std::uint8_t U8() { return std::uint8_t(Number(1)); }
-    std::uint16_t U16() { return std::uint16_t(Number(2)); }
-    std::uint32_t U32() { return std::uint32_t(Number(4)); }
-    std::uint64_t U64() { return Number(8); }
+    std::uint8_t U8() { return std::uint8_t(Number<1>()); }
+    std::uint16_t U16() { return std::uint16_t(Number<2>()); }
+    std::uint32_t U32() { return std::uint32_t(Number<4>()); }
+    std::uint64_t U64() { return Number<8>(); }
     std::int16_t I16() { return std::int16_t(U16()); }
     std::int32_t I32() { return std::int32_t(U32()); }
     std::int64_t I64() { return std::int64_t(U64()); }
@@ -84,12 +85,17 @@ public:
     }
 
 private:
-    std::uint64_t Number(std::size_t bytes) {
-        const std::uint8_t* p = Take(bytes);
-        if (p == nullptr) return 0;
-        std::uint64_t v = 0;
-        for (std::size_t i = bytes; i-- > 0;) v = v << 8 | p[i];
-        return v;
+    // One bounds check, then the bytes shifted into place in one expression,
+    // which the compiler makes a single load: a flood of network packets is
+    // read number by number.
+    template <std::size_t Bytes>
+    std::uint64_t Number() {
+        const std::uint8_t* p = Take(Bytes);
+        return p != nullptr ? Little(p, std::make_index_sequence<Bytes>()) : 0;
+    }
+    template <std::size_t... I>
+    static std::uint64_t Little(const std::uint8_t* p, std::index_sequence<I...>) {
+        return ((std::uint64_t(p[I]) << (8 * I)) | ...);
     }
 
     const std::uint8_t* at_;

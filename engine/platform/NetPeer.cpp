@@ -135,9 +135,15 @@ public:
         return text != nullptr ? std::string(reinterpret_cast<const char*>(text), n) : std::string();
     }
     std::vector<std::uint8_t> Rest() {
+        std::vector<std::uint8_t> v;
+        RestInto(v);
+        return v;
+    }
+    // The rest into `out`, whose storage is used again.
+    void RestInto(std::vector<std::uint8_t>& out) {
         const std::size_t n = Left();
         const std::uint8_t* rest = Take(n);
-        return std::vector<std::uint8_t>(rest, rest + n);
+        out.assign(rest, rest + n);
     }
 };
 
@@ -165,7 +171,10 @@ struct Link {
     std::size_t queued = 0;                   // bytes in writes
     std::array<std::uint8_t, 4> header{};     // the welcome, as the joiner waits for it
     std::vector<std::uint8_t> body;
-    std::vector<std::uint8_t> inbox;  // bytes read and not yet taken as frames
+    // Bytes read and not yet taken as frames: the first inboxBytes of inbox,
+    // which keeps its size between reads so that a read zeroes no room.
+    std::vector<std::uint8_t> inbox;
+    std::size_t inboxBytes = 0;
     bool open = true;
     // Refused or dismissed: what it sends is ignored, and it is closed once
     // what was sent to it has gone out.
@@ -199,6 +208,10 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     asio::steady_timer acceptTimer;
     std::chrono::milliseconds acceptPause;
     std::uint64_t accepted = 0;
+    // Hosting side, session thread only: the joiner's packet being judged. A
+    // flood's packets are mostly dropped; they pass through this one buffer,
+    // and only those that go on are copied.
+    std::vector<std::uint8_t> judged;
     // Per address, when links let go to make room were let go (oldest
     // first), until a connection from there that came later is accepted.
     std::map<std::string, std::deque<Clock::time_point>> owed;
@@ -300,31 +313,30 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // whole frame in it: a peer that sends many small frames costs a read per
     // chunk, not two per frame.
     void ReadNext(const std::shared_ptr<Link>& link) {
-        const std::size_t had = link->inbox.size();
-        link->inbox.resize(had + ReadChunk);
-        link->socket.async_read_some(
-            asio::buffer(link->inbox.data() + had, ReadChunk),
-            [self = shared_from_this(), link, had](const asio::error_code& error, std::size_t n) {
-                if (!link->open) return;
-                link->inbox.resize(had + n);
-                if (error) return self->LinkLost(link, "", error != asio::error::eof);
-                self->TakeFrames(link);
-                if (link->open) self->ReadNext(link);
-            });
+        const std::size_t had = link->inboxBytes;
+        if (link->inbox.size() < had + ReadChunk) link->inbox.resize(had + ReadChunk);
+        link->socket.async_read_some(asio::buffer(link->inbox.data() + had, ReadChunk),
+                                     [self = shared_from_this(), link](const asio::error_code& error, std::size_t n) {
+                                         if (!link->open) return;
+                                         link->inboxBytes += n;
+                                         if (error) return self->LinkLost(link, "", error != asio::error::eof);
+                                         self->TakeFrames(link);
+                                         if (link->open) self->ReadNext(link);
+                                     });
     }
     void TakeFrames(const std::shared_ptr<Link>& link) {
-        const std::vector<std::uint8_t>& in = link->inbox;
+        std::uint8_t* const in = link->inbox.data();
+        const std::size_t size = link->inboxBytes;
         std::size_t at = 0;
-        while (link->open && in.size() - at >= 4) {
-            std::uint32_t n = 0;
-            for (int i = 0; i < 4; ++i) n |= std::uint32_t(in[at + std::size_t(i)]) << (8 * i);
+        while (link->open && size - at >= 4) {
+            const std::uint32_t n = ByteReader(in + at, 4).U32();
             if (n == 0 || n > MaxFrame) {
                 // The stream can no longer be followed: this link ends.
                 return LinkLost(
                     link, "a packet of " + std::to_string(n) + " bytes was refused; the connection is closed", true);
             }
-            if (in.size() - at - 4 < n) break;
-            const std::uint8_t* frame = in.data() + at + 4;
+            if (size - at - 4 < n) break;
+            const std::uint8_t* frame = in + at + 4;
             at += 4 + n;
             if (link->closing) {
                 // Whatever a closing link still says is read and ignored.
@@ -334,7 +346,9 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 FromHost(frame, n);
             }
         }
-        if (link->open) link->inbox.erase(link->inbox.begin(), link->inbox.begin() + std::ptrdiff_t(at));
+        if (!link->open || at == 0) return;
+        std::memmove(in, in + at, size - at);
+        link->inboxBytes = size - at;
     }
 
     // --- hosting ---
@@ -425,13 +439,13 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
             return Report("a session frame of unknown kind " + std::to_string(kind) + " was dropped");
         in.U32();  // the sender's own idea of its id is not trusted
         const std::uint32_t to = in.U32();
-        std::vector<std::uint8_t> packet = in.Rest();
-        if (!in.Ok() || packet.empty()) return Report("a truncated game packet was dropped");
+        in.RestInto(judged);
+        if (!in.Ok() || judged.empty()) return Report("a truncated game packet was dropped");
         // A packet to one player is judged as well: the host is the one
         // place that knows who may say what to whom.
-        const NetRelay scope = RelayOf(link->player, to, packet);
+        const NetRelay scope = RelayOf(link->player, to, judged);
         if (scope == NetRelay::Drop) return;
-        Route(link->player, to, std::move(packet), scope);
+        Route(link->player, to, judged, scope);
     }
 
     void Hello(const std::shared_ptr<Link>& link, Reader& in) {

@@ -808,3 +808,74 @@ TEST(NetPeer, BadFramesAreDroppedAndTheSessionGoesOn) {
     // The strangers' links are read on their own: their reports may come after the player's packet.
     EXPECT_TRUE(hostSeen.WaitUntil([&] { return !hostSeen.problems.empty(); }));
 }
+
+// A joined stranger floods the host with packets of every size, some longer
+// than a read takes at once, and odd frames among them, in one stream: the
+// host judges each packet as it was sent, byte for byte, in order, and drops
+// the odd frames without losing the link.
+TEST(NetPeer, AFloodIsJudgedPacketByPacketAsItWasSent) {
+    Journal hostSeen;
+    std::vector<std::pair<std::uint32_t, Bytes>> judged;  // to, packet; under hostSeen's lock
+    qel::NetPeerEvents events = hostSeen.Events();
+    events.relay = [&](std::uint32_t, std::uint32_t to, const Bytes& packet) {
+        hostSeen.Note([&] { judged.emplace_back(to, packet); });
+        return packet[0] % 2 == 1 ? qel::NetRelay::Host : qel::NetRelay::Drop;
+    };
+    qel::NetPeer host(events);
+    ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+    RawLink stranger(host.ListeningPort(), Hello(Game1));
+    ASSERT_TRUE(hostSeen.WaitUntil([&] { return hostSeen.created.size() == 2; }));
+    host.Seat(hostSeen.Read([&] { return hostSeen.created[1]; }));
+
+    const auto frame = [](const Bytes& body) {
+        Bytes f{std::uint8_t(body.size()), std::uint8_t(body.size() >> 8), std::uint8_t(body.size() >> 16), 0};
+        f.insert(f.end(), body.begin(), body.end());
+        return f;
+    };
+    const Bytes odd[] = {{6, 1, 2, 3}, {6, 0, 0, 0, 0, 0, 0, 0, 0}, {0x77, 1, 2}};  // cut short, empty, unknown
+    const std::uint32_t toHost = host.LocalPlayer();
+    std::mt19937 random(51);
+    std::vector<std::pair<std::uint32_t, Bytes>> sent;
+    Bytes flood;
+    for (int i = 0; i < 3000; ++i) {
+        Bytes packet(i % 500 == 7 ? 40000 + std::size_t(i) : 1 + random() % 40);
+        for (std::uint8_t& b : packet) b = std::uint8_t(random());
+        const std::uint32_t to = i % 3 == 0 ? toHost : qel::NetPeer::AllPlayers;
+        Bytes body{
+            6, 0, 0, 0, 0, std::uint8_t(to), std::uint8_t(to >> 8), std::uint8_t(to >> 16), std::uint8_t(to >> 24)};
+        body.insert(body.end(), packet.begin(), packet.end());
+        const Bytes f = frame(body);
+        flood.insert(flood.end(), f.begin(), f.end());
+        sent.emplace_back(to, packet);
+        if (i % 250 == 3)
+            for (const Bytes& o : odd) {
+                const Bytes g = frame(o);
+                flood.insert(flood.end(), g.begin(), g.end());
+            }
+    }
+    stranger.Send(flood);
+
+    const auto relayed = [](const std::vector<std::pair<std::uint32_t, Bytes>>& packets) {
+        std::vector<Bytes> kept;
+        for (const auto& [to, packet] : packets)
+            if (packet[0] % 2 == 1) kept.push_back(packet);
+        return kept;
+    };
+    ASSERT_TRUE(hostSeen.WaitUntil([&] {
+        return !hostSeen.destroyed.empty() ||
+               (judged.size() >= sent.size() && hostSeen.packets.size() >= relayed(judged).size());
+    }));
+    hostSeen.Read([&] {
+        ASSERT_TRUE(hostSeen.destroyed.empty()) << "the stranger's link was lost";
+        ASSERT_EQ(judged.size(), sent.size());
+        for (std::size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(judged[i], sent[i]) << "packet " << i;
+        const std::vector<Bytes> expected = relayed(sent);
+        ASSERT_EQ(hostSeen.packets.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(hostSeen.packets[i].second, expected[i]) << i;
+        const auto reported = [&](const std::string& what) {
+            return std::count(hostSeen.problems.begin(), hostSeen.problems.end(), what);
+        };
+        EXPECT_EQ(reported("a truncated game packet was dropped"), 24);
+        EXPECT_EQ(reported("a session frame of unknown kind 119 was dropped"), 12);
+    });
+}
