@@ -14,7 +14,9 @@ class MemoryPoolImp;
 class QEL_API MemoryPool {
 public:
     /// Blocks are at least pointer-sized and aligned for any type; a fixed pool
-    /// owns one chunk only and then answers null.
+    /// owns one chunk only and then answers null. Each chunk's memory is
+    /// written through when the pool takes it, so a chunk costs its whole size
+    /// in resident memory from then on.
     MemoryPool(unsigned int blockSize, unsigned int blocksPerChunk, bool fixed);
     /// Frees every chunk: blocks still in use become invalid.
     ~MemoryPool();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -8,29 +9,14 @@
 #include <cstring>
 #include <new>
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 #include "../support/SanitizedBuild.h"
 #include "foundation/Array.h"
+#include "foundation/ClassPool.h"
 #include "foundation/MemoryPool.h"
 #include "foundation/String.h"
-
-namespace {
-// What over-aligned allocations, the pool's chunks among them, are filled
-// with in this program, so a test sees which of their bytes the pool wrote.
-constexpr unsigned char kUntouched = 0xA5;
-}  // namespace
-
-void* operator new(std::size_t size, std::align_val_t align) {
-    const std::size_t alignment = std::size_t(align);
-    void* p = std::aligned_alloc(alignment, (size + alignment) / alignment * alignment);
-    if (!p) throw std::bad_alloc();
-    std::memset(p, kUntouched, size);
-    return p;
-}
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -207,21 +193,29 @@ TEST(MemoryPool, LastFreedIsFirstReused) {
     EXPECT_NE(pool.Alloc(), nullptr);
 }
 
-// A pool made at start-up with room for many objects costs the pages its
-// blocks are used in, not the whole chunk: it writes nothing into a block
-// before handing it out, so the system never has to fault in the rest.
-TEST(MemoryPool, AChunksBlocksAreUntouchedUntilHandedOut) {
-    constexpr unsigned int Size = 64, Blocks = 1024;
+// Page faults of this thread so far.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// A saved game's level is read beside the running one, so the pools grow past
+// what either level needed alone: the blocks taken then must not fault pages
+// in. The pool faults a chunk in when it takes it; its later blocks are
+// resident. The chunk is larger than any block the C library serves from its
+// heap, so it comes from pages of its own never touched before.
+TEST(MemoryPool, BlocksOfATakenChunkFaultNoPageWhenUsed) {
+    if (SanitizedBuild) GTEST_SKIP() << "the sanitizers' shadow memory faults pages of its own";
+    constexpr unsigned int Size = 64, Blocks = (33u << 20) / Size;
     MemoryPool pool(Size, Blocks, false);
-    auto* first = static_cast<unsigned char*>(pool.Alloc());
-    auto* second = static_cast<unsigned char*>(pool.Alloc());
-    ASSERT_EQ(second, first + Size);
-    // Giving a block back writes its link into that block alone.
-    pool.Free(first);
-    const unsigned char* end = first + std::size_t(Size) * Blocks;
-    const auto touched =
-        std::find_if(static_cast<const unsigned char*>(second), end, [](unsigned char b) { return b != kUntouched; });
-    EXPECT_EQ(touched, end) << "the pool wrote at byte " << (touched - first) << " of its chunk";
+    std::vector<unsigned char*> blocks(Blocks);  // written through: its own pages are in
+    blocks[0] = static_cast<unsigned char*>(pool.Alloc());
+    const long before = PageFaults();
+    for (unsigned int i = 1; i < Blocks; ++i) blocks[i] = static_cast<unsigned char*>(pool.Alloc());
+    for (unsigned char* block : blocks) std::memset(block, 1, Size);
+    EXPECT_EQ(PageFaults() - before, 0);
+    EXPECT_EQ(blocks.back(), blocks.front() + std::size_t(Size) * (Blocks - 1));
 }
 
 TEST(MemoryPool, FixedPoolRunsOutAfterItsChunk) {
@@ -241,7 +235,7 @@ TEST(MemoryPool, BlocksAcrossChunksAreDistinctAlignedAndUsable) {
     };
     for (Case c : {Case{0, 0}, Case{1, 1}, Case{3, 5}, Case{sizeof(double) * 5, 128}}) {
         MemoryPool pool(c.blockSize, c.perChunk, false);
-        std::set<char*> seen;
+        std::map<char*, char> filled;
         std::size_t usable = c.blockSize < sizeof(void*) ? sizeof(void*) : c.blockSize;
         for (int i = 0; i < 300; ++i) {
             auto* p = static_cast<char*>(pool.Alloc());
@@ -249,10 +243,12 @@ TEST(MemoryPool, BlocksAcrossChunksAreDistinctAlignedAndUsable) {
             EXPECT_TRUE(Aligned(p)) << c.blockSize;
             // Fill the whole block: AddressSanitizer sees any overlap or overrun.
             for (std::size_t k = 0; k < usable; ++k) p[k] = static_cast<char>(i);
-            seen.insert(p);
+            filled[p] = static_cast<char>(i);
         }
-        EXPECT_EQ(seen.size(), 300u) << c.blockSize;
-        for (char* p : seen) EXPECT_EQ(p[0], p[usable - 1]);
+        EXPECT_EQ(filled.size(), 300u) << c.blockSize;
+        // Taking a later chunk wrote over no block handed out before.
+        for (auto [p, value] : filled)
+            EXPECT_TRUE(std::all_of(p, p + usable, [value = value](char b) { return b == value; })) << c.blockSize;
     }
 }
 
@@ -279,6 +275,39 @@ TEST(MemoryPool, BacksClassLevelAllocation) {
     EXPECT_EQ(again, last);
     objects.push_back(again);
     for (Pooled* p : objects) delete p;
+}
+
+template <std::size_t Bytes>
+struct PooledOf {
+    unsigned char bytes[Bytes];
+    static void* operator new(std::size_t size) { return ClassPool<PooledOf>::Alloc(size); }
+    static void operator delete(void* p, std::size_t size) { ClassPool<PooledOf>::Free(p, size); }
+};
+
+// The most objects of the class that lie one after the other in memory: the
+// blocks of one chunk.
+template <class T>
+std::size_t LongestRunOfNeighbours(int count) {
+    std::vector<T*> objects;
+    for (int i = 0; i < count; ++i) objects.push_back(new T);
+    std::size_t longest = 1, run = 1;
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+        const bool next = reinterpret_cast<unsigned char*>(objects[i]) ==
+                          reinterpret_cast<unsigned char*>(objects[i - 1]) + sizeof(T);
+        run = next ? run + 1 : 1;
+        longest = std::max(longest, run);
+    }
+    for (T* p : objects) delete p;
+    return longest;
+}
+
+// A class's pool faults each chunk in whole when it takes it: the first object
+// of a class of large objects costs a few pages, not room for a hundred.
+TEST(ClassPool, ChunksHoldAtMost8KBOrAHundredAndTwentyEightObjects) {
+    if (SanitizedBuild) GTEST_SKIP() << "under AddressSanitizer every object comes from the heap";
+    EXPECT_EQ(LongestRunOfNeighbours<PooledOf<896>>(40), 9u);
+    EXPECT_EQ(LongestRunOfNeighbours<PooledOf<48>>(300), 128u);
+    EXPECT_EQ(LongestRunOfNeighbours<PooledOf<12288>>(4), 1u);
 }
 
 }  // namespace
