@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +16,22 @@
 #include "foundation/ClassPool.h"
 #include "foundation/MemoryPool.h"
 #include "foundation/String.h"
+
+namespace {
+// What over-aligned allocations, the pool's chunks among them, are filled
+// with in this program, so a test sees which of their bytes the pool wrote.
+constexpr unsigned char kUntouched = 0xA5;
+}  // namespace
+
+void* operator new(std::size_t size, std::align_val_t align) {
+    const std::size_t alignment = std::size_t(align);
+    void* p = std::aligned_alloc(alignment, (size + alignment) / alignment * alignment);
+    if (!p) throw std::bad_alloc();
+    std::memset(p, kUntouched, size);
+    return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -193,29 +208,29 @@ TEST(MemoryPool, LastFreedIsFirstReused) {
     EXPECT_NE(pool.Alloc(), nullptr);
 }
 
-// Page faults of this thread so far.
-long PageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
-// A saved game's level is read beside the running one, so the pools grow past
-// what either level needed alone: the blocks taken then must not fault pages
-// in. The pool faults a chunk in when it takes it; its later blocks are
-// resident. The chunk is larger than any block the C library serves from its
-// heap, so it comes from pages of its own never touched before.
-TEST(MemoryPool, BlocksOfATakenChunkFaultNoPageWhenUsed) {
-    if (SanitizedBuild) GTEST_SKIP() << "the sanitizers' shadow memory faults pages of its own";
-    constexpr unsigned int Size = 64, Blocks = (33u << 20) / Size;
-    MemoryPool pool(Size, Blocks, false);
-    std::vector<unsigned char*> blocks(Blocks);  // written through: its own pages are in
-    blocks[0] = static_cast<unsigned char*>(pool.Alloc());
-    const long before = PageFaults();
-    for (unsigned int i = 1; i < Blocks; ++i) blocks[i] = static_cast<unsigned char*>(pool.Alloc());
-    for (unsigned char* block : blocks) std::memset(block, 1, Size);
-    EXPECT_EQ(PageFaults() - before, 0);
-    EXPECT_EQ(blocks.back(), blocks.front() + std::size_t(Size) * (Blocks - 1));
+// A small chunk is written through when the pool takes it, so its blocks
+// handed out later fault no page (a saved game's level read beside the running
+// one takes them); a large chunk made at start-up with room for many objects
+// costs only the pages its blocks are used in: the pool writes nothing into a
+// block of it before handing it out.
+TEST(MemoryPool, SmallChunksAreWrittenThroughAndLargeOnesLeftUntouched) {
+    const struct {
+        unsigned int size, blocks;
+        bool writtenThrough;
+    } cases[] = {{64, 128, true}, {896, 9, true}, {64, 1024, false}, {4096, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blocks << " blocks of " << c.size);
+        MemoryPool pool(c.size, c.blocks, false);
+        auto* first = static_cast<unsigned char*>(pool.Alloc());
+        auto* second = static_cast<unsigned char*>(pool.Alloc());
+        ASSERT_EQ(second, first + c.size);
+        // Giving a block back writes its link into that block alone.
+        pool.Free(first);
+        const unsigned char* end = first + std::size_t(c.size) * c.blocks;
+        const std::size_t untouched =
+            std::size_t(std::count(static_cast<const unsigned char*>(second), end, kUntouched));
+        EXPECT_EQ(untouched, c.writtenThrough ? 0 : std::size_t(end - second));
+    }
 }
 
 TEST(MemoryPool, FixedPoolRunsOutAfterItsChunk) {
