@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 /// \file
 /// Class-level allocation of a frequently created class: one immortal
-/// MemoryPool of 128 blocks per chunk. Only blocks of exactly sizeof(T) come
-/// from the pool (a derived class gets the general heap). Under
+/// MemoryPool of chunks of at most 8 KB and 128 blocks. Only blocks of exactly
+/// sizeof(T) come from the pool (a derived class gets the general heap). Under
 /// AddressSanitizer every block comes from the general heap instead, so that a
 /// use after free of a pooled object is caught.
 #pragma once
@@ -51,7 +51,18 @@ public:
     /// The pool, made at first use and never destroyed: objects held by static
     /// objects may be freed after this module's exit code has run.
     static MemoryPool& Pool() {
-        static MemoryPool* pool = new MemoryPool(sizeof(T), 128, false);
+        static MemoryPool* pool = new MemoryPool(sizeof(T), ChunkBlocks(), false);
         return *pool;
+    }
+
+private:
+    // The pool faults a chunk in whole when it takes it, so a chunk is small:
+    // a class with few objects pays for few pages, and a pool that grows while
+    // a saved game is read beside the running level takes its new chunk from
+    // the free memory the heap keeps, as the level's other objects do.
+    static constexpr unsigned int ChunkBlocks() {
+        constexpr std::size_t ChunkBytes = 8 << 10, MaxBlocks = 128;
+        constexpr std::size_t fit = ChunkBytes / sizeof(T);
+        return fit < 1 ? 1 : fit > MaxBlocks ? MaxBlocks : static_cast<unsigned int>(fit);
     }
 };

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "foundation/AssertInternal.h"
@@ -34,11 +35,17 @@ public:
         }
     }
 
-    // A chunk's blocks are handed out in address order as they are first
-    // needed, so a large chunk costs no memory until its blocks are used.
+    // A small chunk (a class's pool takes chunks of at most 8 KB) is faulted
+    // in whole when it is taken, where the pool grows: its blocks handed out
+    // later fault no page, not even while a saved game's level is read beside
+    // the running one and holds more blocks than either level alone. A larger
+    // chunk is left untouched, so it costs only the pages its blocks are used
+    // in. Blocks are handed out in address order.
+    static constexpr std::size_t WrittenThroughBytes = 8 << 10;
     void AddChunk() {
-        auto* memory = static_cast<unsigned char*>(
-            ::operator new(blockSize* blocksPerChunk, std::align_val_t(alignof(std::max_align_t))));
+        const std::size_t bytes = blockSize * blocksPerChunk;
+        auto* memory = static_cast<unsigned char*>(::operator new(bytes, std::align_val_t(alignof(std::max_align_t))));
+        if (bytes <= WrittenThroughBytes) std::memset(memory, 0, bytes);
         chunks = new Chunk{memory, chunks};
         fresh = memory;
         freshLeft = blocksPerChunk;

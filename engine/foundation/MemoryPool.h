@@ -14,7 +14,9 @@ class MemoryPoolImp;
 class QEL_API MemoryPool {
 public:
     /// Blocks are at least pointer-sized and aligned for any type; a fixed pool
-    /// owns one chunk only and then answers null.
+    /// owns one chunk only and then answers null. A chunk of up to 8 KB is
+    /// written through when the pool takes it; a larger one costs only the
+    /// pages of the blocks used.
     MemoryPool(unsigned int blockSize, unsigned int blocksPerChunk, bool fixed);
     /// Frees every chunk: blocks still in use become invalid.
     ~MemoryPool();

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <new>
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 #include "../support/SanitizedBuild.h"
 #include "foundation/Array.h"
+#include "foundation/ClassPool.h"
 #include "foundation/MemoryPool.h"
 #include "foundation/String.h"
 
@@ -207,21 +208,29 @@ TEST(MemoryPool, LastFreedIsFirstReused) {
     EXPECT_NE(pool.Alloc(), nullptr);
 }
 
-// A pool made at start-up with room for many objects costs the pages its
-// blocks are used in, not the whole chunk: it writes nothing into a block
-// before handing it out, so the system never has to fault in the rest.
-TEST(MemoryPool, AChunksBlocksAreUntouchedUntilHandedOut) {
-    constexpr unsigned int Size = 64, Blocks = 1024;
-    MemoryPool pool(Size, Blocks, false);
-    auto* first = static_cast<unsigned char*>(pool.Alloc());
-    auto* second = static_cast<unsigned char*>(pool.Alloc());
-    ASSERT_EQ(second, first + Size);
-    // Giving a block back writes its link into that block alone.
-    pool.Free(first);
-    const unsigned char* end = first + std::size_t(Size) * Blocks;
-    const auto touched =
-        std::find_if(static_cast<const unsigned char*>(second), end, [](unsigned char b) { return b != kUntouched; });
-    EXPECT_EQ(touched, end) << "the pool wrote at byte " << (touched - first) << " of its chunk";
+// A small chunk is written through when the pool takes it, so its blocks
+// handed out later fault no page (a saved game's level read beside the running
+// one takes them); a large chunk made at start-up with room for many objects
+// costs only the pages its blocks are used in: the pool writes nothing into a
+// block of it before handing it out.
+TEST(MemoryPool, SmallChunksAreWrittenThroughAndLargeOnesLeftUntouched) {
+    const struct {
+        unsigned int size, blocks;
+        bool writtenThrough;
+    } cases[] = {{64, 128, true}, {896, 9, true}, {64, 1024, false}, {4096, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.blocks << " blocks of " << c.size);
+        MemoryPool pool(c.size, c.blocks, false);
+        auto* first = static_cast<unsigned char*>(pool.Alloc());
+        auto* second = static_cast<unsigned char*>(pool.Alloc());
+        ASSERT_EQ(second, first + c.size);
+        // Giving a block back writes its link into that block alone.
+        pool.Free(first);
+        const unsigned char* end = first + std::size_t(c.size) * c.blocks;
+        const std::size_t untouched =
+            std::size_t(std::count(static_cast<const unsigned char*>(second), end, kUntouched));
+        EXPECT_EQ(untouched, c.writtenThrough ? 0 : std::size_t(end - second));
+    }
 }
 
 TEST(MemoryPool, FixedPoolRunsOutAfterItsChunk) {
@@ -241,7 +250,7 @@ TEST(MemoryPool, BlocksAcrossChunksAreDistinctAlignedAndUsable) {
     };
     for (Case c : {Case{0, 0}, Case{1, 1}, Case{3, 5}, Case{sizeof(double) * 5, 128}}) {
         MemoryPool pool(c.blockSize, c.perChunk, false);
-        std::set<char*> seen;
+        std::map<char*, char> filled;
         std::size_t usable = c.blockSize < sizeof(void*) ? sizeof(void*) : c.blockSize;
         for (int i = 0; i < 300; ++i) {
             auto* p = static_cast<char*>(pool.Alloc());
@@ -249,10 +258,12 @@ TEST(MemoryPool, BlocksAcrossChunksAreDistinctAlignedAndUsable) {
             EXPECT_TRUE(Aligned(p)) << c.blockSize;
             // Fill the whole block: AddressSanitizer sees any overlap or overrun.
             for (std::size_t k = 0; k < usable; ++k) p[k] = static_cast<char>(i);
-            seen.insert(p);
+            filled[p] = static_cast<char>(i);
         }
-        EXPECT_EQ(seen.size(), 300u) << c.blockSize;
-        for (char* p : seen) EXPECT_EQ(p[0], p[usable - 1]);
+        EXPECT_EQ(filled.size(), 300u) << c.blockSize;
+        // Taking a later chunk wrote over no block handed out before.
+        for (auto [p, value] : filled)
+            EXPECT_TRUE(std::all_of(p, p + usable, [value = value](char b) { return b == value; })) << c.blockSize;
     }
 }
 
@@ -279,6 +290,39 @@ TEST(MemoryPool, BacksClassLevelAllocation) {
     EXPECT_EQ(again, last);
     objects.push_back(again);
     for (Pooled* p : objects) delete p;
+}
+
+template <std::size_t Bytes>
+struct PooledOf {
+    unsigned char bytes[Bytes];
+    static void* operator new(std::size_t size) { return ClassPool<PooledOf>::Alloc(size); }
+    static void operator delete(void* p, std::size_t size) { ClassPool<PooledOf>::Free(p, size); }
+};
+
+// The most objects of the class that lie one after the other in memory: the
+// blocks of one chunk.
+template <class T>
+std::size_t LongestRunOfNeighbours(int count) {
+    std::vector<T*> objects;
+    for (int i = 0; i < count; ++i) objects.push_back(new T);
+    std::size_t longest = 1, run = 1;
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+        const bool next = reinterpret_cast<unsigned char*>(objects[i]) ==
+                          reinterpret_cast<unsigned char*>(objects[i - 1]) + sizeof(T);
+        run = next ? run + 1 : 1;
+        longest = std::max(longest, run);
+    }
+    for (T* p : objects) delete p;
+    return longest;
+}
+
+// A class's pool faults each chunk in whole when it takes it: the first object
+// of a class of large objects costs a few pages, not room for a hundred.
+TEST(ClassPool, ChunksHoldAtMost8KBOrAHundredAndTwentyEightObjects) {
+    if (SanitizedBuild) GTEST_SKIP() << "under AddressSanitizer every object comes from the heap";
+    EXPECT_EQ(LongestRunOfNeighbours<PooledOf<896>>(40), 9u);
+    EXPECT_EQ(LongestRunOfNeighbours<PooledOf<48>>(300), 128u);
+    EXPECT_EQ(LongestRunOfNeighbours<PooledOf<12288>>(4), 1u);
 }
 
 }  // namespace

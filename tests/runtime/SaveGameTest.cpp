@@ -250,6 +250,38 @@ TEST_F(SavedGameTest, BadSaveFilesAreRefusedAndTheRunningGameStaysAsItWas) {
     ASSERT_EQ(EngineRun::Run(), 0);
 }
 
+// A load builds the saved level beside the running one, so a crowded level's
+// sprites take blocks the sprites' pool never handed out: the pool takes new
+// chunks during the load. A load refused after reading some or all of its
+// sprites gives them back and leaves every sprite of the running level as it
+// was; the crowd's own save still loads whole after it.
+TEST_F(SavedGameTest, ARefusedLoadThatGrewTheSpritePoolLeavesTheRunningLevelAsItWas) {
+    EngineRun::buildLevel = [](GameNode* level) {
+        SmallGame::BuildLevel(level);
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "crowd" + std::to_string(i);
+            SmallGame::AddSprite(level, name.c_str(), float(i % 20), float(50 + i / 20), 0.25f, false);
+        }
+    };
+    bool reloadedWhole = false;
+    EngineRun::script = [&](int pass) {
+        if (pass != 5) return;
+        const Bytes good = SaveNow("good.sav");
+        for (std::size_t kept : {good.size() / 2, good.size() - 1}) {
+            WriteBytes(Path("bad.sav"), Bytes(good.begin(), good.begin() + std::ptrdiff_t(kept)));
+            const Bytes before = SaveNow("before.sav");
+            LoadNow("bad.sav");
+            EXPECT_TRUE(SaveNow("after.sav") == before) << "the first " << kept << " bytes of " << good.size();
+        }
+        LoadNow("good.sav");
+        reloadedWhole = SaveNow("reloaded.sav") == good;
+        myGame->EndGame();
+    };
+    ASSERT_EQ(EngineRun::Run(), 0);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(reloadedWhole);
+}
+
 TEST_F(SavedGameTest, ABadSaveGivesTheProgramItsDataBackWithoutAUsableTemporaryFolder) {
     EngineRun::script = [&](int pass) {
         if (pass != 3) return;
