@@ -11,6 +11,10 @@
 //   --replays N    then N times in the last level: record a few frames, save
 //                  the replay, and load it back as the player's F8 does
 //   --slow MS      a frame of the level dearer than this is told of (3)
+//   --ran          tell too how long the main thread ran in each frame told
+//                  of (RunningTime.h: a timer firing every 0.1 ms of its
+//                  running, a few per cent of its CPU), the rest of its CPU
+//                  clock being time the host took; -1 without it
 //   --plan FILE    write each level's bitmaps and the blits of its last
 //                  frame, for the bare-SDL reference (bench/game/SdlLevels.cpp)
 //   --all          every level in the order of play after the Menu
@@ -24,12 +28,14 @@
 // last frame ("level NAME RESIDENT_MIB HEAP_IN_USE_MIB HEAP_ARENA_MIB") after
 // one with the CPU of its first frame after the switch and of the dearest
 // frame after that, the process's and the main thread's, with that one's
-// number since the switch and page faults ("frames NAME FIRST_CPU_MS
-// MOST_CPU_MS MOST_MAIN_CPU_MS ITS_FRAME ITS_FAULTS"), one for each frame of a
+// number since the switch and page faults, and with --ran the longest the main
+// thread ran in one ("frames NAME FIRST_CPU_MS MOST_CPU_MS MOST_MAIN_CPU_MS
+// ITS_FRAME ITS_FAULTS MOST_RAN_MS ITS_FRAME"), one for each frame of a
 // level over --slow in the main thread's or the process's CPU ("slow NAME
-// FRAME MAIN_CPU_MS PROCESS_CPU_MS WALL_MS USER_MS SYSTEM_MS WAITED_MS
-// MINOR_FAULTS MAJOR_FAULTS VOLUNTARY_SWITCHES INVOLUNTARY_SWITCHES AT_S": the
-// main thread's CPU split as the kernel samples it, the time it was ready but
+// FRAME MAIN_CPU_MS RAN_MS PROCESS_CPU_MS WALL_MS USER_MS SYSTEM_MS WAITED_MS
+// MINOR_FAULTS MAJOR_FAULTS VOLUNTARY_SWITCHES INVOLUNTARY_SWITCHES AT_S": how
+// long the main thread ran (--ran), its CPU split as the kernel samples it,
+// the time it was ready but
 // had no core, its faults and context switches, and the frame's start on
 // CLOCK_MONOTONIC to find it in a trace or beside other processes), and
 // with --idle one more ("idle NAME CPU_MS_PER_FRAME FRAME_MS SPREAD_MS
@@ -74,6 +80,7 @@
 #include <QelEngine/world/ViewPort.h>
 
 #include "LevelRunOptions.h"
+#include "RunningTime.h"
 
 extern const qel::ResourceTable noltResources;
 
@@ -104,7 +111,11 @@ struct Snapshot {
     double at = 0;  // CLOCK_MONOTONIC, ms: what perf -k CLOCK_MONOTONIC stamps
     rusage main{};
     double waitedMs = 0;  // runnable but not running, from the scheduler
+    double ranMs = -1;    // the main thread's running, counted by a timer; -1 when not counted
 };
+
+RunningTime mainRunning;
+double mainRan = 0;
 
 double MonotonicMs() {
     timespec t{};
@@ -134,16 +145,18 @@ Snapshot TakeSnapshot() {
     s.at = MonotonicMs();
     getrusage(RUSAGE_THREAD, &s.main);
     s.waitedMs = WaitedOnRunQueueMs();
+    if (mainRunning.Started()) s.ranMs = mainRan += mainRunning.TakeMs();
     return s;
 }
 
 // One frame, from one frame hook to the next.
 struct FrameCost {
-    double mainCpu, processCpu, wall, user, system, waited;
+    double mainCpu, ran, processCpu, wall, user, system, waited;
     long minorFaults, majorFaults, voluntarySwitches, involuntarySwitches;
 
     FrameCost(const Snapshot& a, const Snapshot& b)
         : mainCpu(b.mainCpu - a.mainCpu),
+          ran(b.ranMs < 0 || a.ranMs < 0 ? -1 : b.ranMs - a.ranMs),
           processCpu(b.processCpu - a.processCpu),
           wall(b.at - a.at),
           user(Ms(b.main.ru_utime) - Ms(a.main.ru_utime)),
@@ -418,6 +431,8 @@ private:
         hooked = true;
         // Room for every frame of a level: no allocation while it runs.
         slowFrames.reserve(std::size_t(options.frames));
+        if (options.ran && !mainRunning.Start())
+            std::fprintf(stderr, "--ran: the kernel counts no running time (perf_event_paranoid?)\n");
         HookEveryExit();
         order = options.all ? PlayOrderAfterMenu() : options.levels;
         if (!options.plan.empty()) plan.open(options.plan);
@@ -439,6 +454,7 @@ private:
         if (inLevel > 1) dearestFrame = std::max(dearestFrame, cost.processCpu);
         if (inLevel > 1 && cost.mainCpu > dearestMain.cost)
             dearestMain = {cost.mainCpu, inLevel, cost.minorFaults + cost.majorFaults};
+        if (inLevel > 1 && cost.ran >= longestRan.ms) longestRan = {cost.ran, inLevel};
         // Told of when the level is done: printing here would fall in the
         // next frame.
         if (cost.mainCpu > options.slowMs || cost.processCpu > options.slowMs)
@@ -448,16 +464,17 @@ private:
     void PrintSlowFrames() {
         for (const SlowFrame& s : slowFrames) {
             const FrameCost& c = s.cost;
-            std::printf("slow %s %d %.3f %.3f %.3f %.3f %.3f %.3f %ld %ld %ld %ld %.3f\n", gNode->Name(), s.frame,
-                        c.mainCpu, c.processCpu, c.wall, c.user, c.system, c.waited, c.minorFaults, c.majorFaults,
-                        c.voluntarySwitches, c.involuntarySwitches, s.startMs / 1e3);
+            std::printf("slow %s %d %.3f %.1f %.3f %.3f %.3f %.3f %.3f %ld %ld %ld %ld %.3f\n", gNode->Name(), s.frame,
+                        c.mainCpu, c.ran, c.processCpu, c.wall, c.user, c.system, c.waited, c.minorFaults,
+                        c.majorFaults, c.voluntarySwitches, c.involuntarySwitches, s.startMs / 1e3);
         }
         slowFrames.clear();
     }
 
     void LevelDone() {
-        std::printf("frames %s %.3f %.3f %.3f %d %ld\n", gNode->Name(), firstFrame, dearestFrame, dearestMain.cost,
-                    dearestMain.frame, dearestMain.faults);
+        std::printf("frames %s %.3f %.3f %.3f %d %ld %.1f %d\n", gNode->Name(), firstFrame, dearestFrame,
+                    dearestMain.cost, dearestMain.frame, dearestMain.faults, longestRan.ms, longestRan.frame);
+        longestRan = {};
         firstFrame = dearestFrame = 0;
         dearestMain = {};
         PrintSlowFrames();
@@ -488,6 +505,10 @@ private:
         int frame = 0;
         long faults = 0;
     } dearestMain;
+    struct {
+        double ms = -1;
+        int frame = 0;
+    } longestRan;
     struct SlowFrame {
         int frame;
         double startMs;
@@ -507,10 +528,11 @@ private:
 
 int main(int argc, char** argv) {
     if (!levelrun::ReadOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--no-thp] [--frames N] [--idle N] [--replays N] [--slow MS] [--plan FILE] (--all | "
-                     "LEVEL...)\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--no-thp] [--frames N] [--idle N] [--replays N] [--slow MS] [--ran] [--plan FILE] (--all | "
+            "LEVEL...)\n",
+            argv[0]);
         return 2;
     }
     // As nolt names itself: its log, saves and replays go to its per-user

@@ -16,6 +16,7 @@ struct Options {
     int idleFrames = 0;
     int replays = 0;
     double slowMs = 3;
+    bool ran = false;
     bool all = false;
     std::string plan;
     std::vector<std::string> levels;
@@ -36,6 +37,8 @@ inline bool ReadOptions(int argc, char** argv, Options& options) {
             options.replays = std::atoi(argv[++i]);
         else if (arg == "--slow" && hasValue)
             options.slowMs = std::atof(argv[++i]);
+        else if (arg == "--ran")
+            options.ran = true;
         else if (arg == "--plan" && hasValue)
             options.plan = argv[++i];
         else if (arg == "--all")
