@@ -10,6 +10,11 @@
 //   --idle N       then N frames in the last level, measured
 //   --replays N    then N times in the last level: record a few frames, save
 //                  the replay, and load it back as the player's F8 does
+//   --slow MS      a frame of the level dearer than this is told of (3)
+//   --ran          tell too how long the main thread ran in each frame told
+//                  of (RunningTime.h: a timer firing every 0.1 ms of its
+//                  running, a few per cent of its CPU), the rest of its CPU
+//                  clock being time the host took; -1 without it
 //   --plan FILE    write each level's bitmaps and the blits of its last
 //                  frame, for the bare-SDL reference (bench/game/SdlLevels.cpp)
 //   --all          every level in the order of play after the Menu
@@ -22,13 +27,24 @@
 // timed over), one per level at its
 // last frame ("level NAME RESIDENT_MIB HEAP_IN_USE_MIB HEAP_ARENA_MIB") after
 // one with the CPU of its first frame after the switch and of the dearest
-// frame after that ("frames NAME FIRST_CPU_MS MOST_CPU_MS"), and
+// frame after that, the process's and the main thread's, with that one's
+// number since the switch and page faults, and with --ran the longest the main
+// thread ran in one ("frames NAME FIRST_CPU_MS MOST_CPU_MS MOST_MAIN_CPU_MS
+// ITS_FRAME ITS_FAULTS MOST_RAN_MS ITS_FRAME"), one for each frame of a
+// level over --slow in the main thread's or the process's CPU ("slow NAME
+// FRAME MAIN_CPU_MS RAN_MS PROCESS_CPU_MS WALL_MS USER_MS SYSTEM_MS WAITED_MS
+// MINOR_FAULTS MAJOR_FAULTS VOLUNTARY_SWITCHES INVOLUNTARY_SWITCHES AT_S": how
+// long the main thread ran (--ran), its CPU split as the kernel samples it,
+// the time it was ready but
+// had no core, its faults and context switches, and the frame's start on
+// CLOCK_MONOTONIC to find it in a trace or beside other processes), and
 // with --idle one more ("idle NAME CPU_MS_PER_FRAME FRAME_MS SPREAD_MS
 // FARTHEST_MS"), with --replays one per load ("replay NAME CPU_MS WALL_MS FAULTS":
 // the frame that loads the replay's starting state and reads its input, the
 // level as it was when the recording began, to the next frame's hook).
 // Like nolt, it keeps its log, saves and replays in the XDG folders
 // ($XDG_STATE_HOME/nolt, $XDG_DATA_HOME/nolt), not in the working directory.
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/prctl.h>
@@ -64,6 +80,7 @@
 #include <QelEngine/world/ViewPort.h>
 
 #include "LevelRunOptions.h"
+#include "RunningTime.h"
 
 extern const qel::ResourceTable noltResources;
 
@@ -82,6 +99,74 @@ long PageFaults() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt + usage.ru_majflt;
 }
+
+double Ms(const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
+
+// What the main thread (the one running the frames) and the process had
+// spent at one moment; two of them, a frame apart, tell that frame's cost and
+// where it went: work in user space, in the kernel (faults, give-backs), or
+// time the thread waited for a core without spending any.
+struct Snapshot {
+    double mainCpu = 0, processCpu = 0;
+    double at = 0;  // CLOCK_MONOTONIC, ms: what perf -k CLOCK_MONOTONIC stamps
+    rusage main{};
+    double waitedMs = 0;  // runnable but not running, from the scheduler
+    double ranMs = -1;    // the main thread's running, counted by a timer; -1 when not counted
+};
+
+RunningTime mainRunning;
+double mainRan = 0;
+
+double MonotonicMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The second field of the calling thread's schedstat: nanoseconds spent
+// waiting on a run queue; 0 when the kernel keeps no such count. The file
+// stays open (the frame hook's thread is always the main one) so that a
+// frame does not pay for a path lookup.
+double WaitedOnRunQueueMs() {
+    static const int file = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char text[96] = {};
+    if (file < 0 || pread(file, text, sizeof text - 1, 0) <= 0) return 0;
+    char* end = nullptr;
+    std::strtoull(text, &end, 10);
+    return double(std::strtoull(end, nullptr, 10)) / 1e6;
+}
+
+Snapshot TakeSnapshot() {
+    Snapshot s;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    s.mainCpu = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    s.processCpu = CpuMs();
+    s.at = MonotonicMs();
+    getrusage(RUSAGE_THREAD, &s.main);
+    s.waitedMs = WaitedOnRunQueueMs();
+    if (mainRunning.Started()) s.ranMs = mainRan += mainRunning.TakeMs();
+    return s;
+}
+
+// One frame, from one frame hook to the next.
+struct FrameCost {
+    double mainCpu, ran, processCpu, wall, user, system, waited;
+    long minorFaults, majorFaults, voluntarySwitches, involuntarySwitches;
+
+    FrameCost(const Snapshot& a, const Snapshot& b)
+        : mainCpu(b.mainCpu - a.mainCpu),
+          ran(b.ranMs < 0 || a.ranMs < 0 ? -1 : b.ranMs - a.ranMs),
+          processCpu(b.processCpu - a.processCpu),
+          wall(b.at - a.at),
+          user(Ms(b.main.ru_utime) - Ms(a.main.ru_utime)),
+          system(Ms(b.main.ru_stime) - Ms(a.main.ru_stime)),
+          waited(b.waitedMs - a.waitedMs),
+          minorFaults(b.main.ru_minflt - a.main.ru_minflt),
+          majorFaults(b.main.ru_majflt - a.main.ru_majflt),
+          voluntarySwitches(b.main.ru_nvcsw - a.main.ru_nvcsw),
+          involuntarySwitches(b.main.ru_nivcsw - a.main.ru_nivcsw) {}
+};
 
 double ResidentMiB() {
     std::ifstream status("/proc/self/status");
@@ -301,12 +386,11 @@ public:
     void Frame() {
         if (myGame == nullptr || gNode == nullptr || done) return;
         if (!hooked) Begin();
-        const double now = CpuMs();
-        if (inLevel == 1)
-            firstFrame = now - lastHook;
-        else if (inLevel > 1)
-            dearestFrame = std::max(dearestFrame, now - lastHook);
-        lastHook = now;
+        const Snapshot snapshot = TakeSnapshot();
+        const double now = snapshot.processCpu;
+        // The last level's idle and replay frames are told of on their own.
+        if (inLevel >= 1 && idle.left == 0 && !replaying) Measure(FrameCost(lastHook, snapshot));
+        lastHook = snapshot;
         if (switching)
             EndSwitch();
         else if (inLevel < 0 && std::strcmp(gNode->Name(), order[next - 1].c_str()) == 0)
@@ -345,6 +429,10 @@ public:
 private:
     void Begin() {
         hooked = true;
+        // Room for every frame of a level: no allocation while it runs.
+        slowFrames.reserve(std::size_t(options.frames));
+        if (options.ran && !mainRunning.Start())
+            std::fprintf(stderr, "--ran: the kernel counts no running time (perf_event_paranoid?)\n");
         HookEveryExit();
         order = options.all ? PlayOrderAfterMenu() : options.levels;
         if (!options.plan.empty()) plan.open(options.plan);
@@ -359,9 +447,37 @@ private:
         inLevel = 0;
     }
 
+    // Frame 1 is the first after the switch's pass; the later ones are the
+    // level's ordinary frames.
+    void Measure(const FrameCost& cost) {
+        if (inLevel == 1) firstFrame = cost.processCpu;
+        if (inLevel > 1) dearestFrame = std::max(dearestFrame, cost.processCpu);
+        if (inLevel > 1 && cost.mainCpu > dearestMain.cost)
+            dearestMain = {cost.mainCpu, inLevel, cost.minorFaults + cost.majorFaults};
+        if (inLevel > 1 && cost.ran >= longestRan.ms) longestRan = {cost.ran, inLevel};
+        // Told of when the level is done: printing here would fall in the
+        // next frame.
+        if (cost.mainCpu > options.slowMs || cost.processCpu > options.slowMs)
+            slowFrames.push_back({inLevel, lastHook.at, cost});
+    }
+
+    void PrintSlowFrames() {
+        for (const SlowFrame& s : slowFrames) {
+            const FrameCost& c = s.cost;
+            std::printf("slow %s %d %.3f %.1f %.3f %.3f %.3f %.3f %.3f %ld %ld %ld %ld %.3f\n", gNode->Name(), s.frame,
+                        c.mainCpu, c.ran, c.processCpu, c.wall, c.user, c.system, c.waited, c.minorFaults,
+                        c.majorFaults, c.voluntarySwitches, c.involuntarySwitches, s.startMs / 1e3);
+        }
+        slowFrames.clear();
+    }
+
     void LevelDone() {
-        std::printf("frames %s %.3f %.3f\n", gNode->Name(), firstFrame, dearestFrame);
+        std::printf("frames %s %.3f %.3f %.3f %d %ld %.1f %d\n", gNode->Name(), firstFrame, dearestFrame,
+                    dearestMain.cost, dearestMain.frame, dearestMain.faults, longestRan.ms, longestRan.frame);
+        longestRan = {};
         firstFrame = dearestFrame = 0;
+        dearestMain = {};
+        PrintSlowFrames();
         const struct mallinfo2 heap = mallinfo2();
         std::printf("level %s %.3f %.3f %.3f\n", gNode->Name(), ResidentMiB(), double(heap.uordblks) / 1048576.0,
                     double(heap.arena) / 1048576.0);
@@ -380,7 +496,25 @@ private:
     std::vector<std::string> order;
     std::size_t next = 0;
     int inLevel = 0;
-    double lastHook = 0, firstFrame = 0, dearestFrame = 0;  // CPU ms
+    Snapshot lastHook;
+    double firstFrame = 0, dearestFrame = 0;  // the process's CPU ms
+    // The main thread's dearest ordinary frame: its CPU ms, its number since
+    // the switch, its page faults.
+    struct {
+        double cost = 0;
+        int frame = 0;
+        long faults = 0;
+    } dearestMain;
+    struct {
+        double ms = -1;
+        int frame = 0;
+    } longestRan;
+    struct SlowFrame {
+        int frame;
+        double startMs;
+        FrameCost cost;
+    };
+    std::vector<SlowFrame> slowFrames;
     // When the last switch was asked for.
     double askCpu = 0;
     long askFaults = 0;
@@ -394,9 +528,11 @@ private:
 
 int main(int argc, char** argv) {
     if (!levelrun::ReadOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--no-thp] [--frames N] [--idle N] [--replays N] [--plan FILE] (--all | LEVEL...)\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--no-thp] [--frames N] [--idle N] [--replays N] [--slow MS] [--ran] [--plan FILE] (--all | "
+            "LEVEL...)\n",
+            argv[0]);
         return 2;
     }
     // As nolt names itself: its log, saves and replays go to its per-user

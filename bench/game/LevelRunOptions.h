@@ -15,6 +15,8 @@ struct Options {
     int frames = 20;
     int idleFrames = 0;
     int replays = 0;
+    double slowMs = 3;
+    bool ran = false;
     bool all = false;
     std::string plan;
     std::vector<std::string> levels;
@@ -33,6 +35,10 @@ inline bool ReadOptions(int argc, char** argv, Options& options) {
             options.idleFrames = std::atoi(argv[++i]);
         else if (arg == "--replays" && hasValue)
             options.replays = std::atoi(argv[++i]);
+        else if (arg == "--slow" && hasValue)
+            options.slowMs = std::atof(argv[++i]);
+        else if (arg == "--ran")
+            options.ran = true;
         else if (arg == "--plan" && hasValue)
             options.plan = argv[++i];
         else if (arg == "--all")

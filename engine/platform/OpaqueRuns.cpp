@@ -2,6 +2,7 @@
 #include "platform/OpaqueRuns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 
@@ -85,6 +86,9 @@ int WidestMove() {
 // Read by every keyed copy; a test may narrow it.
 int widestMove = WidestMove();
 
+// Counted once a row, not a pixel: pictures are copied on loading threads too.
+std::atomic<std::int64_t> rowsFound{0};
+
 // Rows never overlap their source (a blit copies an overlapping source
 // first), so the keyed loops may rewrite every destination pixel: a select
 // instead of a conditional store, which the compiler vectorises once its cost
@@ -159,6 +163,8 @@ void OpaqueRuns::LimitMoves(int bytes) {
     widestMove = bytes <= 0 ? widest : std::min(asked, widest);
 }
 
+std::int64_t OpaqueRuns::RowsFound() { return rowsFound.load(std::memory_order_relaxed); }
+
 void OpaqueRuns::ForgetAll() {
     runs_.clear();
     garbage_ = 0;
@@ -212,6 +218,7 @@ void OpaqueRuns::FindRow(const Picture& from, std::int32_t y, RowRuns& row) {
     }
     row.count = std::uint32_t(runs_.size() - row.first);
     ++knownRows_;
+    rowsFound.fetch_add(1, std::memory_order_relaxed);
     if (std::int64_t(row.count) * MinPixelsPerRun <= width) return;
     runs_.resize(row.first);
     row.count = Dense;
@@ -265,6 +272,12 @@ template <int Bytes, int Move>
         return;
     }
     const std::uint32_t generation = generation_;
+    // Copies of the same window make its rows due together, and a copy that
+    // found them all would cost many times its own area (a wide map's view,
+    // every row of it in one frame): a copy finds at most as many pixels of
+    // rows as it copies, one row at least, and leaves the other rows due to
+    // the copies after it.
+    std::int64_t findable = std::max<std::int64_t>(std::int64_t(span) * rows, from.width);
     for (std::int32_t i = 0; i < rows; ++i, dst += dstPitch, pixels += pitch) {
         const std::int32_t y = firstRow + i * rowStep;
         RowRuns& row = rows_[std::size_t(y)];
@@ -272,11 +285,13 @@ template <int Bytes, int Move>
         if (row.count == Unknown) {
             // A changed row is found again once copies have tested as many
             // pixels of it as finding takes: a copy costs its own area.
-            if (std::int64_t(row.selected) + span <= from.width) {
-                row.selected += std::uint32_t(span);
+            const bool due = std::int64_t(row.selected) + span > from.width;
+            if (!due) row.selected += std::uint32_t(span);
+            if (!due || findable < from.width) {
                 SelectRow<Bytes>(dst, pixels + std::ptrdiff_t(left) * Bytes, span, from.key);
                 continue;
             }
+            findable -= from.width;
             FindRow<Bytes>(from, y, row);
         }
         if (row.count == Dense)

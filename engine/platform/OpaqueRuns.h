@@ -51,6 +51,10 @@ class OpaqueRuns {
     /// what the processor moves whole (0: that).
     static void LimitMoves(int bytes);
 
+    /// Rows found by every copy of every picture so far, for the tests that
+    /// check how much finding one copy does.
+    static std::int64_t RowsFound();
+
 private:
     struct Run {
         std::uint16_t begin;  ///< first opaque column

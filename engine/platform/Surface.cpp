@@ -238,6 +238,8 @@ void Surface::ForceLostForTests(int count) { forcedLost = count; }
 
 void Surface::LimitMovesForTests(int bytes) { OpaqueRuns::LimitMoves(bytes); }
 
+std::int64_t Surface::RowsFoundForTests() { return OpaqueRuns::RowsFound(); }
+
 bool Surface::TakeForcedLost() {
     int n = forcedLost.load();
     while (n > 0) {

@@ -163,6 +163,9 @@ public:
     /// 64, and never more than the processor moves whole), so that one machine
     /// checks every build of the copy; 0 gives back the widest.
     static void LimitMovesForTests(int bytes);
+    /// Test hook: the rows of keyed pictures whose opaque runs were found so
+    /// far, by every surface.
+    static std::int64_t RowsFoundForTests();
 
 private:
     Surface() = default;

@@ -5,6 +5,7 @@
 // or its key changed since the last copy, row by row or whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -85,8 +86,15 @@ void ExpectBlitAsOnePixelAtATime(Surface& back, const QelRect* clip, const QelRe
     EXPECT_EQ(KeyedPixels(back), expected);
 }
 
-// Enough copies of the source rectangle for its rows' runs to be found and used.
-int CopiesUntilFound(const QelRect& s) { return SpriteW / (s.right - s.left) + 2; }
+// Enough copies of the source rectangle for its rows' runs to be found and
+// used: its rows come due once copies have tested as many pixels of each as
+// it holds, and then each copy finds as many pixels of rows as it copies, one
+// row at least.
+int CopiesUntilFound(const QelRect& s) {
+    const int span = s.right - s.left, rows = s.bottom - s.top;
+    const int rowsACopy = std::max(1, span * rows / SpriteW);
+    return SpriteW / span + (rows + rowsACopy - 1) / rowsACopy + 1;
+}
 
 struct KeyedPicture {
     const char* name;
@@ -268,6 +276,47 @@ TEST(KeyedBlit, WritesBetweenCopiesOfWindowsOfAWidePicture) {
                     if (::testing::Test::HasFailure()) return;
                 }
             }
+        }
+    }
+}
+
+// Copies of one window of a wide picture make all its rows due in the same
+// copy; that copy finds no more pixels of rows than it copies (one row at
+// least), the copies after it find the rest, and every copy draws what a copy
+// one pixel at a time draws.
+TEST(KeyedBlit, EachCopyFindsRowsWorthItsOwnArea) {
+    constexpr int W = 640, H = 48;
+    struct Window {
+        const char* name;
+        int width, height;
+    };
+    const Window windows[] = {
+        {"a view of a tenth of the width", 64, 48},
+        {"a column", 1, 48},
+        {"rows of half the width", 320, 5},
+        {"the whole picture", W, H},
+    };
+    for (int bpp : {8, 32}) {
+        std::mt19937 random(bpp);
+        auto map = Surface::Create(W, H, bpp);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) map->SetRawPixel(x, y, (x + 5 * y) % 29 < 6 ? Key : OpaqueColour(random, bpp));
+        for (const Window& window : windows) {
+            SCOPED_TRACE(std::string(window.name) + ", " + std::to_string(bpp) + " bits");
+            map->SetColorKey(Key);  // every row unknown again
+            auto view = Surface::Create(window.width, window.height, bpp);
+            const int left = window.width < W ? 7 : 0;
+            const QelRect source{left, 0, left + window.width, window.height};
+            const std::int64_t rowsACopy = std::max(1, window.width * window.height / W);
+            const std::int64_t before = Surface::RowsFoundForTests();
+            const int copies = W / window.width + window.height + 1;
+            for (int copy = 0; copy < copies; ++copy) {
+                const std::int64_t found = Surface::RowsFoundForTests();
+                ExpectBlitAsOnePixelAtATime(*view, nullptr, {0, 0, window.width, window.height}, *map, source,
+                                            qel::BlitSourceKey);
+                EXPECT_LE(Surface::RowsFoundForTests() - found, rowsACopy) << "copy " << copy;
+            }
+            EXPECT_EQ(Surface::RowsFoundForTests() - before, window.height);
         }
     }
 }
