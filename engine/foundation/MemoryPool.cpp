@@ -15,11 +15,6 @@ public:
         Chunk* next;
     };
 
-    // A chunk begins on a cache line: a block of whole lines (a sprite's
-    // record) then lies on as few lines as it can, and a walk reading a few
-    // fields of many records touches one line per field group, not two.
-    static constexpr std::size_t ChunkAlignment = 64;
-
     // Each free block holds the link to the next, so a block must hold a
     // pointer; rounding to the strictest alignment keeps every block aligned.
     static std::size_t BlockSizeFor(unsigned int requested) {
@@ -34,7 +29,7 @@ public:
     ~MemoryPoolImp() {
         while (chunks != nullptr) {
             Chunk* following = chunks->next;
-            ::operator delete(chunks->memory, std::align_val_t(ChunkAlignment));
+            ::operator delete(chunks->memory, std::align_val_t(alignof(std::max_align_t)));
             delete chunks;
             chunks = following;
         }
@@ -49,7 +44,7 @@ public:
     static constexpr std::size_t WrittenThroughBytes = 8 << 10;
     void AddChunk() {
         const std::size_t bytes = blockSize * blocksPerChunk;
-        auto* memory = static_cast<unsigned char*>(::operator new(bytes, std::align_val_t(ChunkAlignment)));
+        auto* memory = static_cast<unsigned char*>(::operator new(bytes, std::align_val_t(alignof(std::max_align_t))));
         if (bytes <= WrittenThroughBytes) std::memset(memory, 0, bytes);
         chunks = new Chunk{memory, chunks};
         fresh = memory;

@@ -13,9 +13,8 @@ class MemoryPoolImp;
 /// A fixed-size block allocator for the class-level new and delete of often created classes.
 class QEL_API MemoryPool {
 public:
-    /// Blocks are at least pointer-sized and aligned for any type, and those of
-    /// a whole number of 64-byte lines each begin a line; a fixed pool owns one
-    /// chunk only and then answers null. A chunk of up to 8 KB is
+    /// Blocks are at least pointer-sized and aligned for any type; a fixed pool
+    /// owns one chunk only and then answers null. A chunk of up to 8 KB is
     /// written through when the pool takes it; a larger one costs only the
     /// pages of the blocks used.
     MemoryPool(unsigned int blockSize, unsigned int blocksPerChunk, bool fixed);

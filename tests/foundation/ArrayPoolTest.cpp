@@ -267,16 +267,6 @@ TEST(MemoryPool, BlocksAcrossChunksAreDistinctAlignedAndUsable) {
     }
 }
 
-// A record of whole cache lines (a sprite's) lies on as few lines as it can:
-// each block begins a line, in every chunk.
-TEST(MemoryPool, BlocksOfWholeLinesBeginALine) {
-    for (unsigned int lines : {1u, 3u, 14u}) {
-        MemoryPool pool(64 * lines, 2, false);
-        for (int i = 0; i < 200; ++i)
-            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(pool.Alloc()) % 64, 0u) << lines << " lines, block " << i;
-    }
-}
-
 // The way pooled classes use a pool: class-level new and delete.
 struct Pooled {
     double position[2] = {1.5, -2.5};
