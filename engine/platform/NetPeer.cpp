@@ -61,6 +61,11 @@ constexpr auto HandshakeTime = std::chrono::seconds(5);
 // not come back yet: at most so many addresses, so many links each.
 constexpr std::size_t MaxOwingAddresses = 4096;
 constexpr std::size_t MaxOwedPerAddress = 16;
+// Links the host has ended that wait for their peer to hang up: a peer that
+// never does would otherwise hold a descriptor for the whole wait, and a
+// flood of them would leave the game none. Past this many, the one that
+// has waited longest is closed at once.
+constexpr std::size_t MaxHangingUp = 32;
 // A link let go comes back at once or not at all: one that has not within
 // this time is forgotten. Arrival times are known to a few milliseconds.
 constexpr auto RenewalTime = std::chrono::seconds(1);
@@ -204,7 +209,8 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     // Hosting side, session thread only: the joined players' links, and the
     // links that have not joined yet.
     std::map<std::uint32_t, std::shared_ptr<Link>> joiners;
-    std::list<std::shared_ptr<Link>> waiting;  // oldest first
+    std::list<std::shared_ptr<Link>> waiting;    // oldest first
+    std::list<std::shared_ptr<Link>> hangingUp;  // ended links awaiting their peer's end, oldest first
     asio::steady_timer acceptTimer;
     std::chrono::milliseconds acceptPause;
     std::uint64_t accepted = 0;
@@ -415,6 +421,12 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
     void HangUp(const std::shared_ptr<Link>& link) {
         asio::error_code ignored;
         link->socket.shutdown(tcp::socket::shutdown_send, ignored);
+        hangingUp.push_back(link);
+        if (hangingUp.size() > MaxHangingUp) {
+            const std::shared_ptr<Link> longest = hangingUp.front();
+            EndCleanly(*longest);
+            LinkLost(longest, "too many ended connections wait for their peers; one was closed at once", true);
+        }
         link->deadline.expires_after(limits.handshakeTime);
         link->deadline.async_wait([self = shared_from_this(), link](const asio::error_code& e) {
             if (!e) self->LinkLost(link, "", true);
@@ -950,6 +962,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         link->socket.close(ignored);
         link->deadline.cancel();
         if (!why.empty()) Report(why);
+        hangingUp.remove(link);
         if (!hosting) {
             bool first;
             {
@@ -1027,6 +1040,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         acceptTimer.cancel();
         askTimer.cancel();
         std::vector<std::shared_ptr<Link>> links(waiting.begin(), waiting.end());
+        links.insert(links.end(), hangingUp.begin(), hangingUp.end());
         for (auto& [pid, link] : joiners) links.push_back(link);
         if (hostLink) links.push_back(hostLink);
         if (settle && hosting && !resetLinks &&
@@ -1048,6 +1062,7 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
         }
         joiners.clear();
         waiting.clear();
+        hangingUp.clear();
         work.reset();
     }
 };

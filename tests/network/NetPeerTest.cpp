@@ -11,12 +11,16 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -775,6 +779,59 @@ TEST(NetPeer, SessionsThatCannotOpenSayWhy) {
     EXPECT_EQ(joiner.Connect(Game1, Loopback, closedPort, "J"), qel::NetResult::Failed);  // nobody listens
     EXPECT_FALSE(joiner.LastError().empty());
     EXPECT_FALSE(joiner.IsOpen());
+}
+
+// The connections this process holds open on its side of the port (a
+// host's accepted links), from the system's table of TCP sockets.
+std::size_t OpenLinksOnPort(std::uint32_t port) {
+    std::set<std::string> ours;  // the inode numbers of this process's sockets
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.starts_with("socket:[")) ours.insert(target.substr(8, target.size() - 9));
+    }
+    constexpr const char* Listening = "0A";
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    std::size_t count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream row(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        row >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        const std::uint32_t localPort = std::uint32_t(std::stoul(local.substr(local.find(':') + 1), nullptr, 16));
+        if (localPort == port && state != Listening && ours.count(inode) > 0) ++count;
+    }
+    return count;
+}
+
+TEST(NetPeer, PeersThatNeverHangUpCannotTakeTheHostsDescriptors) {
+    Journal seen;
+    qel::NetPeerLimits limits;
+    // How long an ended link waits for its peer to hang up: longer than
+    // this test waits for anything.
+    limits.handshakeTime = 2 * Patience;
+    constexpr std::size_t Strangers = 200;
+    limits.pendingLinks = limits.pendingPerAddress = Strangers;  // every one of them joins
+    qel::NetPeer host(seen.Events(), limits);
+    ASSERT_EQ(host.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+    const std::uint32_t port = host.ListeningPort();
+    // Strangers who join, never read and never hang up: each newcomer makes
+    // the host let an earlier one go and end its link.
+    std::vector<std::unique_ptr<RawLink>> strangers;
+    for (std::size_t i = 0; i < Strangers; ++i) strangers.push_back(std::make_unique<RawLink>(port, Hello(Game1)));
+    ASSERT_TRUE(seen.WaitUntil([&] { return seen.created.size() == 1 + Strangers; }));
+    const auto giveUp = std::chrono::steady_clock::now() + Patience;
+    while (OpenLinksOnPort(port) > Strangers / 4 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(OpenLinksOnPort(port), Strangers / 4);
+    Journal joinerSeen;
+    qel::NetPeer joiner(joinerSeen.Events());
+    EXPECT_EQ(joiner.Connect(Game1, Loopback, port, "J"), qel::NetResult::Ok) << joiner.LastError();
+    // Closing the session does not wait for them either.
+    const auto closing = std::chrono::steady_clock::now();
+    host.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, Patience);
 }
 
 TEST(NetPeer, BadFramesAreDroppedAndTheSessionGoesOn) {
