@@ -57,6 +57,10 @@ constexpr int SystemSendBuffer = 32 * 1024;
 constexpr int SystemReceiveBuffer = 64 * 1024;
 // How long a joiner waits for the host's welcome.
 constexpr auto HandshakeTime = std::chrono::seconds(5);
+// A host that ends the link before its welcome turned this joiner away, most
+// often as too many others were joining: unlike silence, trying again helps.
+const char* const HungUpBeforeWelcome =
+    "the host closed the connection before welcoming this player (too many may be joining at once)";
 // The host remembers, per address, links it let go to make room that have
 // not come back yet: at most so many addresses, so many links each.
 constexpr std::size_t MaxOwingAddresses = 4096;
@@ -880,6 +884,8 @@ struct NetPeer::Impl : std::enable_shared_from_this<Impl> {
                 }
                 asio::async_read(link->socket, asio::buffer(link->header),
                                  [&, link](const asio::error_code& e3, std::size_t) {
+                                     if (e3 == asio::error::eof || e3 == asio::error::connection_reset)
+                                         failure = HungUpBeforeWelcome;
                                      if (e3) return;
                                      std::uint32_t n = 0;
                                      for (int i = 0; i < 4; ++i)

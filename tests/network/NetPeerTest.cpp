@@ -779,6 +779,14 @@ TEST(NetPeer, SessionsThatCannotOpenSayWhy) {
     EXPECT_EQ(joiner.Connect(Game1, Loopback, closedPort, "J"), qel::NetResult::Failed);  // nobody listens
     EXPECT_FALSE(joiner.LastError().empty());
     EXPECT_FALSE(joiner.IsOpen());
+    // A host that turns the joiner away ends the link before its welcome:
+    // the joiner says so, not that the host did not answer.
+    qel::NetPeerLimits noRoom;
+    noRoom.unseatedLinks = 0;
+    qel::NetPeer full(seen.Events(), noRoom);
+    ASSERT_EQ(full.Host(Game1, AnyPort, "S", "H", Loopback), qel::NetResult::Ok);
+    EXPECT_EQ(joiner.Connect(Game1, Loopback, full.ListeningPort(), "J"), qel::NetResult::Failed);
+    EXPECT_NE(joiner.LastError().find("closed the connection"), std::string::npos) << joiner.LastError();
 }
 
 // The connections this process holds open on its side of the port (a
