@@ -184,12 +184,11 @@ bool PendingFile::CopyFrom(const char* from) {
 
 namespace {
 
-// Moves a file or link out of the way to `to` (a folder stays); false when
-// it stays where it is.
-bool Retire(const std::string& from, const std::string& to) {
+// Moves a file or link (of that status) out of the way to `to` (a folder
+// stays); false when it stays where it is.
+bool Retire(const std::string& from, const fs::file_status& status, const std::string& to) {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(from, error);
-    if (error || !(fs::is_regular_file(status) || fs::is_symlink(status))) return false;
+    if (!(fs::is_regular_file(status) || fs::is_symlink(status))) return false;
     // What an earlier replacement or a killed run retired there goes now.
     fs::remove(to, error);
     if (error) return false;
@@ -210,8 +209,13 @@ bool ReplaceForThisRun(const std::string& temporary, const std::string& target) 
     std::error_code error;
     // An old content no write took (after a copy), or what a killed run left
     // there, goes: a file or link is retired, to be removed a few frames
-    // later; what cannot go leaves the plain rename.
-    if (!Retire(aside, RetiredOf(temporary))) fs::remove(aside, error);
+    // later; what cannot go leaves the plain rename. Nothing there (a write
+    // took it over) needs neither.
+    const fs::file_status status = fs::symlink_status(aside, error);
+    if (status.type() == fs::file_type::not_found)
+        error.clear();
+    else if (!error && !Retire(aside, status, RetiredOf(temporary)))
+        fs::remove(aside, error);
     if (error) {
         fs::rename(temporary, target, error);
         return !error;
