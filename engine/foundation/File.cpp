@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include "foundation/File.h"
+#include "foundation/FileInternal.h"
 
 #include <unistd.h>
 
@@ -101,6 +102,12 @@ File::File(std::FILE* adopted) : stream(adopted), writing(true), graph(new Graph
     std::setvbuf(stream, nullptr, _IONBF, 0);
     graph->out = TakeOutBlock();
     graph->cutAtClose = true;
+}
+
+std::unique_ptr<File> qel::FileInternals::WritingIntoNew(std::FILE* stream) {
+    std::unique_ptr<File> file(new File(stream));
+    file->graph->cutAtClose = false;
+    return file;
 }
 
 File::File(const unsigned char* bytes, std::size_t byteCount)

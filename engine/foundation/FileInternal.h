@@ -14,6 +14,9 @@ struct FileInternals {
     // writing ended; until then Size() and SeekEnd() see what it held beyond.
     // The File closes the stream.
     static std::unique_ptr<File> WritingInto(std::FILE* stream) { return std::unique_ptr<File>(new File(stream)); }
+    // The same for a file the caller just made, empty: nothing lies beyond
+    // the writing, and the file is not cut at the end.
+    static std::unique_ptr<File> WritingIntoNew(std::FILE* stream);
 };
 
 }  // namespace qel

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -36,21 +37,21 @@ PendingFile::~PendingFile() {
     if (fs::is_regular_file(fs::symlink_status(temporary, error))) fs::remove(temporary, error);
 }
 
-// A fresh, empty temporary file of this process. What a killed run left under
-// that name goes first: it may be a link to another file, which a plain
-// open would write through.
-bool PendingFile::StartTemporary() {
+// A fresh, empty temporary file of this process, open for writing (null
+// when it cannot be made). What a killed run left under that name goes
+// first: it may be a link to another file, which a plain open would write
+// through. The file is made exclusively, so only what is there is removed.
+std::FILE* PendingFile::StartTemporary() {
     ready = false;
     committed = false;
     std::error_code error;
     // A folder in the file's place would refuse the rename only after the
     // other files of a pair took their places.
-    if (target.empty() || fs::is_directory(target, error)) return false;
+    if (target.empty() || fs::is_directory(target, error)) return nullptr;
+    std::FILE* made = std::fopen(temporary.c_str(), "wbx");
+    if (made != nullptr || errno != EEXIST) return made;
     fs::remove(temporary, error);
-    if (error) return false;
-    std::FILE* f = std::fopen(temporary.c_str(), "wbx");
-    if (f == nullptr) return false;
-    return std::fclose(f) == 0;
+    return error ? nullptr : std::fopen(temporary.c_str(), "wbx");
 }
 
 // The written temporary is ready once its bytes are on the disk, or written
@@ -141,13 +142,13 @@ bool PendingFile::Write(const std::function<void(File&)>& write) {
             return Finish(written);
         }
     }
-    // File ends the program on a file it cannot open: the temporary is made first.
-    if (!StartTemporary()) return false;
+    std::FILE* made = StartTemporary();
+    if (made == nullptr) return false;
     bool written = false;
     {
-        File file(temporary.c_str(), File::Writing);
-        write(file);
-        written = file.Close();
+        const std::unique_ptr<File> file = qel::FileInternals::WritingIntoNew(made);
+        write(*file);
+        written = file->Close();
     }
     return Finish(written);
 }
@@ -162,9 +163,14 @@ bool PendingFile::LinkFrom(const std::string& source) {
     std::error_code error;
     if (target.empty() || fs::is_directory(target, error) || !fs::is_regular_file(fs::symlink_status(source, error)))
         return false;
-    fs::remove(temporary, error);
-    if (error) return false;
+    // What a killed run left under the temporary's name goes, only when it
+    // is there.
     fs::create_hard_link(source, temporary, error);
+    if (error == std::errc::file_exists) {
+        fs::remove(temporary, error);
+        if (error) return false;
+        fs::create_hard_link(source, temporary, error);
+    }
     ready = !error;
     return ready;
 }
@@ -184,17 +190,22 @@ bool PendingFile::CopyFrom(const char* from) {
 
 namespace {
 
-// Moves a file or link out of the way to `to` (a folder stays); false when
-// it stays where it is.
-bool Retire(const std::string& from, const std::string& to) {
+// Moves a file or link (of that status) out of the way to `to` (a folder
+// stays); false when it stays where it is.
+bool Retire(const std::string& from, const fs::file_status& status, const std::string& to) {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(from, error);
-    if (error || !(fs::is_regular_file(status) || fs::is_symlink(status))) return false;
-    // What an earlier replacement or a killed run retired there goes now.
-    fs::remove(to, error);
-    if (error) return false;
-    fs::rename(from, to, error);
-    if (error) return false;
+    if (!(fs::is_regular_file(status) || fs::is_symlink(status))) return false;
+    // What an earlier replacement or a killed run retired there goes now: it
+    // is removed only when the rename meets it, never renamed over (ext4
+    // would start writing the moved bytes to the disk). A file system that
+    // cannot refuse to replace has it removed first.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
+        fs::remove(to, error);
+        if (error) return false;
+        fs::rename(from, to, error);
+        if (error) return false;
+    }
     RemoveLater(to);
     return true;
 }
@@ -210,8 +221,13 @@ bool ReplaceForThisRun(const std::string& temporary, const std::string& target) 
     std::error_code error;
     // An old content no write took (after a copy), or what a killed run left
     // there, goes: a file or link is retired, to be removed a few frames
-    // later; what cannot go leaves the plain rename.
-    if (!Retire(aside, RetiredOf(temporary))) fs::remove(aside, error);
+    // later; what cannot go leaves the plain rename. Nothing there (a write
+    // took it over) needs neither.
+    const fs::file_status status = fs::symlink_status(aside, error);
+    if (status.type() == fs::file_type::not_found)
+        error.clear();
+    else if (!error && !Retire(aside, status, RetiredOf(temporary)))
+        fs::remove(aside, error);
     if (error) {
         fs::rename(temporary, target, error);
         return !error;

@@ -56,7 +56,7 @@ public:
     bool RemoveOld();
 
 private:
-    bool StartTemporary();
+    std::FILE* StartTemporary();
     std::FILE* ReuseAside();
     bool LinkFrom(const std::string& source);
     bool Finish(bool written);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Zlib
 #include "sound/SoundBase.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -49,15 +47,14 @@ std::vector<KeptEffect>& Kept() {
     return *kept;
 }
 
-std::string EffectKey(const std::string& path, const WaveFormat& play, std::uint32_t length) {
+// A file's key holds its identity as its source opened it (its bytes are
+// those the buffer was decoded from), a program resource's its name alone;
+// empty for a file without one.
+std::string EffectKey(const std::string& path, const std::string& identity, bool resource, const WaveFormat& play,
+                      std::uint32_t length) {
+    if (!resource && identity.empty()) return "";
     std::string key = path;
-    if (!qel::FindProgramResource("WAVE", path.c_str())) {
-        struct stat file {};
-        if (stat(path.c_str(), &file) != 0) return "";
-        key += '|' + std::to_string(file.st_dev) + ':' + std::to_string(file.st_ino) + ':' +
-               std::to_string(file.st_size) + ':' + std::to_string(file.st_mtim.tv_sec) + '.' +
-               std::to_string(file.st_mtim.tv_nsec);
-    }
+    if (!resource) key += '|' + identity;
     return key + '|' + std::to_string(play.formatTag) + ':' + std::to_string(play.channels) + ':' +
            std::to_string(play.samplesPerSecond) + ':' + std::to_string(play.bitsPerSample) + ':' +
            std::to_string(length);
@@ -136,7 +133,7 @@ void SoundBase::KeepForTheLevelEntered() {
     const std::string identity = source.FileIdentity();
     if (source.memory == nullptr && identity.empty()) return;
     if (!streamed && !IsBufferLost() && PlayFormat() != nullptr) {
-        std::string key = EffectKey(SourcePath(file), *PlayFormat(), PlayLength());
+        std::string key = EffectKey(SourcePath(file), identity, source.memory != nullptr, *PlayFormat(), PlayLength());
         if (!key.empty()) Kept().push_back({std::move(key), std::unique_ptr<qel::AudioBuffer>(buffer.release())});
     }
     if (identity.empty() || source.DataLength() == 0 || !playFailure.empty()) return;
@@ -333,7 +330,8 @@ void SoundBase::FillBuffer() {
     // An effect filled from its start may be one the level left decoded: its
     // bytes are taken over, and its buffer goes with the silence.
     if (!streamed && streamedBytes == 0 && !Kept().empty() && PlayFormat() != nullptr) {
-        const std::string key = EffectKey(SourcePath(file), *PlayFormat(), PlayLength());
+        const std::string key =
+            EffectKey(SourcePath(file), source.OpenedIdentity(), source.memory != nullptr, *PlayFormat(), PlayLength());
         for (auto it = Kept().begin(); it != Kept().end(); ++it)
             if (it->key == key && buffer->ExchangeBytes(*it->buffer)) {
                 Kept().erase(it);

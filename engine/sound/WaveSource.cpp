@@ -117,10 +117,22 @@ std::string WaveSource::FileIdentity() const {
     return opened != IdentitiesWhenOpened().end() && opened->second == now ? now : "";
 }
 
+std::string WaveSource::OpenedIdentity() const {
+    if (!open || !stream) return "";
+    const std::lock_guard hold(identitiesLock);
+    const auto opened = IdentitiesWhenOpened().find(stream);
+    return opened != IdentitiesWhenOpened().end() ? opened->second : "";
+}
+
+// The path as given names the file unless it is missing: only then is the
+// name tried as NamedFilePath spells it, so that a file found costs one stat.
 std::string WaveSource::FileIdentityOf(const std::string& path) {
     if (qel::FindProgramResource("WAVE", path.c_str())) return "";
+    const std::string native = qel::NativePath(path.c_str());
     struct stat file {};
-    if (stat(qel::NamedFilePath(qel::NativePath(path.c_str())).c_str(), &file) != 0) return "";
+    if (stat(native.c_str(), &file) == 0) return IdentityText(file);
+    const std::string named = qel::NamedFilePath(native);
+    if (named == native || stat(named.c_str(), &file) != 0) return "";
     return IdentityText(file);
 }
 
@@ -191,8 +203,14 @@ const char* WaveSource::ReadFormat() {
     return nullptr;
 }
 
+// The data chunk an open source found stays where it was found: the chunks
+// before it are walked once, not at every rewind (each step of the walk is a
+// seek of the file).
 std::int32_t WaveSource::SeekData() {
-    dataOffset = 0;
+    if (dataOffset != 0) {
+        dataLeft = dataLength;
+        return Ok;
+    }
     dataLength = dataLeft = 0;
     if (!open && !memory && !stream) return Fail;
     Chunk data;

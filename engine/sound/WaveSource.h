@@ -93,6 +93,9 @@ private:
     // descriptor sees them; empty for a resource, a closed source, or a file
     // changed since it was opened.
     std::string FileIdentity() const;
+    // The identity the file had when it was opened, as Open recorded it,
+    // without asking the system again; empty for a resource or a closed source.
+    std::string OpenedIdentity() const;
     // The same for the file that Open(path) would open now; empty when it
     // would open a resource, or nothing.
     static std::string FileIdentityOf(const std::string& path);

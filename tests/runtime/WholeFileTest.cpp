@@ -339,6 +339,43 @@ TEST_F(WholeFileTest, AStateOfThisRunKeepsTheBytesItWasCopiedWith) {
     }
 }
 
+// A state of this run copied where a killed run left something under its
+// temporary's name shares the source's bytes all the same (the leftover
+// goes; a link's target stays as it was); a folder with files there refuses
+// the copy and leaves the state as it was.
+TEST_F(WholeFileTest, AStateOfThisRunIsLinkedPastWhatAKilledRunLeft) {
+    const fs::path source = dir / "run.sar", state = dir / "state.sat", temporary = dir / "state.sat.part";
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"a file", [&] { Put(temporary, "a killed run's, longer"); }, true},
+        {"a link to another file", [&] { fs::create_symlink(dir / "other", temporary); }, true},
+        {"an empty folder", [&] { fs::create_directory(temporary); }, true},
+        {"a folder with files", [&] { fs::create_directories(temporary / "inside"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(source, "loaded");
+        Put(state, "old");
+        Put(dir / "other", "another file");
+        c.leave();
+        EXPECT_EQ(CopyWholeFile(source.string().c_str(), state.string().c_str(), Lasting::ThisRun), c.copied);
+        EXPECT_EQ(Content(state), c.copied ? "loaded" : "old");
+        EXPECT_EQ(fs::hard_link_count(state), c.copied ? 2u : 1u);
+        EXPECT_EQ(Content(dir / "other"), "another file");
+        if (c.copied) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+        }
+        RemoveFileOfThisRun(state.string().c_str());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
+
 TEST_F(WholeFileTest, APairStoppedAtAnyStepNeverLeavesTheNewFirstFileWithTheOldSecond) {
     // The folder syncs mark the steps: stopping at each of them stands for a
     // run killed there.

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Zlib
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -222,36 +225,70 @@ TEST_F(SoundEffectTest, LoadRebuildsTheBufferAndResumesAPlayingSound) {
 }
 
 // An effect made after the level left played the same file takes over the
-// bytes it decoded, the same bytes as a fresh decode; a file written since,
-// or one only like it, is decoded afresh.
+// bytes it decoded, the same bytes as a fresh decode; a file written or
+// replaced since it was opened (while the level left played it, or after),
+// or one only like it, is decoded afresh: the effect holds what a sound made
+// with nothing kept holds.
 TEST_F(SoundEffectTest, AnEffectTheLevelLeftPlayedTakesOverItsDecodedBytes) {
-    const Bytes wave = Wave(1, 8, 22050, Ramp(3001));  // resampled to the device's rate
-    enum class Then { SameFile, WrittenSince, AnotherFile };
-    for (const Then then : {Then::SameFile, Then::WrittenSince, Then::AnotherFile}) {
-        SCOPED_TRACE(int(then));
+    const Bytes wave = Wave(1, 8, 22050, Ramp(3001));       // resampled to the device's rate
+    const Bytes other = Wave(1, 8, 22050, Ramp(3001, 77));  // as long, in the same format
+    const std::filesystem::path path = root / "SFX" / "fx.wav";
+    // In place, stamped a second later, as the next write of the file would
+    // be whatever the clock's grain.
+    const auto writeInPlace = [&] {
+        const auto stamp = std::filesystem::last_write_time(path);
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+            .write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+        std::filesystem::last_write_time(path, stamp + std::chrono::seconds(1));
+    };
+    // Another file renamed over the name, as an editor saves.
+    const auto replace = [&] {
+        WriteFile(root / "SFX" / "fx.new", other);
+        std::filesystem::rename(root / "SFX" / "fx.new", path);
+    };
+    const auto bytesOf = [](Sound& s) {
+        Bytes b(s.BufferSize());
+        if (s.HasBuffer()) s.Buffer()->Read(0, b.data(), std::uint32_t(b.size()));
+        return b;
+    };
+    enum class Then { SameFile, WrittenSince, ReplacedSince, AnotherFile, WrittenWhileOpen, ReplacedWhileOpen };
+    struct Case {
+        Then then;
+        bool kept, taken;
+    };
+    const Case cases[] = {
+        {Then::SameFile, true, true},           {Then::WrittenSince, true, false},
+        {Then::ReplacedSince, true, false},     {Then::AnotherFile, true, false},
+        {Then::WrittenWhileOpen, false, false}, {Then::ReplacedWhileOpen, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.then));
         Sfx("fx.wav", wave);
         auto left = std::make_unique<Sound>("fx", "fx.wav", false, 100);
         ASSERT_TRUE(left->HasBuffer());
-        Bytes decoded(left->BufferSize());
-        left->Buffer()->Read(0, decoded.data(), std::uint32_t(decoded.size()));
+        const Bytes decoded = bytesOf(*left);
+        if (c.then == Then::WrittenWhileOpen) writeInPlace();
+        if (c.then == Then::ReplacedWhileOpen) replace();
         {
             const sound::KeepingEffects keep;
             left.reset();
         }
-        EXPECT_EQ(sound::KeptEffects(), 1u);
-        if (then == Then::WrittenSince) Sfx("fx.wav", Wave(1, 8, 22050, Ramp(3002)));
-        if (then == Then::AnotherFile) Sfx("other.wav", wave);
+        EXPECT_EQ(sound::KeptEffects(), c.kept ? 1u : 0u);
+        if (c.then == Then::WrittenSince) writeInPlace();
+        if (c.then == Then::ReplacedSince) replace();
+        if (c.then == Then::AnotherFile) Sfx("other.wav", wave);
+        const char* name = c.then == Then::AnotherFile ? "other.wav" : "fx.wav";
         const std::size_t takenBefore = sound::EffectsTakenFromKept();
-        Sound made("fx", then == Then::AnotherFile ? "other.wav" : "fx.wav", false, 100);
-        const bool taken = then == Then::SameFile;
-        EXPECT_EQ(sound::EffectsTakenFromKept() - takenBefore, taken ? 1u : 0u);
-        EXPECT_EQ(sound::KeptEffects(), taken ? 0u : 1u);
-        if (taken) {
-            Bytes now(made.BufferSize());
-            made.Buffer()->Read(0, now.data(), std::uint32_t(now.size()));
+        Sound made("fx", name, false, 100);
+        EXPECT_EQ(sound::EffectsTakenFromKept() - takenBefore, c.taken ? 1u : 0u);
+        EXPECT_EQ(sound::KeptEffects(), c.kept && !c.taken ? 1u : 0u);
+        const Bytes now = bytesOf(made);
+        if (c.taken) {
             EXPECT_EQ(now, decoded);
         }
         sound::DropKeptEffects();
+        Sound plain("fx", name, false, 100);
+        EXPECT_EQ(now, bytesOf(plain));
     }
 }
 

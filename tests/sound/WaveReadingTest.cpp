@@ -84,6 +84,72 @@ TEST_F(WaveReadingTest, ChunksAreFoundPastOthersAndOddPadding) {
     EXPECT_EQ(got, Ramp(5));
 }
 
+// A rewind finds the data chunk where the source found it first, without
+// walking the chunks again: whatever was read, skipped or read at an offset
+// before, and whether the source was opened on another file before, it reads
+// what a source just opened reads after walking the chunks.
+TEST_F(WaveReadingTest, ARewindReadsWhatAFreshSourceReads) {
+    const Bytes fmt = Chunk("fmt ", FmtBody(1, 8, 8000));
+    struct Case {
+        const char* name;
+        Bytes wave;
+    };
+    const Case cases[] = {
+        {"data after fmt", Riff({fmt, Chunk("data", Ramp(3000))})},
+        {"past odd chunks",
+         Riff({Chunk("LIST", Bytes{1, 2, 3}), fmt, Chunk("fact", Bytes{9}), Chunk("data", Ramp(301))})},
+        {"past a chunk beyond the first 4 KB", Riff({fmt, Chunk("junk", Bytes(6001, 7)), Chunk("data", Ramp(5000))})},
+        {"the first of two", Riff({fmt, Chunk("data", Ramp(50)), Chunk("data", Ramp(70, 9))})},
+        {"stated beyond the file", Riff({fmt, Chunk("data", Ramp(900), 100000)})},
+        {"no data", Riff({fmt, Chunk("LIST", Bytes(20, 1))})},
+        {"empty data", Riff({fmt, Chunk("data", Bytes{})})},
+    };
+    // Everything a source reads after a rewind, with the rewind's result.
+    const auto readFromTheTop = [](WaveSource& source) {
+        Bytes out;
+        Put32(out, std::uint32_t(source.SeekData()));
+        Put32(out, source.DataLength());
+        Bytes b(1000);
+        std::uint32_t n = 0;
+        do {
+            source.Read(std::uint32_t(b.size()), b.data(), &n);
+            out.insert(out.end(), b.begin(), b.begin() + n);
+        } while (n > 0);
+        return out;
+    };
+    const auto wander = [](WaveSource& source) {
+        Bytes b(700);
+        std::uint32_t n = 0;
+        source.Read(123, b.data(), &n);
+        source.Skip(77);
+        source.ReadDataAt(5, b.data(), 9);
+        source.Read(700, b.data(), &n);
+    };
+    for (const Case& before : cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " after a source of " + before.name);
+            WaveSource fresh;
+            ASSERT_EQ(OpenBytes(fresh, c.wave), WaveSource::Ok);
+            const Bytes expected = readFromTheTop(fresh);
+            WaveSource reused;
+            ASSERT_EQ(OpenBytes(reused, before.wave), WaveSource::Ok);
+            readFromTheTop(reused);
+            wander(reused);
+            ASSERT_EQ(OpenBytes(reused, c.wave), WaveSource::Ok);
+            EXPECT_EQ(readFromTheTop(reused), expected);
+            wander(reused);
+            EXPECT_EQ(readFromTheTop(reused), expected);
+            EXPECT_EQ(readFromTheTop(reused), expected);
+        }
+    }
+    WaveSource closed;
+    ASSERT_EQ(OpenBytes(closed, cases[0].wave), WaveSource::Ok);
+    closed.SeekData();
+    closed.Close();
+    EXPECT_EQ(closed.SeekData(), WaveSource::Fail);
+    EXPECT_EQ(closed.DataLeft(), 0u);
+}
+
 TEST_F(WaveReadingTest, NonPcmFormatKeepsItsExtraBytes) {
     Bytes fmt = FmtBody(1, 4, 8000, 2);
     Put16(fmt, 2);
