@@ -110,11 +110,8 @@ void WaveSource::Swap(WaveSource& other) noexcept {
 }
 
 std::string WaveSource::FileIdentity() const {
-    if (!open || !stream) return "";
-    const std::string now = IdentityOfOpen(stream);
-    const std::lock_guard hold(identitiesLock);
-    const auto opened = IdentitiesWhenOpened().find(stream);
-    return opened != IdentitiesWhenOpened().end() && opened->second == now ? now : "";
+    const std::string opened = OpenedIdentity();
+    return !opened.empty() && opened == IdentityOfOpen(stream) ? opened : "";
 }
 
 std::string WaveSource::OpenedIdentity() const {
