@@ -21,6 +21,8 @@ public:
     void Clear();
 
 private:
+    friend void PrefetchNextName(const HitNames& names);  // the engine's collision walk
+
     std::vector<char> chars_;  ///< the names, each ended by a NUL
     std::vector<std::uint32_t> starts_;
 };

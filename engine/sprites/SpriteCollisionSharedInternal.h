@@ -10,12 +10,21 @@
 #include <type_traits>
 
 #include "foundation/Array.h"
+#include "sprites/HitNames.h"
 #include "sprites/FrameVariant.h"
 #include "sprites/Sprite.h"
 #include "world/CollisionCircle.h"
 #include "world/CollisionSegment.h"
 #include "world/GeometryInternal.h"
 #include "world/Map.h"
+
+// Starts fetching the storage the list's next Add writes, if it has any: a
+// sprite another one meets in a crowd lies apart from everything the walk
+// touched, and the name written into its list is most of what a hit costs it.
+inline void PrefetchNextName(const HitNames& names) {
+    if (const char* text = names.chars_.data()) __builtin_prefetch(text + names.chars_.size(), 1);
+    if (const std::uint32_t* starts = names.starts_.data()) __builtin_prefetch(starts + names.starts_.size(), 1);
+}
 
 namespace sprites::collide {
 

@@ -347,10 +347,11 @@ void FetchRecord(const Sprite& s, bool name) {
 }
 
 // What a pair test follows from the record to write a hit: the name (while
-// the walking sprite records names), the list of sprites hit, the record of
-// who holds the sprite.
+// the walking sprite records names), the lists of names and sprites hit, the
+// record of who holds the sprite.
 void FetchPointees(const Sprite& s, bool name) {
     if (name) __builtin_prefetch(s.Name());
+    PrefetchNextName(s.spriteNamesHit);
     PrefetchNextSlot(s.spritesHit);
     PrefetchHolders(s);
 }
