@@ -10,7 +10,6 @@
 #include <type_traits>
 
 #include "foundation/Array.h"
-#include "sprites/HitNames.h"
 #include "sprites/FrameVariant.h"
 #include "sprites/Sprite.h"
 #include "world/CollisionCircle.h"
