@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "foundation/File.h"
 #include "foundation/FileInternal.h"
+#include "foundation/FileWorkInternal.h"
 
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ struct File::Graph {
 };
 
 File::File(const char* name, Mode mode) : writing(mode != Reading), graph(new Graph) {
+    qel::AwaitFileWork();
     const char* shown = name ? name : "";
     if (const qel::ResourceEntry* resource = qel::FindProgramResource("RCDATA", shown)) {
         inMemory = true;

@@ -111,7 +111,9 @@ void FrameStep() {
     // A network worker's dialog was shown: that was this frame.
     if (netRequest.Service()) return;
     myGame->ReapFinishedThreads();
-    if (myGame->saveRequested) myGame->RealSaveGame();
+    // The disk's part of a save overlaps the rest of the frame: the next
+    // pass awaits it.
+    if (myGame->saveRequested) myGame->CarryOutSave(true);
     if (myGame->loadRequested) myGame->RealLoadGame();
     MouseEvent* mouseOut = mouseEvents;
     unsigned char* keyOut = keyEvents;

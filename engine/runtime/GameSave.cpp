@@ -25,6 +25,7 @@
 #include "foundation/Console.h"
 #include "foundation/File.h"
 #include "foundation/FileInternal.h"
+#include "foundation/FileWorkInternal.h"
 #include "foundation/Random.h"
 #include "foundation/Variable.h"
 #include "platform/Paths.h"
@@ -67,6 +68,26 @@ bool SaveTo(const char* name, const char* magic, Lasting lasting = Lasting::Powe
     if (gNode == nullptr) return false;
     return WriteWholeFile(
         name, [magic](File& file) { WriteSave(file, magic); }, lasting);
+}
+
+// A save whose flush to the disk and rename into place run as file work.
+bool SaveFlushingLater(const char* name) {
+    if (gNode == nullptr) return false;
+    return WriteWholeFileFlushingLater(name, [](File& file) { WriteSave(file, SavedByName); });
+}
+
+// A save by name is in place, or could not be written.
+void SaidSaved(const std::string& path, bool saved) {
+    if (saved) {
+        if (InDataFolder(path)) DataFolderWritten();
+        return;
+    }
+    // The game saves by itself, often: a data folder it cannot write is said
+    // once, not in a box at every save.
+    if (InDataFolder(path))
+        DataFolderWriteFailed();
+    else
+        ErrorBox(MsgErrorSaving);
 }
 
 // The state file of a pair loaded by LoadReplay.
@@ -285,21 +306,21 @@ void Game::LoadGame() {
 
 // --- carried out ---
 
-void Game::RealSaveGame() {
+void Game::RealSaveGame() { CarryOutSave(false); }
+
+void Game::CarryOutSave(bool flushLater) {
     if (!saveFileName.empty()) {
         // A save that cannot be written whole leaves the old file as it was.
-        // A replay does not start without the state it is to return to.
         const std::string path = SavePath(saveFileName);
-        if (SaveTo(path.c_str(), SavedByName, IsStateOfThisRun(path) ? Lasting::ThisRun : Lasting::PowerCut)) {
-            if (InDataFolder(path)) DataFolderWritten();
+        const Lasting lasting = IsStateOfThisRun(path) ? Lasting::ThisRun : Lasting::PowerCut;
+        // A replay does not start without the state it is to return to, so
+        // that state is in place before the load goes on.
+        if (flushLater && lasting == Lasting::PowerCut && !replayStarting) {
+            if (!SaveFlushingLater(path.c_str())) SaidSaved(path, false);
         } else {
-            // The game saves by itself, often: a data folder it cannot write
-            // is said once, not in a box at every save.
-            if (InDataFolder(path))
-                DataFolderWriteFailed();
-            else
-                ErrorBox(MsgErrorSaving);
-            if (replayStarting) CancelLoad();
+            const bool saved = SaveTo(path.c_str(), SavedByName, lasting);
+            SaidSaved(path, saved);
+            if (!saved && replayStarting) CancelLoad();
         }
     } else {
         DialogInputPause paused;
@@ -307,6 +328,10 @@ void Game::RealSaveGame() {
     }
     saveRequested = false;
     saveFileName = "";
+}
+
+void SayFlushedSaves() {
+    for (const qel::FileWorkOutcome& outcome : qel::TakeFileWorkOutcomes()) SaidSaved(outcome.path, outcome.done);
 }
 
 void Game::SaveGameDialog() {

@@ -8,6 +8,7 @@
 #include "display/LoadingInternal.h"
 #include "display/OpenClose.h"
 #include "display/RandomDissolve.h"
+#include "foundation/FileWorkInternal.h"
 #include "foundation/Variable.h"
 #include "input/Keyboard.h"
 #include "input/Mouse.h"
@@ -20,6 +21,7 @@
 #include "runtime/Game.h"
 #include "runtime/GameNode.h"
 #include "runtime/QelMainInternal.h"
+#include "runtime/SaveFolderInternal.h"
 #include "runtime/WholeFileInternal.h"
 #include "sound/SoundCard.h"
 #include "sound/SoundLoadsInternal.h"
@@ -89,6 +91,9 @@ void LevelSwitch() {
 bool MainLoopPass(int& quitCode) {
     gNode->StartTimer();
     const std::uint32_t passStart = gNode->FrameStart();
+    // The save the last frame wrote is in place before anything else runs.
+    qel::AwaitFileWork();
+    SayFlushedSaves();
     if (pDirectDraw != nullptr) pDirectDraw->SetFrameDeadline(passStart + gNode->Period());
     bool switched = false;
     while (myGame->ChangePending() && !TransitionRunning()) {

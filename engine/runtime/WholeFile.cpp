@@ -10,7 +10,9 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "foundation/AssetName.h"
 #include "foundation/File.h"
 #include "foundation/FileInternal.h"
+#include "foundation/FileWorkInternal.h"
 #include "platform/FileSync.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
@@ -130,28 +133,32 @@ std::FILE* PendingFile::ReuseAside() {
     return stream;
 }
 
-bool PendingFile::Write(const std::function<void(File&)>& write) {
-    if (lasting == Lasting::ThisRun) {
-        if (std::FILE* reused = ReuseAside()) {
-            bool written = false;
-            {
-                const std::unique_ptr<File> file = qel::FileInternals::WritingInto(reused);
-                write(*file);
-                written = file->Close();
-            }
-            return Finish(written);
-        }
-    }
-    std::FILE* made = StartTemporary();
-    if (made == nullptr) return false;
-    bool written = false;
-    {
-        const std::unique_ptr<File> file = qel::FileInternals::WritingIntoNew(made);
-        write(*file);
-        written = file->Close();
-    }
-    return Finish(written);
+// Nothing when no temporary can be made, else whether the content was written
+// into it whole.
+std::optional<bool> PendingFile::WriteTemporary(const std::function<void(File&)>& write) {
+    std::unique_ptr<File> file;
+    if (std::FILE* reused = lasting == Lasting::ThisRun ? ReuseAside() : nullptr)
+        file = qel::FileInternals::WritingInto(reused);
+    else if (std::FILE* made = StartTemporary())
+        file = qel::FileInternals::WritingIntoNew(made);
+    else
+        return std::nullopt;
+    write(*file);
+    return file->Close();
 }
+
+bool PendingFile::Write(const std::function<void(File&)>& write) {
+    const std::optional<bool> written = WriteTemporary(write);
+    return written && Finish(*written);
+}
+
+bool PendingFile::WriteUnflushed(const std::function<void(File&)>& write) {
+    const std::optional<bool> written = WriteTemporary(write);
+    if (written && !*written) Finish(false);
+    return written.value_or(false);
+}
+
+bool PendingFile::FlushAndCommit() { return Finish(true) && Commit(); }
 
 // A file of this run shares the source's bytes where the folder allows: the
 // engine replaces the files it writes whole, by a rename, never writing into
@@ -273,6 +280,7 @@ bool CommitPair(PendingFile& first, PendingFile& second) {
 }
 
 bool ReadWholeFile(const char* name, std::vector<unsigned char>& bytes) {
+    qel::AwaitFileWork();
     bytes.clear();
     if (name == nullptr || name[0] == '\0') return false;
     if (const qel::ResourceEntry* resource = qel::FindProgramResource("RCDATA", name)) {
@@ -283,6 +291,7 @@ bool ReadWholeFile(const char* name, std::vector<unsigned char>& bytes) {
 }
 
 bool CanOpenForReading(const char* name) {
+    qel::AwaitFileWork();
     if (name == nullptr || name[0] == '\0') return false;
     if (qel::FindProgramResource("RCDATA", name) != nullptr) return true;
     const std::string path = qel::NativePath(name);
@@ -297,22 +306,34 @@ bool CanOpenForReading(const char* name) {
 }
 
 bool WriteWholeFile(const char* name, const std::function<void(File&)>& write, Lasting lasting) {
+    qel::AwaitFileWork();
     PendingFile file(name, lasting);
     return file.Write(write) && file.Commit();
 }
 
+bool WriteWholeFileFlushingLater(const char* name, const std::function<void(File&)>& write) {
+    qel::AwaitFileWork();
+    auto file = std::make_shared<PendingFile>(name, Lasting::PowerCut);
+    if (!file->WriteUnflushed(write)) return false;
+    qel::StartFileWork(name, [file] { return file->FlushAndCommit(); });
+    return true;
+}
+
 bool CopyWholeFile(const char* from, const char* to, Lasting lasting) {
+    qel::AwaitFileWork();
     PendingFile file(to, lasting);
     return file.CopyFrom(from) && file.Commit();
 }
 
 void RemoveFile(const char* name) {
+    qel::AwaitFileWork();
     if (name == nullptr) return;
     std::error_code error;
     fs::remove(qel::NativePath(name), error);
 }
 
 void RemoveFileOfThisRun(const char* name) {
+    qel::AwaitFileWork();
     if (name == nullptr || name[0] == '\0') return;
     const std::string path = qel::NativePath(name);
     std::error_code error;

@@ -28,6 +28,7 @@
 #include "sprites/SpriteList.h"
 #include "sprites/FrameElem.h"
 #include "sprites/AnimationElem.h"
+#include "testing/TestHooks.h"
 
 using namespace savedgame;
 
@@ -894,4 +895,56 @@ TEST_F(SavedGameTest, SavedLevelNumberIsReadWithoutLoadingAndGivesTheProgramItsD
         EXPECT_EQ(programValues[i], 42) << cases[i].name;
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+// The save a frame carries out by itself is flushed to the disk and renamed
+// into place beside the frame's other work: it is in place by the next pass,
+// a load in the same frame reads it, and a flush that fails is said then, with
+// the old save kept.
+TEST_F(SavedGameTest, AFrameSaveIsInPlaceByTheNextPassAndAFailedFlushIsSaidThen) {
+    const std::string path = Path("frame.sav");
+    const auto savedValue = [&path] {
+        const Bytes bytes = ReadBytes(path);
+        std::int32_t value = -1;
+        if (bytes.size() >= 11) std::memcpy(&value, bytes.data() + 7, 4);
+        return value;
+    };
+    const auto leftovers = [this] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().string().find(".part") != std::string::npos;
+        return count;
+    };
+    EngineRun::script = [&](int pass) {
+        switch (pass) {
+            case 3:
+                SmallGame::programValue = 5;
+                myGame->SaveGame(path.c_str());
+                break;
+            case 4: EXPECT_EQ(savedValue(), 5); break;
+            case 5:
+                SmallGame::programValue = 6;
+                myGame->SaveGame(path.c_str());
+                // The old save holds 5.
+                myGame->LoadGame(path.c_str());
+                break;
+            case 6:
+                EXPECT_EQ(SmallGame::programValue, 6) << "the load did not read the save of its frame";
+                EXPECT_TRUE(boxes.empty());
+                qel::FailFileSyncsForTests(1);
+                SmallGame::programValue = 7;
+                myGame->SaveGame(path.c_str());
+                break;
+            case 7:
+                qel::FailFileSyncsForTests(0);
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].text, "Error saving file.");
+                EXPECT_EQ(savedValue(), 6);
+                EXPECT_EQ(leftovers(), 0);
+                myGame->EndGame();
+                break;
+            default: break;
+        }
+    };
+    ASSERT_EQ(EngineRun::Run(), 0);
 }

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: Zlib
+// File work runs one job at a time off the thread that starts it: a second
+// job and every await wait for the one running, on any thread, and each
+// outcome is told once, in order.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "foundation/FileWorkInternal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the jobs did, in the order they did it.
+struct Trace {
+    std::mutex lock;
+    std::vector<std::string> steps;
+    void Add(const std::string& step) {
+        const std::lock_guard<std::mutex> hold(lock);
+        steps.push_back(step);
+    }
+};
+
+// A job that holds until `release` is set.
+std::function<bool()> HeldJob(Trace& trace, const std::string& name, std::shared_future<void> release, bool done) {
+    return [&trace, name, release, done] {
+        trace.Add(name + " starts");
+        release.wait();
+        trace.Add(name + " ends");
+        return done;
+    };
+}
+
+TEST(FileWork, OneJobRunsAtATimeAndEveryAwaitWaitsForIt) {
+    qel::AwaitFileWork();
+    qel::TakeFileWorkOutcomes();
+    Trace trace;
+    std::promise<void> releaseFirst;
+    qel::StartFileWork("first", HeldJob(trace, "first", releaseFirst.get_future().share(), true));
+    // The starting thread goes on while the job holds.
+    std::promise<void> released;
+    released.set_value();
+    // A second job, started on another thread, waits for the first to end.
+    std::thread second(
+        [&] { qel::StartFileWork("second", HeldJob(trace, "second", released.get_future().share(), false)); });
+    std::atomic<bool> awaited{false};
+    std::thread awaiting([&] {
+        qel::AwaitFileWork();
+        awaited = true;
+    });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(awaited);
+    trace.Add("released");
+    releaseFirst.set_value();
+    second.join();
+    awaiting.join();
+    qel::AwaitFileWork();
+    EXPECT_EQ(trace.steps,
+              (std::vector<std::string>{"first starts", "released", "first ends", "second starts", "second ends"}));
+    const std::vector<qel::FileWorkOutcome> outcomes = qel::TakeFileWorkOutcomes();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].path, "first");
+    EXPECT_TRUE(outcomes[0].done);
+    EXPECT_EQ(outcomes[1].path, "second");
+    EXPECT_FALSE(outcomes[1].done);
+    EXPECT_TRUE(qel::TakeFileWorkOutcomes().empty());
+}
+
+}  // namespace
