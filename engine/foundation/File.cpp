@@ -112,6 +112,47 @@ std::unique_ptr<File> qel::FileInternals::WritingIntoNew(std::FILE* stream) {
     return file;
 }
 
+namespace {
+
+// A stream whose file is a byte vector.
+struct MemoryFile {
+    std::vector<unsigned char>& bytes;
+    std::size_t at = 0;
+};
+
+ssize_t WriteMemory(void* cookie, const char* from, std::size_t count) {
+    MemoryFile& file = *static_cast<MemoryFile*>(cookie);
+    if (file.at + count > file.bytes.size()) file.bytes.resize(file.at + count);
+    std::memcpy(file.bytes.data() + file.at, from, count);
+    file.at += count;
+    return static_cast<ssize_t>(count);
+}
+
+int SeekMemory(void* cookie, off64_t* offset, int whence) {
+    MemoryFile& file = *static_cast<MemoryFile*>(cookie);
+    const off64_t origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off64_t(file.at) : off64_t(file.bytes.size());
+    if (*offset < -origin || *offset > INT32_MAX - origin) return -1;
+    file.at = static_cast<std::size_t>(origin + *offset);
+    *offset = origin + *offset;
+    return 0;
+}
+
+int CloseMemory(void* cookie) {
+    delete static_cast<MemoryFile*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<File> qel::FileInternals::WritingIntoMemory(std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    auto* cookie = new MemoryFile{bytes};
+    std::FILE* stream = fopencookie(cookie, "wb", {nullptr, WriteMemory, SeekMemory, CloseMemory});
+    if (stream != nullptr) return WritingIntoNew(stream);
+    delete cookie;
+    return nullptr;
+}
+
 File::File(const unsigned char* bytes, std::size_t byteCount)
     : inMemory(true),
       base(bytes),

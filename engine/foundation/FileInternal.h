@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "foundation/File.h"
 
@@ -17,6 +18,10 @@ struct FileInternals {
     // The same for a file the caller just made, empty: nothing lies beyond
     // the writing, and the file is not cut at the end.
     static std::unique_ptr<File> WritingIntoNew(std::FILE* stream);
+    // Writes into `bytes` as into a new disk file: seeks, and writes past
+    // the end, behave as a file's do. `bytes` must outlive the File. Null
+    // when no stream can be made.
+    static std::unique_ptr<File> WritingIntoMemory(std::vector<unsigned char>& bytes);
 };
 
 }  // namespace qel

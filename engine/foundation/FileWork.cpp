@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: Zlib
 #include "foundation/FileWorkInternal.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -11,52 +15,93 @@ namespace qel {
 
 namespace {
 
-// Never destroyed: a job may still end while the process's statics go.
+// One thread, made for the first job, waits for the next: starting a thread
+// for each would cost a save's frame a tenth of a millisecond.
 struct FileWorker {
-    std::mutex joining;  // held while a job is started or joined
-    std::thread job;
-    std::atomic<bool> running{false};
-    std::mutex ended;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<bool()> job;  // handed over, not yet taken
+    std::string path;
+    bool busy = false;  // a job is handed over or running
+    bool started = false;
+    std::atomic<bool> running{false};  // busy, read without the lock
     std::vector<FileWorkOutcome> outcomes;
 };
 
+FileWorker& Worker();
+
+// A forked child has no worker thread: the job its parent runs is not its
+// own, and its first job starts a thread of its own. The lock is held across
+// the fork, so the child finds it whole.
+void BeforeFork() { Worker().lock.lock(); }
+void AfterForkInParent() { Worker().lock.unlock(); }
+void AfterForkInChild() {
+    FileWorker& worker = Worker();
+    // The parent's worker may wait on the condition: the child's copy would
+    // wait for that waiter, which it does not have, before it wakes anyone.
+    new (&worker.changed) std::condition_variable;
+    worker.job = nullptr;
+    worker.busy = false;
+    worker.started = false;
+    worker.running.store(false);
+    worker.lock.unlock();
+}
+
+// Never destroyed: the thread waits on it until the process ends.
 FileWorker& Worker() {
-    static FileWorker* const worker = new FileWorker;
+    static FileWorker* const worker = [] {
+        pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+        return new FileWorker;
+    }();
     return *worker;
 }
 
-void JoinJob(FileWorker& worker) {
-    if (worker.job.joinable()) worker.job.join();
-    worker.running.store(false, std::memory_order_release);
+void RunJobs(FileWorker& worker) {
+    std::unique_lock<std::mutex> hold(worker.lock);
+    for (;;) {
+        worker.changed.wait(hold, [&worker] { return worker.job != nullptr; });
+        std::function<bool()> job = std::exchange(worker.job, nullptr);
+        FileWorkOutcome outcome{std::exchange(worker.path, {}), false};
+        hold.unlock();
+        outcome.done = job();
+        job = nullptr;  // what the job holds goes before it is said to end
+        hold.lock();
+        worker.outcomes.push_back(std::move(outcome));
+        worker.busy = false;
+        worker.running.store(false, std::memory_order_release);
+        worker.changed.notify_all();
+    }
 }
 
 }  // namespace
 
 void StartFileWork(std::string path, std::function<bool()> work) {
     FileWorker& worker = Worker();
-    static const bool exitWaits = std::atexit(AwaitFileWork) == 0;
-    (void)exitWaits;
-    const std::lock_guard<std::mutex> hold(worker.joining);
-    JoinJob(worker);
+    std::unique_lock<std::mutex> hold(worker.lock);
+    worker.changed.wait(hold, [&worker] { return !worker.busy; });
+    if (!worker.started) {
+        static const bool exitWaits = std::atexit(AwaitFileWork) == 0;
+        (void)exitWaits;
+        std::thread(RunJobs, std::ref(worker)).detach();
+        worker.started = true;
+    }
+    worker.job = std::move(work);
+    worker.path = std::move(path);
+    worker.busy = true;
     worker.running.store(true, std::memory_order_release);
-    worker.job = std::thread([&worker, path = std::move(path), work = std::move(work)]() mutable {
-        FileWorkOutcome outcome{std::move(path), work()};
-        work = nullptr;  // what the job holds goes on this thread
-        const std::lock_guard<std::mutex> keep(worker.ended);
-        worker.outcomes.push_back(std::move(outcome));
-    });
+    worker.changed.notify_all();
 }
 
 void AwaitFileWork() {
     FileWorker& worker = Worker();
     if (!worker.running.load(std::memory_order_acquire)) return;
-    const std::lock_guard<std::mutex> hold(worker.joining);
-    JoinJob(worker);
+    std::unique_lock<std::mutex> hold(worker.lock);
+    worker.changed.wait(hold, [&worker] { return !worker.busy; });
 }
 
 std::vector<FileWorkOutcome> TakeFileWorkOutcomes() {
     FileWorker& worker = Worker();
-    const std::lock_guard<std::mutex> keep(worker.ended);
+    const std::lock_guard<std::mutex> hold(worker.lock);
     return std::exchange(worker.outcomes, {});
 }
 

@@ -111,8 +111,8 @@ void FrameStep() {
     // A network worker's dialog was shown: that was this frame.
     if (netRequest.Service()) return;
     myGame->ReapFinishedThreads();
-    // The disk's part of a save overlaps the rest of the frame: the next
-    // pass awaits it.
+    // A save's writing onto the disk overlaps the rest of the frame: the
+    // next pass awaits it.
     if (myGame->saveRequested) myGame->CarryOutSave(true);
     if (myGame->loadRequested) myGame->RealLoadGame();
     MouseEvent* mouseOut = mouseEvents;

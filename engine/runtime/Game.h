@@ -138,11 +138,11 @@ public:
 
     // --- save games: requests run at the start of the next frame, save first ---
     /// With a name the file is written silently; without one the player picks
-    /// it. Refused on a network level; recording stops. A save by name is
-    /// flushed to the disk beside the rest of its frame: the old file stays
-    /// whole until the new one replaces it, which is done before the next
-    /// frame starts and before the engine opens any file; a failure shows
-    /// "Error saving file." then.
+    /// it. Refused on a network level; recording stops. A save by name goes
+    /// onto the disk beside the rest of its frame: the old file stays whole
+    /// until the new one replaces it, which is done before the next frame
+    /// starts and before the engine opens any file; a failure shows "Error
+    /// saving file." then.
     void SaveGame(const char* fileName);
     /// Asks for a save to a file the player picks in a dialog.
     void SaveGame();
@@ -254,10 +254,10 @@ private:
     friend class LevelRecord;
     friend void FrameStep();
 
-    /// RealSaveGame; with flushLater, a save by name that outlasts a power cut
-    /// is flushed to the disk and renamed into place by file work, which the
+    /// RealSaveGame; with inBackground, a save by name that outlasts a power
+    /// cut is written into memory and onto the disk by file work, which the
     /// next frame awaits.
-    void CarryOutSave(bool flushLater);
+    void CarryOutSave(bool inBackground);
 
     /// Drops the entries after the history index.
     void DropForwardHistory();

@@ -70,10 +70,10 @@ bool SaveTo(const char* name, const char* magic, Lasting lasting = Lasting::Powe
         name, [magic](File& file) { WriteSave(file, magic); }, lasting);
 }
 
-// A save whose flush to the disk and rename into place run as file work.
-bool SaveFlushingLater(const char* name) {
+// A save whose writing onto the disk runs as file work.
+bool SaveInBackground(const char* name) {
     if (gNode == nullptr) return false;
-    return WriteWholeFileFlushingLater(name, [](File& file) { WriteSave(file, SavedByName); });
+    return WriteWholeFileInBackground(name, [](File& file) { WriteSave(file, SavedByName); });
 }
 
 // A save by name is in place, or could not be written.
@@ -308,15 +308,15 @@ void Game::LoadGame() {
 
 void Game::RealSaveGame() { CarryOutSave(false); }
 
-void Game::CarryOutSave(bool flushLater) {
+void Game::CarryOutSave(bool inBackground) {
     if (!saveFileName.empty()) {
         // A save that cannot be written whole leaves the old file as it was.
         const std::string path = SavePath(saveFileName);
         const Lasting lasting = IsStateOfThisRun(path) ? Lasting::ThisRun : Lasting::PowerCut;
         // A replay does not start without the state it is to return to, so
         // that state is in place before the load goes on.
-        if (flushLater && lasting == Lasting::PowerCut && !replayStarting) {
-            if (!SaveFlushingLater(path.c_str())) SaidSaved(path, false);
+        if (inBackground && lasting == Lasting::PowerCut && !replayStarting) {
+            if (!SaveInBackground(path.c_str())) SaidSaved(path, false);
         } else {
             const bool saved = SaveTo(path.c_str(), SavedByName, lasting);
             SaidSaved(path, saved);
@@ -330,7 +330,7 @@ void Game::CarryOutSave(bool flushLater) {
     saveFileName = "";
 }
 
-void SayFlushedSaves() {
+void SaySavesWrittenInBackground() {
     for (const qel::FileWorkOutcome& outcome : qel::TakeFileWorkOutcomes()) SaidSaved(outcome.path, outcome.done);
 }
 

@@ -91,9 +91,9 @@ void LevelSwitch() {
 bool MainLoopPass(int& quitCode) {
     gNode->StartTimer();
     const std::uint32_t passStart = gNode->FrameStart();
-    // The save the last frame wrote is in place before anything else runs.
+    // The save the last frame made is on the disk before anything else runs.
     qel::AwaitFileWork();
-    SayFlushedSaves();
+    SaySavesWrittenInBackground();
     if (pDirectDraw != nullptr) pDirectDraw->SetFrameDeadline(passStart + gNode->Period());
     bool switched = false;
     while (myGame->ChangePending() && !TransitionRunning()) {

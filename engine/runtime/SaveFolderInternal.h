@@ -17,6 +17,6 @@ bool InDataFolder(const std::string& path);
 // the console, with the folder, until a write there succeeds again.
 void DataFolderWriteFailed();
 void DataFolderWritten();
-// Says how the saves whose flush to the disk ran as file work ended, once
-// that work is awaited.
-void SayFlushedSaves();
+// Says how the saves written onto the disk by file work ended, once that
+// work is awaited.
+void SaySavesWrittenInBackground();

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -133,32 +132,28 @@ std::FILE* PendingFile::ReuseAside() {
     return stream;
 }
 
-// Nothing when no temporary can be made, else whether the content was written
-// into it whole.
-std::optional<bool> PendingFile::WriteTemporary(const std::function<void(File&)>& write) {
-    std::unique_ptr<File> file;
-    if (std::FILE* reused = lasting == Lasting::ThisRun ? ReuseAside() : nullptr)
-        file = qel::FileInternals::WritingInto(reused);
-    else if (std::FILE* made = StartTemporary())
-        file = qel::FileInternals::WritingIntoNew(made);
-    else
-        return std::nullopt;
-    write(*file);
-    return file->Close();
-}
-
 bool PendingFile::Write(const std::function<void(File&)>& write) {
-    const std::optional<bool> written = WriteTemporary(write);
-    return written && Finish(*written);
+    if (lasting == Lasting::ThisRun) {
+        if (std::FILE* reused = ReuseAside()) {
+            bool written = false;
+            {
+                const std::unique_ptr<File> file = qel::FileInternals::WritingInto(reused);
+                write(*file);
+                written = file->Close();
+            }
+            return Finish(written);
+        }
+    }
+    std::FILE* made = StartTemporary();
+    if (made == nullptr) return false;
+    bool written = false;
+    {
+        const std::unique_ptr<File> file = qel::FileInternals::WritingIntoNew(made);
+        write(*file);
+        written = file->Close();
+    }
+    return Finish(written);
 }
-
-bool PendingFile::WriteUnflushed(const std::function<void(File&)>& write) {
-    const std::optional<bool> written = WriteTemporary(write);
-    if (written && !*written) Finish(false);
-    return written.value_or(false);
-}
-
-bool PendingFile::FlushAndCommit() { return Finish(true) && Commit(); }
 
 // A file of this run shares the source's bytes where the folder allows: the
 // engine replaces the files it writes whole, by a rename, never writing into
@@ -311,11 +306,21 @@ bool WriteWholeFile(const char* name, const std::function<void(File&)>& write, L
     return file.Write(write) && file.Commit();
 }
 
-bool WriteWholeFileFlushingLater(const char* name, const std::function<void(File&)>& write) {
-    qel::AwaitFileWork();
-    auto file = std::make_shared<PendingFile>(name, Lasting::PowerCut);
-    if (!file->WriteUnflushed(write)) return false;
-    qel::StartFileWork(name, [file] { return file->FlushAndCommit(); });
+bool WriteWholeFileInBackground(const char* name, const std::function<void(File&)>& write) {
+    std::vector<unsigned char> bytes;
+    {
+        const std::unique_ptr<File> file = qel::FileInternals::WritingIntoMemory(bytes);
+        if (file == nullptr) return false;
+        write(*file);
+        if (!file->Close()) return false;
+    }
+    // Not WriteWholeFile, which would wait for this very work.
+    qel::StartFileWork(name, [target = std::string(name), bytes = std::move(bytes)] {
+        PendingFile file(target.c_str(), Lasting::PowerCut);
+        return file.Write([&bytes](File& out) {
+            if (!bytes.empty()) out.Write(bytes.data(), int(bytes.size()));
+        }) && file.Commit();
+    });
     return true;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +42,6 @@ public:
     // The content is what `write` writes; false when it cannot be made or
     // written whole.
     bool Write(const std::function<void(File&)>& write);
-    // Write without the flush to the disk, which FlushAndCommit does: for a
-    // thread that is not to wait on the disk to hand the rest to one that may.
-    bool WriteUnflushed(const std::function<void(File&)>& write);
-    // The flush Write leaves out, then Commit.
-    bool FlushAndCommit();
     // The content is a copy of a disk file (for a file of this run, the same
     // bytes linked where the folder allows); false when that cannot be read or
     // the copy cannot be written whole.
@@ -65,7 +59,6 @@ private:
     std::FILE* StartTemporary();
     std::FILE* ReuseAside();
     bool LinkFrom(const std::string& source);
-    std::optional<bool> WriteTemporary(const std::function<void(File&)>& write);
     bool Finish(bool written);
 
     std::string target;
@@ -85,11 +78,11 @@ bool CommitPair(PendingFile& first, PendingFile& second);
 // unchanged, when it cannot be made or written.
 bool WriteWholeFile(const char* name, const std::function<void(File&)>& write, Lasting lasting = Lasting::PowerCut);
 
-// WriteWholeFile for a file that outlasts a power cut, whose flush to the disk
-// and rename into place run as file work (foundation/FileWorkInternal.h), its
-// outcome named by `name`: false, with the old file unchanged, only when the
-// content cannot be made or written.
-bool WriteWholeFileFlushingLater(const char* name, const std::function<void(File&)>& write);
+// WriteWholeFile for a file that outlasts a power cut, whose content is
+// written into memory here and onto the disk by file work
+// (foundation/FileWorkInternal.h), its outcome named by `name`. False, with
+// the old file unchanged, only when the content cannot be made.
+bool WriteWholeFileInBackground(const char* name, const std::function<void(File&)>& write);
 
 // Copies a disk file over another, the same way; false when the source cannot
 // be read or the copy cannot be written.

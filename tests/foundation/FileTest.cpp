@@ -611,6 +611,42 @@ TEST_F(FileTest, WhatTheWriterAcceptsTheReaderReadsBack) {
     }
 }
 
+// A save is made in memory and written out later: whatever a program's own
+// hook does to the File (sizes asked mid-way, seeks back and to the end, a
+// write past the end), the bytes are those a new disk file gets.
+TEST_F(FileTest, WritingIntoMemoryGivesTheBytesOfANewDiskFile) {
+    const auto writeTo = [](File& out) {
+        for (std::int32_t i = 0; i < 10; ++i) out.Write(i);
+        out.SeekBegin(8);
+        EXPECT_EQ(out.Size(), 40);
+        out.Write(std::int32_t(-1));
+        EXPECT_EQ(out.Position(), 12);
+        out.SeekEnd(0);
+        out.Write(std::int32_t(77));
+        out.SeekBegin(60);
+        out.Write(std::int32_t(88));
+        out.SeekBegin(2);
+        EXPECT_EQ(out.Size(), 64);
+        out.Write(char('x'));
+    };
+    const std::string path = PathOf("new.bin");
+    {
+        const std::unique_ptr<File> disk = qel::FileInternals::WritingIntoNew(std::fopen(path.c_str(), "wbx"));
+        writeTo(*disk);
+        EXPECT_TRUE(disk->Close());
+    }
+    Bytes memory;
+    {
+        const std::unique_ptr<File> file = qel::FileInternals::WritingIntoMemory(memory);
+        ASSERT_NE(file, nullptr);
+        writeTo(*file);
+        EXPECT_TRUE(file->Close());
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(memory, Bytes(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(memory.size(), 64u);
+}
+
 TEST_F(FileTest, ShortWriteIsReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     File out("/dev/full", File::Writing);
@@ -784,10 +820,13 @@ TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack)
         long at;
     };
     // Seed 3 writes over a longer file the engine opened itself, which the
-    // File cuts where the writing ended.
-    for (const unsigned seed : {1u, 2u, 3u}) {
+    // File cuts where the writing ended; seed 4 writes into memory, which
+    // must come out as a new disk file would.
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const bool over = seed == 3;
+        const bool inMemory = seed == 4;
+        Bytes written;
         std::mt19937 random(seed);
         std::vector<Value> values;
         Bytes image;
@@ -803,7 +842,8 @@ TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack)
         {
             if (over) PutOnDisk("mix.bin", Bytes(8'000'000, 0xAB));
             const std::unique_ptr<File> file = over ? qel::FileInternals::WritingInto(std::fopen(path.c_str(), "r+b"))
-                                                    : std::make_unique<File>(path.c_str(), File::Writing);
+                                               : inMemory ? qel::FileInternals::WritingIntoMemory(written)
+                                                          : std::make_unique<File>(path.c_str(), File::Writing);
             File& out = *file;
             for (int step = 0; step < 40000; ++step) {
                 const Kind kind = Kind(random() % Count);
@@ -853,6 +893,7 @@ TEST_F(FileTest, AnyMixOfValuesSeeksAndBlocksWritesTheirExactImagesAndReadsBack)
             }
             EXPECT_TRUE(out.Close());
         }
+        if (inMemory) PutOnDisk("mix.bin", written);
         std::ifstream in(path, std::ios::binary);
         ASSERT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), image);
 

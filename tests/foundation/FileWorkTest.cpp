@@ -3,6 +3,8 @@
 // job and every await wait for the one running, on any thread, and each
 // outcome is told once, in order.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -70,6 +72,40 @@ TEST(FileWork, OneJobRunsAtATimeAndEveryAwaitWaitsForIt) {
     EXPECT_EQ(outcomes[1].path, "second");
     EXPECT_FALSE(outcomes[1].done);
     EXPECT_TRUE(qel::TakeFileWorkOutcomes().empty());
+}
+
+// A child forked from a process with file work, while its worker waits for a
+// job or runs one, has no part in the parent's: it neither waits for that job
+// nor hangs on its own.
+TEST(FileWork, AChildForkedWhileTheWorkerWaitsOrRunsRunsItsOwnJobs) {
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "a job runs" : "the worker waits");
+        qel::StartFileWork("started", [] { return true; });
+        qel::AwaitFileWork();
+        qel::TakeFileWorkOutcomes();
+        Trace trace;
+        std::promise<void> release;
+        if (busy) qel::StartFileWork("parent's", HeldJob(trace, "parent's", release.get_future().share(), true));
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            alarm(20);  // a hang ends the child, unsuccessfully
+            qel::AwaitFileWork();
+            bool ran = false;
+            qel::StartFileWork("child's", [&ran] { return ran = true; });
+            qel::AwaitFileWork();
+            const std::vector<qel::FileWorkOutcome> outcomes = qel::TakeFileWorkOutcomes();
+            _exit(ran && outcomes.size() == 1 && outcomes[0].path == "child's" ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        release.set_value();
+        qel::AwaitFileWork();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        if (busy) {
+            EXPECT_EQ(trace.steps, (std::vector<std::string>{"parent's starts", "parent's ends"}));
+        }
+    }
 }
 
 }  // namespace
