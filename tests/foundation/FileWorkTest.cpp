@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "../support/SanitizedBuild.h"
 #include "foundation/FileWorkInternal.h"
 
 namespace {
@@ -78,6 +79,7 @@ TEST(FileWork, OneJobRunsAtATimeAndEveryAwaitWaitsForIt) {
 // job or runs one, has no part in the parent's: it neither waits for that job
 // nor hangs on its own.
 TEST(FileWork, AChildForkedWhileTheWorkerWaitsOrRunsRunsItsOwnJobs) {
+    if (ThreadSanitizedBuild) GTEST_SKIP() << "ThreadSanitizer starts no thread in a forked child";
     for (const bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "a job runs" : "the worker waits");
         qel::StartFileWork("started", [] { return true; });
