@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// A file's slow last steps (syncing it to the disk, renaming it into place)
-// taken off the thread that wrote it, so a frame does not wait on the disk.
+// A file's disk work (writing it, syncing it, renaming it into place) taken
+// off the thread that made its content, so a frame does not wait on the disk.
 // One such job runs at a time. Whatever opens, reads, writes or removes a file
 // by name waits for it first, and so sees every file in its place.
 #pragma once
