@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -56,6 +57,14 @@ FileWorker& Worker() {
     return *worker;
 }
 
+// Under the lock: the job's outcome is kept, and the next job may start.
+void Ended(FileWorker& worker, FileWorkOutcome outcome) {
+    worker.outcomes.push_back(std::move(outcome));
+    worker.busy = false;
+    worker.running.store(false, std::memory_order_release);
+    worker.changed.notify_all();
+}
+
 void RunJobs(FileWorker& worker) {
     std::unique_lock<std::mutex> hold(worker.lock);
     for (;;) {
@@ -66,10 +75,17 @@ void RunJobs(FileWorker& worker) {
         outcome.done = job();
         job = nullptr;  // what the job holds goes before it is said to end
         hold.lock();
-        worker.outcomes.push_back(std::move(outcome));
-        worker.busy = false;
-        worker.running.store(false, std::memory_order_release);
-        worker.changed.notify_all();
+        Ended(worker, std::move(outcome));
+    }
+}
+
+// False when the system gives the process no more threads.
+bool StartWorker(FileWorker& worker) {
+    try {
+        std::thread(RunJobs, std::ref(worker)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
     }
 }
 
@@ -82,13 +98,22 @@ void StartFileWork(std::string path, std::function<bool()> work) {
     if (!worker.started) {
         static const bool exitWaits = std::atexit(AwaitFileWork) == 0;
         (void)exitWaits;
-        std::thread(RunJobs, std::ref(worker)).detach();
-        worker.started = true;
+        worker.started = StartWorker(worker);
+    }
+    worker.busy = true;
+    worker.running.store(true, std::memory_order_release);
+    if (!worker.started) {
+        // No thread to be had: the caller does the job itself, as before
+        // there was a worker, and still one job at a time.
+        hold.unlock();
+        FileWorkOutcome outcome{std::move(path), work()};
+        work = nullptr;
+        hold.lock();
+        Ended(worker, std::move(outcome));
+        return;
     }
     worker.job = std::move(work);
     worker.path = std::move(path);
-    worker.busy = true;
-    worker.running.store(true, std::memory_order_release);
     worker.changed.notify_all();
 }
 

@@ -16,7 +16,8 @@ struct FileWorkOutcome {
 };
 
 // Runs `work` on a thread of its own once the job before has ended; `path`
-// names its outcome. The process's normal exit waits for it.
+// names its outcome. The process's normal exit waits for it. Where the
+// system gives no thread, `work` runs on the caller's before this returns.
 void StartFileWork(std::string path, std::function<bool()> work);
 
 // Returns once no job runs; an atomic load when none does. Any thread.

@@ -3,6 +3,7 @@
 // job and every await wait for the one running, on any thread, and each
 // outcome is told once, in order.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,41 @@ TEST(FileWork, AChildForkedWhileTheWorkerWaitsOrRunsRunsItsOwnJobs) {
             EXPECT_EQ(trace.steps, (std::vector<std::string>{"parent's starts", "parent's ends"}));
         }
     }
+}
+
+// Where the system gives no more threads, as under a limit on the user's
+// processes, a job runs on the thread that starts it, and its outcome is told
+// as any other's.
+TEST(FileWork, AJobRunsOnTheStartingThreadWhenNoThreadCanBeHad) {
+    if (ThreadSanitizedBuild) GTEST_SKIP() << "ThreadSanitizer starts no thread in a forked child";
+    qel::AwaitFileWork();
+    qel::TakeFileWorkOutcomes();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(20);
+        // The limit does not bind a privileged user: the child gives that up first.
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(2);
+        const std::thread::id starting = std::this_thread::get_id();
+        std::thread::id ranOn;
+        try {
+            qel::StartFileWork("here", [&ranOn] {
+                ranOn = std::this_thread::get_id();
+                return true;
+            });
+        } catch (...) {
+            _exit(3);
+        }
+        qel::AwaitFileWork();
+        const std::vector<qel::FileWorkOutcome> outcomes = qel::TakeFileWorkOutcomes();
+        _exit(ranOn == starting && outcomes.size() == 1 && outcomes[0].path == "here" && outcomes[0].done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no limit on threads can be set here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
