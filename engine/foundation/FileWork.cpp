@@ -31,8 +31,8 @@ struct FileWorker {
 
 FileWorker& Worker();
 
-// A forked child has no worker thread: the job its parent runs is not its
-// own, and its first job starts a thread of its own. The lock is held across
+// A forked child has no worker thread: the jobs its parent ran or runs are
+// not its own, and its first job starts a thread of its own. The lock is held across
 // the fork, so the child finds it whole.
 void BeforeFork() { Worker().lock.lock(); }
 void AfterForkInParent() { Worker().lock.unlock(); }
@@ -45,6 +45,7 @@ void AfterForkInChild() {
     worker.busy = false;
     worker.started = false;
     worker.running.store(false);
+    worker.outcomes.clear();  // the parent says them
     worker.lock.unlock();
 }
 

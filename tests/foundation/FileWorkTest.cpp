@@ -113,11 +113,13 @@ TEST(FileWork, AChildForkedWhileTheWorkerWaitsOrRunsRunsItsOwnJobs) {
 
 // Where the system gives no more threads, as under a limit on the user's
 // processes, a job runs on the thread that starts it, and its outcome is told
-// as any other's.
+// as any other's; a forked child tells none of its parent's.
 TEST(FileWork, AJobRunsOnTheStartingThreadWhenNoThreadCanBeHad) {
     if (ThreadSanitizedBuild) GTEST_SKIP() << "ThreadSanitizer starts no thread in a forked child";
-    qel::AwaitFileWork();
+    // An outcome not yet told stays the parent's.
     qel::TakeFileWorkOutcomes();
+    qel::StartFileWork("parent's", [] { return true; });
+    qel::AwaitFileWork();
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -142,6 +144,9 @@ TEST(FileWork, AJobRunsOnTheStartingThreadWhenNoThreadCanBeHad) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::vector<qel::FileWorkOutcome> outcomes = qel::TakeFileWorkOutcomes();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].path, "parent's");
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no limit on threads can be set here";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
