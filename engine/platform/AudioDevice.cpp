@@ -59,9 +59,11 @@ float Toward(float heard, float wanted) {
     return std::max(wanted, heard - RampStep);
 }
 
+// Never destroyed: the device's thread mixes, and sounds destroyed at exit
+// leave, until the process ends.
 Mixer& TheMixer() {
-    static Mixer mixer;
-    return mixer;
+    static Mixer* const mixer = new Mixer;
+    return *mixer;
 }
 
 Mixer::Group& GroupOf(Mixer& m, MixGroup group) { return m.groups[group == MixGroup::Music ? 0 : 1]; }

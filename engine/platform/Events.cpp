@@ -11,6 +11,7 @@
 #include "platform/QuitSignalsInternal.h"
 #include "platform/UserFolders.h"
 #include "platform/WindowInternal.h"
+#include "platform/X11WindowsInternal.h"
 
 namespace qel {
 
@@ -100,6 +101,7 @@ bool EnsureVideo() {
         // What SDL says last may belong to another service (a sound device
         // it could not name): only what this start says is its reason.
         SDL_ClearError();
+        X11DropProtocolErrors();
         videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (!videoUp) videoFailure = SDL_GetError();
         if (videoUp && !DriverAcceptable()) {

@@ -65,6 +65,8 @@ bool RemoteServerAnswers(const std::string& host, int port) {
 
 }  // namespace
 
+void X11DropProtocolErrors() { XSetErrorHandler(IgnoreError); }
+
 bool X11WindowSize(std::uint64_t id, std::int32_t& width, std::int32_t& height) {
     const Connection connection(XOpenDisplay(nullptr));
     if (!connection || id == 0) return false;

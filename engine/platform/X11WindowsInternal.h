@@ -9,6 +9,11 @@
 
 namespace qel {
 
+// From now on an X protocol error, such as a request SDL makes about a window
+// manager's frame just replaced, is dropped: Xlib's default handler would end
+// the program, and the player's game with it. SDL's own handler, set when its
+// video starts, hands errors on to the one it found: call this before.
+void X11DropProtocolErrors();
 // True when `id` names a live window; its size then goes to width and height.
 bool X11WindowSize(std::uint64_t id, std::int32_t& width, std::int32_t& height);
 // The root window of the default screen; 0 without an X server.

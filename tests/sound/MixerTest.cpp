@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Zlib
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "../support/ChildProcess.h"
 #include "SoundFixture.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioDevice.h"
@@ -299,6 +302,42 @@ TEST(Mixer, DeviceThreadPlaysBuffers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     qel::UseManualMixing(true);
     EXPECT_FALSE(b->Status() & qel::AudioBuffer::StatusPlaying);
+}
+
+}  // namespace
+
+namespace {
+
+// A sound a game still holds when its process exits (a level left in the
+// game's list of levels when something calls exit) goes with the statics made
+// before the mixer was: after the mixer, which must outlive it. This program,
+// started again for this test alone, makes such a sound playing on the
+// device's thread and exits; a sanitized build reports any use of the mixer
+// after it went.
+constexpr const char* ExitChildVariable = "QEL_MIXER_EXIT_CHILD";
+
+struct HeldUntilExit {
+    std::unique_ptr<qel::AudioBuffer> buffer;
+} heldUntilExit;
+
+TEST(Mixer, ASoundHeldUntilTheProcessExitsLeavesTheMixerWhole) {
+    if (std::getenv(ExitChildVariable) != nullptr) {
+        heldUntilExit.buffer = BufferOf(Pcm(2, 16, 44100), Bytes(4 * 44100, 0));
+        if (!heldUntilExit.buffer) std::_Exit(2);
+        qel::UseManualMixing(false);
+        heldUntilExit.buffer->Play(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::exit(0);
+    }
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                             std::string(".") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    ChildProcess::Options options;
+    options.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + test};
+    options.variables = {{ExitChildVariable, "1"}};
+    options.errorFile = testing::TempDir() + "mixer-exit-child.txt";
+    ChildProcess child(options);
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.WaitForEnd("the sounding process, on exit"), std::optional<int>(0)) << child.ErrorText();
 }
 
 }  // namespace
