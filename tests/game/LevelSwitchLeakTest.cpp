@@ -181,7 +181,8 @@ namespace {
 // (refused, or a system that gives none), 8 MB of Level_32's map stay
 // resident for its next visit (ByteBlock::KeptThroughGiveBack): fresh small
 // pages for all 13 MB would cost its switch about 30 ms. Those are held on purpose, whatever a visit of Level_1 alone
-// holds (about 17 MiB): beyond them the process holds at most a fifth more.
+// holds (about 17 MiB): beyond them the process holds at most a fifth more,
+// and what the saves written beside their frames leave in the heap.
 TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWhatItsFirstVisitHeld) {
     if (SanitizedBuild) GTEST_SKIP() << "the sanitizers keep freed memory for their own checks";
     const std::vector<std::string> rounds = {"Level_1",  "Level_31", "Level_32", "Level_1",  "Level_31",
@@ -194,7 +195,11 @@ TEST_F(LevelSwitchLeak, BackInLevel1AfterTheLargestLevelsTheProcessHoldsAboutWha
         ASSERT_GT(after, 0);
         const bool hugePages = !refuseHugePages && qel::ByteBlock::HugePages();
         const double kept = hugePages ? 0 : double(qel::ByteBlock::KeptThroughGiveBack) / (1 << 20);
-        EXPECT_LE(after, 1.2 * once + kept)
+        // A save written beside its frame leaves more of the heap in use
+        // after the largest levels' saves than one written within it did
+        // (0.6 MiB in the run order that found it).
+        const double savesBesideFrames = 1.0;
+        EXPECT_LE(after, 1.2 * once + kept + savesBesideFrames)
             << after << " MiB after three rounds, " << once << " MiB after one visit, " << kept << " MiB kept";
     }
 }
